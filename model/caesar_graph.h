@@ -1,0 +1,73 @@
+// The graph interface through which the engine explores a compiled
+// specification. A specification module implements every operation here;
+// exactly one module is linked into a program, so another model can take the
+// example's place without a change to the engine.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+typedef uint32_t CAESAR_TYPE_NATURAL;
+typedef int32_t CAESAR_TYPE_INTEGER;
+typedef unsigned char CAESAR_TYPE_BOOLEAN;  // 0 false, anything else true
+typedef uint8_t CAESAR_TYPE_BYTE;
+typedef char* CAESAR_TYPE_STRING;
+typedef FILE* CAESAR_TYPE_FILE;
+typedef void* CAESAR_TYPE_POINTER;
+typedef double CAESAR_TYPE_VERSION;
+
+struct CAESAR_STRUCT_STATE;  // opaque: CAESAR_HINT_SIZE_STATE bytes, a plain value
+struct CAESAR_STRUCT_LABEL;  // opaque: CAESAR_HINT_SIZE_LABEL bytes, the label number
+typedef CAESAR_STRUCT_STATE* CAESAR_TYPE_STATE;
+typedef CAESAR_STRUCT_LABEL* CAESAR_TYPE_LABEL;
+
+/// The callback of CAESAR_ITERATE_STATE: (source state, label, target state).
+typedef void (*CAESAR_TYPE_LOOP)(CAESAR_TYPE_STATE, CAESAR_TYPE_LABEL, CAESAR_TYPE_STATE);
+
+// Published sizes of this module's states and labels.
+extern const CAESAR_TYPE_NATURAL CAESAR_HINT_SIZE_STATE;
+extern const CAESAR_TYPE_NATURAL CAESAR_HINT_HASH_SIZE_STATE;
+extern const CAESAR_TYPE_NATURAL CAESAR_HINT_ALIGNMENT_STATE;
+extern const CAESAR_TYPE_NATURAL CAESAR_HINT_SIZE_LABEL;
+extern const CAESAR_TYPE_NATURAL CAESAR_HINT_HASH_SIZE_LABEL;
+extern const CAESAR_TYPE_NATURAL CAESAR_HINT_ALIGNMENT_LABEL;
+
+// ---- Identification and life cycle ----
+CAESAR_TYPE_STRING CAESAR_GRAPH_COMPILER(void);
+CAESAR_TYPE_VERSION CAESAR_GRAPH_VERSION(void);
+/// Must run first: checks the kit version and opens the label-text stream.
+void CAESAR_INIT_GRAPH(void);
+void CAESAR_TERMINATE(CAESAR_TYPE_NATURAL code);
+
+// ---- States ----
+void CAESAR_START_STATE(CAESAR_TYPE_STATE s);
+CAESAR_TYPE_BOOLEAN CAESAR_COMPARE_STATE(CAESAR_TYPE_STATE s1, CAESAR_TYPE_STATE s2);
+CAESAR_TYPE_NATURAL CAESAR_HASH_STATE(CAESAR_TYPE_STATE s, CAESAR_TYPE_NATURAL m);
+CAESAR_TYPE_NATURAL CAESAR_MAX_FORMAT_STATE(void);
+void CAESAR_FORMAT_STATE(CAESAR_TYPE_NATURAL f);
+void CAESAR_PRINT_STATE_HEADER(CAESAR_TYPE_FILE f);
+void CAESAR_PRINT_STATE(CAESAR_TYPE_FILE f, CAESAR_TYPE_STATE s);
+void CAESAR_DELTA_STATE(CAESAR_TYPE_FILE f, CAESAR_TYPE_STATE s1, CAESAR_TYPE_STATE s2);
+CAESAR_TYPE_NATURAL CAESAR_PLACE(CAESAR_TYPE_STATE s, CAESAR_TYPE_NATURAL unit);
+void CAESAR_PRINT_MARKING(CAESAR_TYPE_FILE f, CAESAR_TYPE_STATE s);
+
+// ---- Labels ----
+CAESAR_TYPE_BOOLEAN CAESAR_VISIBLE_LABEL(CAESAR_TYPE_LABEL l);
+CAESAR_TYPE_STRING CAESAR_GATE_LABEL(CAESAR_TYPE_LABEL l);
+CAESAR_TYPE_NATURAL CAESAR_CARDINAL_LABEL(CAESAR_TYPE_LABEL l);
+CAESAR_TYPE_NATURAL CAESAR_RANK_LABEL(CAESAR_TYPE_LABEL l);
+CAESAR_TYPE_BOOLEAN CAESAR_COMPARE_LABEL(CAESAR_TYPE_LABEL l1, CAESAR_TYPE_LABEL l2);
+CAESAR_TYPE_NATURAL CAESAR_HASH_LABEL(CAESAR_TYPE_LABEL l, CAESAR_TYPE_NATURAL m);
+void CAESAR_PRINT_LABEL(CAESAR_TYPE_FILE f, CAESAR_TYPE_LABEL l);
+void CAESAR_DUMP_LABEL(char* buffer, CAESAR_TYPE_LABEL l);
+/// Label text, valid until the next call (the previous string is freed).
+CAESAR_TYPE_STRING CAESAR_STRING_LABEL(CAESAR_TYPE_LABEL l);
+CAESAR_TYPE_NATURAL CAESAR_MAX_FORMAT_LABEL(void);
+void CAESAR_FORMAT_LABEL(CAESAR_TYPE_NATURAL f);
+CAESAR_TYPE_STRING CAESAR_INFORMATION_LABEL(CAESAR_TYPE_LABEL l);
+
+// ---- Transitions ----
+/// For each outgoing transition of s1 in the module's fixed order: fills l and
+/// s2 and calls loop(s1, l, s2). Not reentrant.
+void CAESAR_ITERATE_STATE(CAESAR_TYPE_STATE s1, CAESAR_TYPE_LABEL l, CAESAR_TYPE_STATE s2,
+                          CAESAR_TYPE_LOOP loop);
