@@ -1,0 +1,5 @@
+#include "primer/primer.h"
+
+int main(int argc, char** argv) {
+  return primer_main(argc, argv);
+}

@@ -1,0 +1,15 @@
+// Entry point of primer and the life cycle of a run: options, engine set-up,
+// the command loop, and the final answer.
+#pragma once
+
+/// Runs primer: reads the options, starts the engine on the linked model and
+/// answers driver commands until C_QUIT or the end of input. Returns the exit
+/// status: 0, or 1 after a usage error.
+int primer_main(int argc, char** argv);
+
+/// True once the command loop is to end.
+int finished();
+/// Makes the command loop end before the next command.
+void we_are_finished();
+/// Prints "A_QUIT" and releases the engine's tables.
+void finalize();
