@@ -1,0 +1,142 @@
+// Inside the exploration engine: its module state and the operations that the
+// engine's own files (and its tests and benchmarks) share, but that the driver
+// protocol does not call. The public operations are in engine/engine.h.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "caesar/caesar_table.h"
+#include "engine/engine.h"
+#include "terms/terms.h"
+
+// ---- Module state ----
+
+/// History numbers of states, kept sorted; grows on demand, never shrinks.
+struct ut_superstate_t {
+  int32_t* array = nullptr;
+  int32_t size = 0;   // capacity in elements
+  int32_t count = 0;  // elements in use
+};
+
+/// The exploration counters, in the order the statistics print them from.
+struct ut_stats_t {
+  int32_t ini_nr_states;              // states the last event reached directly
+  int32_t all_nr_states;              // states of the superstate after expansion
+  int32_t exp_nr_states;              // states expanded by the last expansion
+  int32_t max_nr_states;              // largest all_nr_states since start
+  int32_t nr_sink_states;             // states without transitions, last expansion
+  int32_t nr_events;                  // distinct events in the menu
+  int32_t exp_nr_events;              // transitions enumerated, last expansion
+  int32_t max_nr_events;              // most transitions of one state, last expansion
+  int32_t nr_statematches_initial;    // duplicate successors of the last event
+  int32_t nr_statematches_expanding;  // internal-step targets already stored
+};
+
+extern ut_gates caesar_input_gates;
+extern ut_gates caesar_output_gates;
+extern ut_channels the_channels;               // in the order given at start
+extern ut_channels the_input_channels;         // input channels, reversed
+extern ut_channels the_output_channels;        // output channels, reversed
+extern ut_events caesar_events;                // the menu
+extern CAESAR_TYPE_TABLE_1 caesar_states;      // current states, in insertion order
+extern CAESAR_TYPE_TABLE_1 caesar_all_states;  // every state ever in a superstate
+extern ut_superstate_t initstates;             // history numbers of the states reached directly
+extern ut_superstate_t transstates;            // ... of the states added by internal steps
+extern ut_superstate_t allstates;              // ... of all states of the superstate
+extern ut_stats_t Stats;
+
+// ---- Set-up ----
+
+/// The hash handed to both state tables: the model's state hash, size ignored.
+CAESAR_TYPE_NATURAL CAESAR_S_HASH(CAESAR_TYPE_POINTER state, CAESAR_TYPE_NATURAL size,
+                                  CAESAR_TYPE_NATURAL modulus);
+/// A new empty state table for the model's states; null when memory is short.
+CAESAR_TYPE_TABLE_1 create_state_table();
+/// Seeds the random generator (get_random); nothing else seeds it.
+void seed_random(int seed);
+/// A copy of a model state owned by the engine (see release_state_copy).
+void* copy_state(const void* state);
+/// Releases a copy made by copy_state.
+void release_state_copy(void* copy);
+/// Number of state copies alive (for tests and benchmarks).
+long live_state_copies();
+
+// ---- Expansion ----
+
+/// Looks up the per-channel flags of the_channels once; before the first menu.
+void prepare_expansion();
+/// Closes the current-states table under internal steps and computes its menu.
+void caesar_compute_menu();
+/// Enumerates the transitions of one state into the menu being built.
+void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu);
+/// The callback through which the model hands over one transition.
+void caesar_add_transition(CAESAR_TYPE_STATE source, CAESAR_TYPE_LABEL label,
+                           CAESAR_TYPE_STATE target);
+/// Gives the first ini states and then the others their history numbers.
+void update_superstate_table(int ini, int all);
+/// Makes room for n elements (exactly n when it grows); never shrinks.
+void alloc_superstate_array(ut_superstate_t* array, int n);
+/// Ascending order of two int32_t, for qsort.
+int intcmp(const void* a, const void* b);
+
+// ---- Stepping ----
+
+/// The i-th (from 1) state copy of a successor list.
+void* take_state(lotos_states list, int i);
+
+// ---- Menus and choices ----
+
+/// A new list of the events of the list that filter_event accepts, in order.
+ut_events filter_event_list(ut_in_out_put_t kind, ut_channel_option channel, ut_events list,
+                            bool include_deltas);
+/// The event when it has the kind (or is a suspension event and deltas are
+/// included) and lies on the channel (or has none); else null.
+ut_event filter_event(ut_in_out_put_t kind, ut_channel_option channel, ut_event event,
+                      bool include_deltas);
+ut_event filter_event_on_kind(ut_in_out_put_t kind, ut_event event, bool include_deltas);
+/// True when the list holds an event equal to the given one.
+bool isin_ut_events(ut_event event, ut_events list);
+/// The i-th (from 1) event of the list.
+ut_event take_event(ut_events list, int i);
+/// A random enabled input (null when none); with move the superstate steps on it.
+ut_event ut_random_input(ut_channel_option channel, bool move);
+/// A random allowed output (null when none); the superstate steps on it.
+ut_event ut_random_output(ut_channel_option channel);
+
+// ---- Labels to events ----
+
+/// The shared event of a visible label, with its channel and kind where its
+/// gate is declared.
+ut_event label2event(CAESAR_TYPE_LABEL label);
+/// The channel of an event by its gate (output gates first); null for a gate
+/// declared in neither list, with a warning naming the text when both lists
+/// are non-empty.
+ut_channel find_channel(ut_event event, const char* text);
+/// True when the list holds an equal gate.
+bool isin_ut_gates(ut_gate gate, ut_gates list);
+/// Forgets the events remembered per label (the events themselves stay).
+void forget_label_events();
+
+// ---- Printing ----
+
+/// The number of a superstate text: 0, 1, 2, ... in order of first request.
+int mksuperint(const char* text);
+/// "0-2,5,7-8": the range text of a sorted array, valid until the next call.
+const char* ut_superstate_array_tostr(ut_superstate_t array);
+/// Grows the buffer to (capacity + increment) * 4 until minimum bytes are free.
+void bufmkroom(char** buffer, int* capacity, int used, int minimum, int increment);
+/// Reallocates the buffer to the wanted capacity, with a line on stderr.
+void bufrealloc(char** buffer, int* capacity, int wanted);
+/// Gives every superstate identifier handed out so far back (nr -1 again).
+void forget_superstate_ids();
+
+// ---- Tests ----
+
+/// Returns the engine to its state before ut_lotos_init, so that a test can
+/// start afresh in the same process: releases the menu and both tables, zeroes
+/// the counters, clears the channel and kind the engine gave to events made
+/// from labels, numbers superstates from 0 again and clears the channels'
+/// was_delta flags. The strategy, the channels' suspension events, kinds and
+/// detect_delta flags are the caller's and stay as they are.
+void engine_reset_for_tests();

@@ -1,0 +1,115 @@
+// What the driver sees of the superstate: its states, its identifier with the
+// history numbers of its states as range texts, and the exploration counters.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/engine_internal.h"
+#include "model/caesar_graph.h"
+
+namespace {
+
+int next_superid = 0;
+std::vector<superid> numbered_superids;  // so that tests can start afresh
+
+// The range-text buffer, reused by every call and grown when needed.
+char* buf = nullptr;
+int buflen = 0;
+
+constexpr int kRoomPerWrite = 15;  // "-" or ",", an int of up to 11 chars, NUL
+constexpr int kGrowth = 10;
+
+/// Appends one formatted number, first making room for it.
+void append_number(int* used, const char* format, int32_t number) {
+  bufmkroom(&buf, &buflen, *used, kRoomPerWrite, kGrowth);
+  *used += snprintf(buf + *used, static_cast<size_t>(buflen - *used), format, number);
+}
+
+}  // namespace
+
+void bufrealloc(char** buffer, int* capacity, int wanted) {
+  fprintf(stderr, "bufrealloc(%" PRIxPTR ", %d, %d)\n", reinterpret_cast<uintptr_t>(*buffer),
+          *capacity, wanted);
+  size_t bytes = static_cast<size_t>(wanted);
+  *buffer = static_cast<char*>(*buffer == nullptr ? emalloc(bytes) : erealloc(*buffer, bytes));
+  *capacity = wanted;
+}
+
+void bufmkroom(char** buffer, int* capacity, int used, int minimum, int increment) {
+  while (*capacity - used < minimum) bufrealloc(buffer, capacity, (*capacity + increment) * 4);
+}
+
+const char* ut_superstate_array_tostr(ut_superstate_t array) {
+  bufmkroom(&buf, &buflen, 0, kRoomPerWrite, kGrowth);
+  buf[0] = '\0';
+  if (array.count <= 0) return buf;
+
+  int used = 0;
+  append_number(&used, "%d", array.array[0]);
+  bool run_open = false;
+  for (int32_t i = 1; i < array.count; i++) {
+    int32_t previous = array.array[i - 1];
+    int32_t number = array.array[i];
+    if (number == previous + 1) {
+      run_open = true;
+      continue;
+    }
+    if (run_open) append_number(&used, "-%d", previous);
+    run_open = false;
+    append_number(&used, ",%d", number);
+  }
+  if (run_open) append_number(&used, "-%d", array.array[array.count - 1]);
+  return buf;
+}
+
+int mksuperint(const char* text) {
+  superid id = SuperId(mkcasestring(text));
+  if (id->nr < 0) {
+    id->nr = next_superid++;
+    numbered_superids.push_back(id);
+  }
+  return id->nr;
+}
+
+void forget_superstate_ids() {
+  for (superid id : numbered_superids) id->nr = -1;
+  numbered_superids.clear();
+  next_superid = 0;
+}
+
+void ut_print_state(FILE* stream) {
+  CAESAR_PRINT_STATE_HEADER(stream);
+  if (caesar_states == nullptr) return;
+  CAESAR_TYPE_NATURAL count = CAESAR_PUT_INDEX_TABLE_1(caesar_states);
+  for (CAESAR_TYPE_NATURAL i = 0; i < count; i++) {
+    CAESAR_TYPE_POINTER state = nullptr;
+    CAESAR_RETRIEVE_I_B_TABLE_1(caesar_states, i, &state);
+    CAESAR_PRINT_STATE(stream, static_cast<CAESAR_TYPE_STATE>(state));
+    fputs("\n", stream);
+  }
+}
+
+void ut_print_statistics(FILE* stream) {
+  fprintf(stream, " #statesini %d", Stats.ini_nr_states);
+  fprintf(stream, " #statesall %d", Stats.all_nr_states);
+  fprintf(stream, " #statesexp %d", Stats.exp_nr_states);
+  fprintf(stream, " #statesmaxrun %d", Stats.max_nr_states);
+  fprintf(stream, " #statesmatchini %d", Stats.nr_statematches_initial);
+  fprintf(stream, " #statesmatchexp %d", Stats.nr_statematches_expanding);
+  fprintf(stream, " #statesmatchall %d",
+          Stats.nr_statematches_initial + Stats.nr_statematches_expanding);
+  fprintf(stream, " #sinkstates %d", Stats.nr_sink_states);
+  fprintf(stream, " #events %d", Stats.nr_events);
+  fprintf(stream, " #eventsmax %d", Stats.max_nr_events);
+  fprintf(stream, " #eventsexp %d", Stats.exp_nr_events);
+}
+
+void ut_print_superstate(FILE* stream) {
+  // mksuperint keeps its own copy of the text, so the buffer may be reused.
+  fprintf(stream, "super=%d", mksuperint(ut_superstate_array_tostr(allstates)));
+  fprintf(stream, "\tinit=%s", ut_superstate_array_tostr(initstates));
+  fprintf(stream, "\ttrans=%s", ut_superstate_array_tostr(transstates));
+}

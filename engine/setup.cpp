@@ -1,0 +1,91 @@
+// The engine's module state and its start: seeding, the model, both state
+// tables, the channel lists and the first superstate.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "engine/engine.h"
+#include "engine/engine_internal.h"
+#include "model/caesar_graph.h"
+
+ut_gates caesar_input_gates = nullptr;
+ut_gates caesar_output_gates = nullptr;
+ut_channels the_channels = nullptr;
+ut_channels the_input_channels = nullptr;
+ut_channels the_output_channels = nullptr;
+ut_events caesar_events = nullptr;
+CAESAR_TYPE_TABLE_1 caesar_states = nullptr;
+CAESAR_TYPE_TABLE_1 caesar_all_states = nullptr;
+ut_superstate_t initstates;
+ut_superstate_t transstates;
+ut_superstate_t allstates;
+ut_stats_t Stats;
+
+namespace {
+
+// The kit calls back with untyped items; the model works on its state type.
+CAESAR_TYPE_BOOLEAN compare_states(CAESAR_TYPE_POINTER a, CAESAR_TYPE_POINTER b) {
+  return CAESAR_COMPARE_STATE(static_cast<CAESAR_TYPE_STATE>(a), static_cast<CAESAR_TYPE_STATE>(b));
+}
+
+void print_state(CAESAR_TYPE_FILE file, CAESAR_TYPE_POINTER state) {
+  CAESAR_PRINT_STATE(file, static_cast<CAESAR_TYPE_STATE>(state));
+}
+
+}  // namespace
+
+CAESAR_TYPE_NATURAL CAESAR_S_HASH(CAESAR_TYPE_POINTER state, CAESAR_TYPE_NATURAL /*size*/,
+                                  CAESAR_TYPE_NATURAL modulus) {
+  return CAESAR_HASH_STATE(static_cast<CAESAR_TYPE_STATE>(state), modulus);
+}
+
+CAESAR_TYPE_TABLE_1 create_state_table() {
+  CAESAR_TYPE_TABLE_1 table = nullptr;
+  // Item limit and hash size 0: the kit's defaults (16777215 items, 131071
+  // entries); prime flag 1; no overflow procedure of our own.
+  CAESAR_CREATE_TABLE_1(&table, CAESAR_HINT_SIZE_STATE, 0, 0, 0, 1, compare_states, CAESAR_S_HASH,
+                        print_state, nullptr);
+  return table;
+}
+
+void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels channels) {
+  if (seed == 0) {
+    seed = static_cast<int>(time(nullptr));
+    printf("A_DEBUG The seed chosen is %d\n", seed);
+  }
+  seed_random(seed);
+
+  Stats.max_nr_states = 0;
+  Stats.nr_statematches_initial = 0;
+
+  CAESAR_INIT_GRAPH();
+  CAESAR_FORMAT_LABEL(1);
+
+  caesar_states = create_state_table();
+  if (caesar_states == nullptr) ut_fatal("not enough memory for states table");
+  CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_states)));
+  CAESAR_PUT_TABLE_1(caesar_states);
+
+  caesar_all_states = create_state_table();
+  if (caesar_all_states == nullptr) ut_fatal("not enough memory for state history table");
+
+  caesar_input_gates = inputs;
+  caesar_output_gates = outputs;
+  the_channels = channels;
+  the_input_channels = Nilut_channels();
+  the_output_channels = Nilut_channels();
+  for (ut_channels cell = channels; cell->prod_sel == sel_Consut_channels;
+       cell = cell->ut_channels_1) {
+    ut_channel channel = cell->ut_channel_1;
+    KC_ASSERT_NONNULL(channel->iokind);
+    if (channel->iokind->prod_sel == sel_UT_EnumInput) {
+      the_input_channels = Consut_channels(channel, the_input_channels);
+    } else {
+      the_output_channels = Consut_channels(channel, the_output_channels);
+    }
+  }
+
+  caesar_events = Nilut_events();
+  prepare_expansion();
+  caesar_compute_menu();
+}

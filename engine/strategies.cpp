@@ -1,0 +1,99 @@
+// The testing strategies, each channel's suspension event, and the engine's
+// fatal exit.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/engine_internal.h"
+#include "expr/expr.h"
+
+namespace {
+
+ut_strategies strategies = nullptr;  // built on first use, kept for the run
+ut_strategy thestrategy = nullptr;
+
+constexpr size_t kRepresentationsSize = 1024;
+char representations[kRepresentationsSize];
+
+}  // namespace
+
+ut_strategies ut_all_strategies() {
+  if (strategies == nullptr) {
+    strategies = Consut_strategies(
+        UT_StrategyIoco(),
+        Consut_strategies(UT_StrategyTraces(),
+                          Consut_strategies(UT_StrategyLCSim(), Nilut_strategies())));
+  }
+  return strategies;
+}
+
+bool ut_set_strategy(const char* name) {
+  if (name == nullptr) return false;
+  for (ut_strategies cell = ut_all_strategies(); cell->prod_sel == sel_Consut_strategies;
+       cell = cell->ut_strategies_1) {
+    if (strcmp(cell->ut_strategy_1->representation, name) == 0) {
+      thestrategy = cell->ut_strategy_1;
+      return true;
+    }
+  }
+  return false;
+}
+
+ut_strategy ut_strategy_cur() {
+  return thestrategy;
+}
+
+bool ut_strategy_is(ut_strategy strategy) {
+  return thestrategy != nullptr && eq_ut_strategy(strategy, thestrategy);
+}
+
+const char* ut_all_strategy_representations() {
+  representations[0] = '\0';
+  size_t length = 0;
+  for (ut_strategies cell = ut_all_strategies(); cell->prod_sel == sel_Consut_strategies;
+       cell = cell->ut_strategies_1) {
+    const char* separator = length == 0 ? "" : " ";
+    const char* name = cell->ut_strategy_1->representation;
+    KC_ASSERT(length + strlen(separator) + strlen(name) + 1 <= kRepresentationsSize);
+    strcat(representations, separator);
+    strcat(representations, name);
+    length = strlen(representations);
+  }
+  return representations;
+}
+
+bool ut_set_delta_event(ut_channel channel, const char* text) {
+  ut_event event = parse_event(text);
+  if (event == nullptr) {
+    printf("A_ERROR could not parse delta-event: \"%s\"\n", text);
+    fflush(stdout);
+    return false;
+  }
+  if (channel->susp != nullptr) channel->susp->is_delta_event = false;
+  event->chan = channel;
+  event->is_delta_event = true;
+  channel->susp = event;
+  return true;
+}
+
+void ut_unset_delta_event(ut_channel channel) {
+  if (channel->susp != nullptr) {
+    channel->susp->is_delta_event = false;
+    channel->susp->chan = nullptr;
+  }
+  channel->susp = nullptr;
+}
+
+ut_event ut_delta_event_cur(ut_channel channel) {
+  if (channel->susp == nullptr) {
+    printf("A_WARNING (internal error?) no representation for delta-event for channel\n");
+    fflush(stdout);
+  }
+  return channel->susp;
+}
+
+void ut_fatal(const char* message) {
+  fputs(message, stderr);
+  exit(255);
+}
