@@ -1,0 +1,87 @@
+#include "coverage/coverage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace coverage {
+namespace {
+
+// A run over a given table, its summaries collected in memory.
+class Marking : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = open_memstream(&buffer_, &size_);
+    ASSERT_NE(out_, nullptr);
+    coverage_.out = out_;
+  }
+  void TearDown() override {
+    std::fclose(out_);
+    std::free(buffer_);
+  }
+
+  void use_table(std::vector<Block> blocks, const std::string& mode) {
+    coverage_.mode = parse_mode(mode);
+    coverage_.table.blocks = std::move(blocks);
+    coverage_.done = 0;
+    for (const Block& block : coverage_.table.blocks) coverage_.done += block.count > 0;
+  }
+  std::string printed() {
+    std::fflush(out_);
+    return std::string(buffer_, size_);
+  }
+
+  Coverage coverage_;
+  std::FILE* out_ = nullptr;
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+TEST_F(Marking, FirstMarkCoversRepeatsAreReported) {
+  use_table({{0, "a"}, {0, "b"}}, "");
+  MarkCov(coverage_, "b");
+  MarkCov(coverage_, "b");
+  EXPECT_EQ(printed(),
+            "LOG COVERAGE total=2 todo=1 done=1 percent=50.000000 id=b\n"
+            "LOG COVERAGE total=2 todo=1 done=1 percent=50.000000 id=b\n");
+  EXPECT_EQ(coverage_.table.blocks[1].count, 1);
+}
+
+TEST_F(Marking, IncrementalCountsRepeatsSilently) {
+  use_table({{0, "a"}, {5, "b"}}, "I");
+  MarkCov(coverage_, "b");
+  MarkCov(coverage_, "a");
+  MarkCov(coverage_, "a");
+  EXPECT_EQ(printed(), "LOG COVERAGE total=2 todo=0 done=2 percent=100.000000 id=a\n");
+  EXPECT_EQ(coverage_.table.blocks[0].count, 2);
+  EXPECT_EQ(coverage_.table.blocks[1].count, 6);
+}
+
+TEST_F(Marking, IncrementalCountStopsAtTheTop) {
+  use_table({{2147483646, "a"}}, "I");
+  for (int i = 0; i < 3; ++i) MarkCov(coverage_, "a");
+  EXPECT_EQ(coverage_.table.blocks[0].count, 2147483647);
+}
+
+TEST_F(Marking, UnknownNamesAndEmptyTablesChangeNothing) {
+  use_table({{0, "a"}, {0, "c"}}, "");
+  MarkCov(coverage_, "b");
+  MarkCov(coverage_, "");
+  EXPECT_EQ(printed(), "");
+  EXPECT_EQ(coverage_.done, 0);
+
+  use_table({}, "");
+  MarkCov(coverage_, "a");
+  EXPECT_EQ(printed(), "");
+}
+
+TEST_F(Marking, ModeDMarksNothing) {
+  use_table({{0, "a"}}, "DI");
+  MarkCov(coverage_, "a");
+  EXPECT_EQ(printed(), "");
+  EXPECT_EQ(coverage_.table.blocks[0].count, 0);
+}
+
+}  // namespace
+}  // namespace coverage
