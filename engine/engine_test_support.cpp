@@ -1,0 +1,196 @@
+#include "engine/engine_test_support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "expr/expr.h"
+
+const int kSeedOneDraws[24] = {16838, 5758,  10113, 17515, 31051, 5627,  23010, 7419,
+                               16212, 4086,  2749,  12767, 9084,  12060, 32225, 17543,
+                               25089, 21183, 25137, 25566, 26966, 4978,  20495, 10311};
+
+namespace {
+
+/// The gate list of a comma-separated text, in the text's order.
+ut_gates gate_list(const char* text) {
+  std::vector<std::string> names;
+  std::string rest = text;
+  while (!rest.empty()) {
+    size_t comma = rest.find(',');
+    names.push_back(rest.substr(0, comma));
+    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+  }
+  ut_gates list = Nilut_gates();
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    list = Consut_gates(UT_External(mknocasestring(it->c_str())), list);
+  }
+  return list;
+}
+
+std::string term_text(ut_term term) {
+  std::string text = term->nocasestring_1->name;
+  if (term->ut_terms_1->prod_sel == sel_Consut_terms) {
+    text += "(";
+    for (ut_terms cell = term->ut_terms_1; cell->prod_sel == sel_Consut_terms;
+         cell = cell->ut_terms_1) {
+      if (cell != term->ut_terms_1) text += ",";
+      text += term_text(cell->ut_term_1);
+    }
+    text += ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string event_text(ut_event event) {
+  std::string text =
+      event->ut_gate_1->prod_sel == sel_UT_Internal ? "i" : event->ut_gate_1->nocasestring_1->name;
+  for (ut_experiments cell = event->ut_experiments_1; cell->prod_sel == sel_Consut_experiments;
+       cell = cell->ut_experiments_1) {
+    text += " !" + term_text(cell->ut_experiment_1->ut_term_1);
+  }
+  return text;
+}
+
+std::string EngineTest::start(const std::vector<Edge>& edges, const char* input_gates,
+                              const char* output_gates, const char* strategy, int seed,
+                              uint32_t initial) {
+  // The table: labels numbered by first appearance, transitions grouped by
+  // source in the order given.
+  labels_.clear();
+  label_texts_.clear();
+  transitions_.clear();
+  channels_.clear();
+  uint32_t state_count = initial + 1;
+  std::map<std::string, uint32_t> label_numbers;
+  for (const Edge& edge : edges) {
+    state_count = std::max({state_count, edge.from + 1, edge.to + 1});
+    if (label_numbers.emplace(edge.label, static_cast<uint32_t>(labels_.size())).second) {
+      labels_.push_back(edge.label);
+    }
+  }
+  for (const std::string& label : labels_) label_texts_.push_back(label.c_str());
+  first_transition_.assign(state_count + 1, 0);
+  for (uint32_t s = 0; s < state_count; s++) {
+    first_transition_[s] = static_cast<uint32_t>(transitions_.size());
+    for (const Edge& edge : edges) {
+      if (edge.from == s) transitions_.push_back({label_numbers[edge.label], edge.to});
+    }
+  }
+  first_transition_[state_count] = static_cast<uint32_t>(transitions_.size());
+  model_ = TableModel{initial,
+                      state_count,
+                      first_transition_.data(),
+                      transitions_.data(),
+                      static_cast<uint32_t>(labels_.size()),
+                      label_texts_.data()};
+  table_model_install(&model_);
+
+  EXPECT_TRUE(ut_set_strategy(strategy));
+  bool detect_on_outputs = strcmp(strategy, "traces") != 0;
+  channel_list_ = Nilut_channels();
+  for (auto it = channel_specs_.rbegin(); it != channel_specs_.rend(); ++it) {
+    ut_channel ch = UT_Channel(mkcasestring(it->name.c_str()));
+    ch->iokind = it->output ? UT_EnumOutput() : UT_EnumInput();
+    if (!it->suspension.empty()) {
+      EXPECT_TRUE(ut_set_delta_event(ch, it->suspension.c_str()));
+    }
+    Global_detect_delta(ch)->detect_delta = it->output && detect_on_outputs;
+    channels_.push_back(ch);
+    channel_list_ = Consut_channels(ch, channel_list_);
+  }
+  input_gates_ = gate_list(input_gates);
+  output_gates_ = gate_list(output_gates);
+
+  testing::internal::CaptureStdout();
+  ut_lotos_init(seed, input_gates_, output_gates_, channel_list_);
+  return testing::internal::GetCapturedStdout();
+}
+
+void EngineTest::TearDown() {
+  engine_reset_for_tests();
+  for (ut_channel ch : channels_) {
+    ut_unset_delta_event(ch);
+    Global_detect_delta(ch)->detect_delta = false;
+  }
+  if (channel_list_ != nullptr) freelist_ut_channels(channel_list_);
+  if (input_gates_ != nullptr) freelist_ut_gates(input_gates_);
+  if (output_gates_ != nullptr) freelist_ut_gates(output_gates_);
+  channel_list_ = nullptr;
+  input_gates_ = nullptr;
+  output_gates_ = nullptr;
+  table_model_install(nullptr);
+}
+
+ut_channel EngineTest::channel(const char* name) const {
+  return UT_Channel(mkcasestring(name));
+}
+
+ut_event EngineTest::event(const char* text) {
+  ut_event parsed = parse_event(text);
+  EXPECT_NE(parsed, nullptr) << text;
+  return parsed;
+}
+
+std::string EngineTest::list_text(ut_events list) {
+  std::string text;
+  for (ut_events cell = list; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
+    if (!text.empty()) text += " ";
+    text += event_text(cell->ut_event_1);
+  }
+  return text;
+}
+
+std::string EngineTest::menu_text() {
+  return list_text(caesar_menu());
+}
+
+std::vector<uint32_t> EngineTest::successors(ut_event event) {
+  std::vector<uint32_t> states;
+  if (event->dest == nullptr) return states;
+  for (lotos_states cell = event->dest; cell->prod_sel == sel_Conslotos_states;
+       cell = cell->lotos_states_1) {
+    uint32_t number;
+    memcpy(&number, cell->voidptr_1, sizeof number);
+    states.push_back(number);
+  }
+  return states;
+}
+
+std::vector<uint32_t> EngineTest::current_states() {
+  std::vector<uint32_t> states;
+  CAESAR_TYPE_NATURAL count = CAESAR_PUT_INDEX_TABLE_1(caesar_states);
+  for (CAESAR_TYPE_NATURAL i = 0; i < count; i++) {
+    CAESAR_TYPE_POINTER state = nullptr;
+    CAESAR_RETRIEVE_I_B_TABLE_1(caesar_states, i, &state);
+    uint32_t number;
+    memcpy(&number, state, sizeof number);
+    states.push_back(number);
+  }
+  return states;
+}
+
+int EngineTest::draws_so_far() {
+  int r = get_random(32768) - 1;
+  for (int i = 0; i < 24; i++) {
+    if (kSeedOneDraws[i] == r) return i;
+  }
+  ADD_FAILURE() << "draw " << r << " is not among the first numbers of seed 1";
+  return -1;
+}
+
+std::string printed(void (*print)(FILE*)) {
+  FILE* file = tmpfile();
+  if (file == nullptr) {
+    ADD_FAILURE() << "no temporary file";
+    return "";
+  }
+  print(file);
+  std::string text;
+  rewind(file);
+  for (int c = fgetc(file); c != EOF; c = fgetc(file)) text += static_cast<char>(c);
+  fclose(file);
+  return text;
+}
