@@ -1,0 +1,134 @@
+#include "tools/aut2model.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <sstream>
+
+#include "tools/aut_file.h"
+#include "tools/event_label.h"
+#include "tools/model_labels.h"
+#include "tools/model_writer.h"
+#include "tools/printable.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: aut2model [--hide GATE[,GATE...]] INPUT.aut OUTPUT.cpp\n";
+
+struct Options {
+  std::vector<std::string> hidden_gates;
+  std::string input;
+  std::string output;
+};
+
+// Adds the gates of one comma-separated list; empty items ("a,,b", a trailing
+// comma, an empty list) are skipped, so an empty HIDE= hides nothing.
+bool add_hidden_gates(std::string_view list, Options& options, std::ostream& err) {
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view gate = list.substr(0, comma);
+    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+    while (!gate.empty() && gate.front() == ' ') gate.remove_prefix(1);
+    while (!gate.empty() && gate.back() == ' ') gate.remove_suffix(1);
+    if (gate.empty()) continue;
+    if (!is_identifier(gate)) {
+      err << "aut2model: --hide: " << printable(gate) << " is not a gate name\n";
+      return false;
+    }
+    options.hidden_gates.emplace_back(gate);
+  }
+  return true;
+}
+
+// Returns the options, or the exit status when the run ends here.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::ostream& err,
+                                     int& status) {
+  Options options;
+  std::vector<std::string> files;
+  bool only_files = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      only_files = true;
+    } else if (arg == "-h" || arg == "--help") {
+      err << kUsage;
+      status = 0;
+      return std::nullopt;
+    } else if (arg == "--hide" && i + 1 < args.size()) {
+      if (!add_hidden_gates(args[++i], options, err)) return std::nullopt;
+    } else if (arg.rfind("--hide=", 0) == 0) {
+      if (!add_hidden_gates(std::string_view(arg).substr(7), options, err)) return std::nullopt;
+    } else {
+      err << "aut2model: unknown or incomplete option " << printable(arg) << "\n" << kUsage;
+      status = 2;
+      return std::nullopt;
+    }
+  }
+  if (files.size() != 2) {
+    err << kUsage;
+    status = 2;
+    return std::nullopt;
+  }
+  options.input = files[0];
+  options.output = files[1];
+  return options;
+}
+
+std::optional<std::string> read_whole_file(const std::string& path, std::ostream& err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err << "aut2model: cannot open " << path << ": " << std::strerror(errno) << "\n";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    err << "aut2model: cannot read " << path << "\n";
+    return std::nullopt;
+  }
+  return std::move(text).str();
+}
+
+int compile(const Options& options, std::ostream& err) {
+  std::optional<std::string> text = read_whole_file(options.input, err);
+  if (!text) return 1;
+  ModelLabels labels(options.hidden_gates);
+  std::variant<AutFile, AutError> result =
+      read_aut(*text, [&labels](std::string_view label, std::string& error) {
+        return labels.intern(label, error);
+      });
+  if (const AutError* error = std::get_if<AutError>(&result)) {
+    err << options.input << ":" << error->line << ": error: " << error->message << "\n";
+    return 1;
+  }
+  for (const std::string& gate : labels.unused_hidden_gates()) {
+    err << options.input << ": warning: hidden gate " << printable(gate)
+        << " does not occur in the file\n";
+  }
+  CompiledModel model = build_model(std::get<AutFile>(result), labels.texts());
+  if (std::optional<std::string> error = write_model(model, options.output, options.input)) {
+    err << "aut2model: " << *error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_aut2model(const std::vector<std::string>& args, std::ostream& err) {
+  int status = 1;
+  std::optional<Options> options = parse_options(args, err, status);
+  if (!options) return status;
+  try {
+    return compile(*options, err);
+  } catch (const std::bad_alloc&) {
+    // A header may declare billions of states; the tables for them cannot be made.
+    err << "aut2model: " << options->input << ": out of memory while building the model\n";
+    return 1;
+  }
+}

@@ -1,0 +1,39 @@
+// Output of the model compiler: a C++ source that defines the TableModel of an
+// LTS file and installs it before main runs, and beside it a binary file with
+// the numeric tables, which the source embeds with the assembler's .incbin.
+// The tables are written in the byte order of the machine that runs the
+// compiler, which is the machine that builds the model.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/table_model.h"
+#include "tools/aut_file.h"
+
+struct CompiledModel {
+  uint32_t initial_state = 0;
+  uint32_t state_count = 0;
+  std::vector<uint32_t> first_transition;         // state_count + 1 entries
+  std::vector<TableModelTransition> transitions;  // grouped by source state
+  std::vector<std::string> labels;                // event texts by label number
+};
+
+/// Groups the transitions by source state; within a state they keep file order,
+/// which is the order the model passes them to the engine.
+CompiledModel build_model(const AutFile& file, std::vector<std::string> labels);
+
+/// The table file that goes with a generated source: the same path with the
+/// extension ".tables".
+std::filesystem::path tables_path_for(const std::filesystem::path& source);
+
+/// Writes the source and its table file. Both appear together or not at all:
+/// each is written to a temporary file first and renamed into place. origin is
+/// named in the source's first line. Returns the reason on failure.
+std::optional<std::string> write_model(const CompiledModel& model,
+                                       const std::filesystem::path& source,
+                                       std::string_view origin);
