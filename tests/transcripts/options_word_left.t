@@ -1,0 +1,13 @@
+# A word left after the options (a second seed without its option letter)
+# is a usage error.
+=== args
+-s
+1
+2
+=== stdin
+C_INPUTS
+=== stdout
+A_DEBUG The seed given is 1
+A_ERROR usage: primer [-s seed] [-i inputgate1,gate2,..] [-o outputgate1,gate2,...] [-d delta-event] [-S strategy]
+=== exit
+1
