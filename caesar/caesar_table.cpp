@@ -25,11 +25,9 @@ constexpr CAESAR_TYPE_NATURAL kMaxInitialIndexItems = 1024;
 // first block, 33 blocks cover every index below 2^32.
 constexpr int kMaxBlocks = 33;
 constexpr std::size_t kFirstBlockBytes = 4096;
-constexpr uint32_t kEmptySlot = UINT32_MAX;  // item numbers stay below the limit
-
 struct IndexSlot {
-  uint32_t item;  // item number, kEmptySlot when free
-  uint32_t hash;  // the item's hash value, so most probes need no comparison
+  uint32_t item_plus_one;  // 0 marks a free slot, so a fresh index is calloc'ed memory
+  uint32_t hash;           // the item's hash value, so most probes need no comparison
 };
 
 [[noreturn]] void fail(const char* what, const CAESAR_STRUCT_TABLE_1* table);
@@ -112,18 +110,15 @@ std::size_t grow_threshold(int bits) {
 }
 
 IndexSlot* new_index(int bits) {
-  std::size_t slots = std::size_t{1} << bits;
-  auto* index = static_cast<IndexSlot*>(std::malloc(slots * sizeof(IndexSlot)));
-  if (index != nullptr) std::memset(index, 0xFF, slots * sizeof(IndexSlot));
-  return index;
+  return static_cast<IndexSlot*>(std::calloc(std::size_t{1} << bits, sizeof(IndexSlot)));
 }
 
 void insert_into_index(IndexSlot* index, const CAESAR_STRUCT_TABLE_1* table, uint32_t item,
                        uint32_t hash) {
   std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
   std::size_t slot = home_slot(table, hash);
-  while (index[slot].item != kEmptySlot) slot = (slot + 1) & mask;
-  index[slot] = {item, hash};
+  while (index[slot].item_plus_one != 0) slot = (slot + 1) & mask;
+  index[slot] = {item + 1, hash};
 }
 
 void grow_index(CAESAR_STRUCT_TABLE_1* table) {
@@ -135,8 +130,8 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
   table->index_bits += 1;
   table->index_grow_at = grow_threshold(table->index_bits);
   for (std::size_t i = 0; i < old_slots; ++i) {
-    if (old_index[i].item != kEmptySlot) {
-      insert_into_index(index, table, old_index[i].item, old_index[i].hash);
+    if (old_index[i].item_plus_one != 0) {
+      insert_into_index(index, table, old_index[i].item_plus_one - 1, old_index[i].hash);
     }
   }
   std::free(old_index);
@@ -196,7 +191,7 @@ void CAESAR_CREATE_TABLE_1(CAESAR_TYPE_TABLE_1* table, CAESAR_TYPE_NATURAL base_
   std::size_t alignment = std::bit_floor(std::size_t{base_size} < 8 ? std::size_t{base_size} : 8);
   created->stride = (base_size + alignment - 1) / alignment * alignment;
   created->limit = limit_size == 0 ? kDefaultLimit : limit_size;
-  if (created->limit == UINT32_MAX) created->limit -= 1;  // keeps kEmptySlot free
+  if (created->limit == UINT32_MAX) created->limit -= 1;  // item + 1 must fit in 32 bits
   created->compare = compare;
   created->hash = hash;
   created->overflow = overflow;
@@ -233,12 +228,13 @@ CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
                                                   CAESAR_TYPE_POINTER* item) {
   uint32_t hash = hash_of(table, table->put_slot);
   std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
-  for (std::size_t slot = home_slot(table, hash); table->index[slot].item != kEmptySlot;
+  for (std::size_t slot = home_slot(table, hash); table->index[slot].item_plus_one != 0;
        slot = (slot + 1) & mask) {
     if (table->index[slot].hash != hash) continue;
-    unsigned char* stored = item_address(table, table->index[slot].item);
+    CAESAR_TYPE_NATURAL number = table->index[slot].item_plus_one - 1;
+    unsigned char* stored = item_address(table, number);
     if (equal_items(table, stored, table->put_slot)) {
-      if (index != nullptr) *index = table->index[slot].item;
+      if (index != nullptr) *index = number;
       if (item != nullptr) *item = stored;
       return 1;
     }

@@ -14,16 +14,22 @@ typedef CAESAR_TYPE_NATURAL CAESAR_TYPE_INDEX_TABLE_1;
 
 /// Item equality over the item bytes; null means byte equality.
 typedef CAESAR_TYPE_BOOLEAN (*CAESAR_TYPE_COMPARE_FUNCTION)(CAESAR_TYPE_POINTER,
-                                                           CAESAR_TYPE_POINTER);
+                                                            CAESAR_TYPE_POINTER);
 /// Item hash: (item, item size, modulus) -> value below the modulus.
 typedef CAESAR_TYPE_NATURAL (*CAESAR_TYPE_HASH_FUNCTION)(CAESAR_TYPE_POINTER, CAESAR_TYPE_NATURAL,
-                                                        CAESAR_TYPE_NATURAL);
+                                                         CAESAR_TYPE_NATURAL);
 typedef void (*CAESAR_TYPE_PRINT_FUNCTION)(CAESAR_TYPE_FILE, CAESAR_TYPE_POINTER);
 
 /// Creates an empty table; *table becomes null when memory is short.
 /// base_size is the item size in bytes (must be above 0); limit_size 0 means
 /// 16777215 items; hash_size 0 means 131071 entries (a sizing hint); the
 /// remaining arguments may be null (byte equality; hash of the item bytes).
+/// The hash function is always called with the prime modulus 2^31 - 1; the
+/// table scrambles its value itself. mark_size, prime and print are accepted
+/// and unused. Appending beyond the limit calls overflow; when there is none
+/// (or it returns) the program ends with "caesar table: table overflow: ..." on
+/// stderr and exit status 1. Memory shortage while a table grows ends the
+/// program the same way ("caesar table: out of memory ...").
 void CAESAR_CREATE_TABLE_1(CAESAR_TYPE_TABLE_1* table, CAESAR_TYPE_NATURAL base_size,
                            CAESAR_TYPE_NATURAL mark_size, CAESAR_TYPE_NATURAL limit_size,
                            CAESAR_TYPE_NATURAL hash_size, CAESAR_TYPE_BOOLEAN prime,
@@ -41,13 +47,13 @@ CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
                                                   CAESAR_TYPE_POINTER* item);
 /// Number of items stored.
 CAESAR_TYPE_NATURAL CAESAR_PUT_INDEX_TABLE_1(CAESAR_TYPE_TABLE_1 table);
-/// Address of the oldest item not yet taken.
+/// Address of the oldest item not yet taken; null when every item is taken.
 CAESAR_TYPE_POINTER CAESAR_GET_BASE_TABLE_1(CAESAR_TYPE_TABLE_1 table);
 /// Marks that item taken.
 void CAESAR_GET_TABLE_1(CAESAR_TYPE_TABLE_1 table);
 /// True when every stored item has been taken.
 CAESAR_TYPE_BOOLEAN CAESAR_EXPLORED_TABLE_1(CAESAR_TYPE_TABLE_1 table);
-/// *item becomes the address of the item with that index.
+/// *item becomes the address of the item with that index (null beyond the count).
 void CAESAR_RETRIEVE_I_B_TABLE_1(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_INDEX_TABLE_1 index,
                                  CAESAR_TYPE_POINTER* item);
 /// Releases the table and its items; *table becomes null.
