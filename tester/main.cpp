@@ -1,0 +1,279 @@
+// tester: runs an on-line test of an implementation against primer and prints
+// the verdict. Exit status 0 pass, 1 fail, 2 error of the test set-up.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tester/child_process.h"
+#include "tester/online_test.h"
+#include "tester/options.h"
+#include "tester/primer_client.h"
+#include "tester/report.h"
+#include "tester/run_log.h"
+#include "tester/text.h"
+
+namespace tester {
+namespace {
+
+constexpr int kExitPass = 0;
+constexpr int kExitFail = 1;
+constexpr int kExitError = 2;
+
+// Seeds from the clock are never 0: primer would take 0 as "choose one
+// yourself" and the run could not be repeated.
+std::int32_t seed_from_clock() {
+  const auto mixed =
+      static_cast<std::uint32_t>(time(nullptr)) ^ (static_cast<std::uint32_t>(getpid()) << 16);
+  const auto seed = static_cast<std::int32_t>(mixed & 0x7FFFFFFF);
+  return seed == 0 ? 1 : seed;
+}
+
+// primer beside the tester (as in a build tree), else primer on PATH.
+std::string default_primer(const std::string& program) {
+  const std::size_t slash = program.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string beside = program.substr(0, slash + 1) + "primer";
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return "primer";
+}
+
+std::string join(const std::vector<std::string>& words, const std::string& separator) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : separator) + word;
+  return text;
+}
+
+RunSettings make_settings(const std::string& program, const TesterOptions& options,
+                          std::optional<RunLog>& replayed) {
+  RunSettings settings;
+  if (options.replay) {
+    const std::vector<std::string> fixed = options_fixed_by_log(options);
+    if (!fixed.empty()) {
+      throw SetupError("a replay takes its settings from the log; leave out " + join(fixed, ", "));
+    }
+    std::ifstream in(*options.replay);
+    if (!in)
+      throw SetupError("cannot read the log " + *options.replay + ": " + std::strerror(errno));
+    replayed = read_run_log(in, *options.replay);
+    settings = replayed->settings;
+    // A log names the programs it ran, but a replay never starts a program
+    // because a log says so: the user names them.
+    if (options.implementation.empty()) {
+      throw SetupError("give the implementation's command after --replay " + *options.replay +
+                       "; the logged run tested: " + shell_command(settings.implementation));
+    }
+  } else {
+    if (!options.inputs || !options.outputs) {
+      throw SetupError("give the input gates with -i and the output gates with -o");
+    }
+    if (options.implementation.empty()) throw SetupError("give the implementation's command");
+    settings.inputs = *options.inputs;
+    settings.outputs = *options.outputs;
+    if (options.suspension) settings.suspension = *options.suspension;
+    if (options.strategy) settings.strategy = *options.strategy;
+    if (options.steps) settings.steps = *options.steps;
+    settings.seed = options.seed ? *options.seed : seed_from_clock();
+    settings.stop_at_eot = options.stop_at_eot;
+  }
+  if (options.timeout_ms) settings.timeout_ms = *options.timeout_ms;
+  if (options.mode) settings.mode = *options.mode;
+  settings.primer = options.primer ? *options.primer : default_primer(program);
+  settings.implementation = options.implementation;
+  return settings;
+}
+
+// An unlinked temporary file for primer's standard error, shown when primer
+// fails.
+int make_error_file() {
+  const char* dir = getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/tester-primer-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0)
+    throw SetupError("cannot create a temporary file in " + path + ": " + std::strerror(errno));
+  unlink(path.c_str());
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+std::vector<std::string> last_lines(int fd, std::size_t count) {
+  std::string text;
+  char chunk[4096];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(got));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.size() > count)
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+  return lines;
+}
+
+class Session {
+ public:
+  Session(std::string program, const TesterOptions& options)
+      : program_(std::move(program)), options_(options) {}
+  ~Session() {
+    if (error_fd_ >= 0) close(error_fd_);
+  }
+
+  int run() {
+    try {
+      return test();
+    } catch (const SetupError& error) {
+      return report_error(error.what());
+    }
+  }
+
+ private:
+  void note_step(const StepRecord& step) {
+    steps_done_ = step.step;
+    if (log_) log_->write(step_to_json(step));
+    if (options_.verbose) std::cout << format_step(step) << std::endl;
+  }
+
+  void note_primer_line(const std::string& line) {
+    if (log_) log_->write(primer_line_to_json(line));
+    if (options_.verbose) std::cout << "        primer: " << line << std::endl;
+  }
+
+  int test() {
+    std::optional<RunLog> replayed;
+    settings_ = make_settings(program_, options_, replayed);
+    std::cout << "tester: seed " << settings_.seed << std::endl;
+    if (replayed) {
+      std::cout << "tester: replaying " << replayed->steps.size() << " steps of "
+                << *options_.replay << std::endl;
+    }
+    if (options_.verbose) {
+      std::cout << "tester: primer: " << shell_command(settings_.primer_command()) << "\n"
+                << "tester: implementation: " << shell_command(settings_.implementation)
+                << std::endl;
+    }
+    if (options_.log) {
+      log_ = std::make_unique<RunLogWriter>(*options_.log);
+      log_->write(settings_to_json(settings_));
+    }
+
+    error_fd_ = make_error_file();
+    primer_ = std::make_unique<ChildProcess>(settings_.primer_command(), "primer",
+                                             SpawnOptions{false, error_fd_});
+    implementation_ = std::make_unique<ChildProcess>(settings_.implementation, "the implementation",
+                                                     SpawnOptions{true, -1});
+    PrimerClient client(*primer_, [this](const std::string& line) { note_primer_line(line); });
+    OnlineTest online(settings_, client, *implementation_,
+                      [this](const StepRecord& step) { note_step(step); });
+    const RunOutcome outcome = replayed ? online.replay(replayed->steps) : online.run();
+
+    client.quit();
+    primer_->finish(5000);
+    implementation_->finish(2000);
+
+    print_outcome(std::cout, outcome, settings_);
+    if (replayed) {
+      if (outcome.divergences.empty() && outcome.trace.size() == replayed->steps.size()) {
+        std::cout << "The run followed the log step by step.\n";
+      } else {
+        std::cout << "The run differs from the log:\n";
+        for (const std::string& note : outcome.divergences) std::cout << "  " << note << "\n";
+        if (outcome.divergences.empty()) {
+          std::cout << "  it ended after " << outcome.trace.size() << " of the "
+                    << replayed->steps.size() << " logged steps\n";
+        }
+      }
+    }
+    if (!outcome.passed) {
+      std::cout << "To repeat this run: " << shell_command(repeat_command(program_, settings_))
+                << "\n";
+      if (options_.log) {
+        std::vector<std::string> replay = {program_,   "--primer",    settings_.primer,
+                                           "--replay", *options_.log, "--"};
+        replay.insert(replay.end(), settings_.implementation.begin(),
+                      settings_.implementation.end());
+        std::cout << "To replay its log:  " << shell_command(replay) << "\n";
+      }
+    }
+    std::cout.flush();
+    if (log_) {
+      log_->write(end_to_json(
+          {outcome.passed ? "pass" : "fail", steps_done_, outcome.failure, outcome.allowed}));
+    }
+    return outcome.passed ? kExitPass : kExitFail;
+  }
+
+  int report_error(const std::string& message) {
+    std::cout.flush();
+    std::cerr << "tester: error: " << message << "\n";
+    if (implementation_) implementation_->finish(0);
+    if (primer_) {
+      const int status = primer_->finish(2000);
+      if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && error_fd_ >= 0) {
+        const std::vector<std::string> lines = last_lines(error_fd_, 5);
+        if (!lines.empty()) {
+          std::cerr << "tester: primer " << describe_wait_status(status)
+                    << "; its last error lines:\n";
+          for (const std::string& line : lines) std::cerr << "  " << line << "\n";
+        }
+      }
+    }
+    if (log_) {
+      try {
+        log_->write(end_to_json({"error", steps_done_, message, {}}));
+      } catch (const SetupError&) {
+        // The log is what failed; the message above says so already.
+      }
+    }
+    return kExitError;
+  }
+
+  std::string program_;
+  const TesterOptions& options_;
+  RunSettings settings_;
+  std::unique_ptr<RunLogWriter> log_;
+  int error_fd_ = -1;
+  // The implementation is declared after primer so that it is stopped first.
+  std::unique_ptr<ChildProcess> primer_;
+  std::unique_ptr<ChildProcess> implementation_;
+  std::int64_t steps_done_ = 0;
+};
+
+}  // namespace
+}  // namespace tester
+
+int main(int argc, char** argv) {
+  // A child that stops reading must not end the tester: writes then fail with
+  // EPIPE, and the tester reports it.
+  signal(SIGPIPE, SIG_IGN);
+  const std::string program = argc > 0 && argv[0][0] != '\0' ? argv[0] : "tester";
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  std::string error;
+  const std::optional<tester::TesterOptions> options = tester::parse_options(args, &error);
+  if (!options) {
+    std::cerr << "tester: " << error << "\nTry '" << program << " --help'.\n";
+    return tester::kExitError;
+  }
+  if (options->help) {
+    std::cout << tester::usage_text(program);
+    return tester::kExitPass;
+  }
+  return tester::Session(program, *options).run();
+}

@@ -1,0 +1,255 @@
+#include "tester/options.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace tester {
+namespace {
+
+std::optional<std::int64_t> parse_integer(std::string_view text, std::int64_t low,
+                                          std::int64_t high) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+using Apply = bool (*)(TesterOptions&, std::string_view value, std::string* error);
+using Given = bool (*)(const TesterOptions&);
+
+struct OptionSpec {
+  char short_name;
+  std::string_view long_name;
+  std::string_view value_name;  // empty for an option without value
+  std::string_view help;
+  Apply apply;
+  Given fixed_by_log;  // set for settings that a replay takes from its log
+};
+
+// The single list of options: parsing, the usage text and the replay check all
+// come from it.
+const std::array<OptionSpec, 14> kOptions = {{
+    {'p', "primer", "PROGRAM",
+     "the primer program (default: primer beside the tester, else on PATH)",
+     [](TesterOptions& o, std::string_view v, std::string*) {
+       o.primer = std::string(v);
+       return true;
+     },
+     nullptr},
+    {'i', "inputs", "GATES", "comma-separated input gates, passed to primer as -i (required)",
+     [](TesterOptions& o, std::string_view v, std::string*) {
+       o.inputs = std::string(v);
+       return true;
+     },
+     [](const TesterOptions& o) { return o.inputs.has_value(); }},
+    {'o', "outputs", "GATES", "comma-separated output gates, passed to primer as -o (required)",
+     [](TesterOptions& o, std::string_view v, std::string*) {
+       o.outputs = std::string(v);
+       return true;
+     },
+     [](const TesterOptions& o) { return o.outputs.has_value(); }},
+    {'d', "suspension", "EVENT",
+     "the suspension event (default Delta); a line holding exactly this text from the "
+     "implementation announces quiescence",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       if (v.empty()) {
+         *error = "the suspension event may not be empty";
+         return false;
+       }
+       o.suspension = std::string(v);
+       return true;
+     },
+     [](const TesterOptions& o) { return o.suspension.has_value(); }},
+    {'S', "strategy", "NAME", "ioco (default) or traces (quiescence is then not checked)",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       if (v != "ioco" && v != "traces") {
+         *error = "unknown strategy '" + std::string(v) + "': use ioco or traces";
+         return false;
+       }
+       o.strategy = std::string(v);
+       return true;
+     },
+     [](const TesterOptions& o) { return o.strategy.has_value(); }},
+    {'n', "steps", "N", "number of steps (default 100)",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       o.steps = parse_integer(v, 1, std::numeric_limits<std::int64_t>::max());
+       if (!o.steps)
+         *error = "the number of steps must be a positive integer, not '" + std::string(v) + "'";
+       return o.steps.has_value();
+     },
+     [](const TesterOptions& o) { return o.steps.has_value(); }},
+    {'s', "seed", "N",
+     "primer's seed, a non-zero 32-bit integer (default: chosen from the clock and printed)",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       const auto seed = parse_integer(v, std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max());
+       if (!seed || *seed == 0) {
+         *error = "the seed must be a non-zero 32-bit integer, not '" + std::string(v) + "'";
+         return false;
+       }
+       o.seed = static_cast<std::int32_t>(*seed);
+       return true;
+     },
+     [](const TesterOptions& o) { return o.seed.has_value(); }},
+    {'t', "timeout", "MS", "quiescence timeout: milliseconds to wait for an output (default 1000)",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       const auto timeout = parse_integer(v, 1, 24 * 3600 * 1000);
+       if (!timeout) {
+         *error = "the timeout must be a number of milliseconds from 1 to 86400000, not '" +
+                  std::string(v) + "'";
+         return false;
+       }
+       o.timeout_ms = static_cast<int>(*timeout);
+       return true;
+     },
+     nullptr},
+    {'q', "quiescence", "MODE",
+     "announce (default): give an input only once the implementation is known to be "
+     "quiescent; timeout: give inputs at once, see quiescence by the timeout only",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       o.mode = mode_from_name(v);
+       if (!o.mode)
+         *error = "unknown quiescence mode '" + std::string(v) + "': use announce or timeout";
+       return o.mode.has_value();
+     },
+     nullptr},
+    {'e', "stop-at-eot", "", "pass as soon as primer says the test may end",
+     [](TesterOptions& o, std::string_view, std::string*) {
+       o.stop_at_eot = true;
+       return true;
+     },
+     [](const TesterOptions& o) { return o.stop_at_eot; }},
+    {'l', "log", "FILE", "write the run as JSON lines to FILE",
+     [](TesterOptions& o, std::string_view v, std::string*) {
+       o.log = std::string(v);
+       return true;
+     },
+     nullptr},
+    {'r', "replay", "LOG", "give the inputs of the logged run in the same order and check again",
+     [](TesterOptions& o, std::string_view v, std::string*) {
+       o.replay = std::string(v);
+       return true;
+     },
+     nullptr},
+    {'v', "verbose", "", "print every step as it is done",
+     [](TesterOptions& o, std::string_view, std::string*) {
+       o.verbose = true;
+       return true;
+     },
+     nullptr},
+    {'h', "help", "", "print this help",
+     [](TesterOptions& o, std::string_view, std::string*) {
+       o.help = true;
+       return true;
+     },
+     nullptr},
+}};
+
+const OptionSpec* find_short(char name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.short_name == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* find_long(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.long_name == name) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<TesterOptions> parse_options(const std::vector<std::string>& args,
+                                           std::string* error) {
+  TesterOptions options;
+  std::string message;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;  // the implementation's command begins here
+
+    const OptionSpec* spec;
+    std::optional<std::string_view> inline_value;
+    std::string shown;
+    if (arg[1] == '-') {
+      std::string_view name = std::string_view(arg).substr(2);
+      const std::size_t equals = name.find('=');
+      if (equals != std::string_view::npos) {
+        inline_value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+      }
+      spec = find_long(name);
+      shown = "--" + std::string(name);
+    } else {
+      spec = arg.size() == 2 ? find_short(arg[1]) : nullptr;
+      shown = arg;
+    }
+    if (!spec) {
+      *error = "unknown option '" + arg + "'";
+      return std::nullopt;
+    }
+
+    std::string_view value;
+    if (spec->value_name.empty()) {
+      if (inline_value) {
+        *error = "the option " + shown + " takes no value";
+        return std::nullopt;
+      }
+    } else if (inline_value) {
+      value = *inline_value;
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      *error = "the option " + shown + " needs a value (" + std::string(spec->value_name) + ")";
+      return std::nullopt;
+    }
+    if (!spec->apply(options, value, &message)) {
+      *error = message;
+      return std::nullopt;
+    }
+  }
+  options.implementation.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  return options;
+}
+
+std::string usage_text(std::string_view program) {
+  std::string text = "usage: " + std::string(program) +
+                     " [options] -i GATES -o GATES [--] IMPLEMENTATION [ARGUMENTS...]\n"
+                     "       " +
+                     std::string(program) +
+                     " [options] --replay LOG [--] IMPLEMENTATION [ARGUMENTS...]\n"
+                     "\n"
+                     "Tests the implementation on-line against primer's specification. The\n"
+                     "implementation is started directly, without a shell, with the given\n"
+                     "arguments; it reads one input event per line and writes one output event\n"
+                     "per line. Exit status: 0 pass, 1 fail, 2 error of the test set-up.\n"
+                     "\n"
+                     "options:\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string left =
+        "  -" + std::string(1, spec.short_name) + ", --" + std::string(spec.long_name);
+    if (!spec.value_name.empty()) left += " " + std::string(spec.value_name);
+    if (left.size() < 26) left.resize(26, ' ');
+    text += left + " " + std::string(spec.help) + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> options_fixed_by_log(const TesterOptions& options) {
+  std::vector<std::string> names;
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.fixed_by_log && spec.fixed_by_log(options))
+      names.push_back("--" + std::string(spec.long_name));
+  }
+  return names;
+}
+
+}  // namespace tester

@@ -1,0 +1,49 @@
+// The tester's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tester/settings.h"
+
+namespace tester {
+
+/// The options as given; what is not given stays empty, so that a replay can
+/// tell the log's settings from the user's.
+struct TesterOptions {
+  std::optional<std::string> primer;
+  std::optional<std::string> inputs;
+  std::optional<std::string> outputs;
+  std::optional<std::string> suspension;
+  std::optional<std::string> strategy;
+  std::optional<std::int64_t> steps;
+  std::optional<std::int32_t> seed;
+  std::optional<int> timeout_ms;
+  std::optional<QuiescenceMode> mode;
+  bool stop_at_eot = false;
+  std::optional<std::string> log;
+  std::optional<std::string> replay;
+  bool verbose = false;
+  bool help = false;
+  /// The implementation's command: the first word that is no option, or every
+  /// word after "--", and all words after it.
+  std::vector<std::string> implementation;
+};
+
+/// Reads the arguments after the program name. Options take their value as the
+/// next argument or, for long options, after "=". Returns nothing and stores a
+/// message in `error` on an unknown option, a missing or bad value.
+std::optional<TesterOptions> parse_options(const std::vector<std::string>& args,
+                                           std::string* error);
+
+/// The usage text, with the program's name.
+std::string usage_text(std::string_view program);
+
+/// Option names that a replay takes from its log and that may therefore not be
+/// given with --replay; empty when there is none.
+std::vector<std::string> options_fixed_by_log(const TesterOptions& options);
+
+}  // namespace tester

@@ -1,0 +1,190 @@
+#include "tester/primer_client.h"
+
+#include <charconv>
+
+#include "tester/text.h"
+
+namespace tester {
+namespace {
+
+// primer reads a line into a buffer of 1024 bytes: at most 1023 characters,
+// the line end included.
+constexpr std::size_t kMaxCommandLength = 1022;
+
+// The name of primer's single output channel, on which quiescence is observed.
+constexpr std::string_view kOutputChannel = "out";
+
+}  // namespace
+
+std::string format_command(std::string_view word,
+                           const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string line(word);
+  for (const auto& [key, value] : fields) {
+    const auto refuse = [&](std::string_view why) {
+      throw SetupError("cannot pass the " + key + " " + quote(value) +
+                       " to primer: " + std::string(why));
+    };
+    if (value.empty()) refuse("it is empty");
+    if (value.front() == '=') refuse("primer drops an '=' at its start");
+    for (const char c : value) {
+      if (c == '\t') refuse("it holds a tab, which primer takes as a field separator");
+      if (c == '\n' || c == '\r') refuse("it holds a line end");
+      if (c == '\0') refuse("it holds a NUL byte");
+    }
+    line += '\t';
+    line += key;
+    line += '=';
+    line += value;
+  }
+  if (line.size() > kMaxCommandLength) {
+    throw SetupError("cannot pass the command " + quote(line.substr(0, 60)) +
+                     "... to primer: it is " + std::to_string(line.size()) +
+                     " characters long, primer reads at most " + std::to_string(kMaxCommandLength) +
+                     " per line");
+  }
+  return line;
+}
+
+PrimerClient::PrimerClient(LineLink& link, std::function<void(const std::string&)> note)
+    : link_(link), note_(std::move(note)) {}
+
+void PrimerClient::send(const std::string& command) {
+  if (!link_.write_line(command)) {
+    throw SetupError("primer no longer reads its commands (it " + link_.describe_end() + ")");
+  }
+}
+
+void PrimerClient::unexpected(std::string_view command, const std::string& line) {
+  throw SetupError("unexpected answer from primer to " + std::string(command) + ": " + quote(line));
+}
+
+PrimerLine PrimerClient::next_answer(std::string_view command) {
+  for (;;) {
+    std::string line;
+    switch (link_.read_line(line, kAnswerTimeoutMs)) {
+      case ReadStatus::Closed:
+        throw SetupError("primer ended without answering " + std::string(command) + " (it " +
+                         link_.describe_end() + ")");
+      case ReadStatus::Timeout:
+        throw SetupError("primer did not answer " + std::string(command) + " within " +
+                         std::to_string(kAnswerTimeoutMs / 1000) + " seconds");
+      case ReadStatus::Line:
+        break;
+    }
+    PrimerLine parsed = parse_primer_line(line);
+    if (!parsed.stray.empty()) note_(parsed.stray);
+    switch (parsed.kind) {
+      case LineKind::Answer:
+        return parsed;
+      case LineKind::Error:
+        throw SetupError("primer reported an error at " + std::string(command) + ": " +
+                         parsed.text);
+      case LineKind::Diagnostic:
+        note_(parsed.stray.empty() ? line : parsed.text.substr(parsed.stray.size()));
+        break;
+      case LineKind::Other:
+        note_(line);
+        break;
+    }
+  }
+}
+
+Direction PrimerClient::ask_direction() {
+  constexpr std::string_view kCommand = "C_IOKIND";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  const std::string* kind = answer.item("iokind");
+  if (answer.tag != "A_IOKIND" || !kind) unexpected(kCommand, answer.text);
+  if (*kind == "input") return Direction::Input;
+  if (*kind == "output") return Direction::Output;
+  unexpected(kCommand, answer.text);
+}
+
+std::optional<std::string> PrimerClient::propose_input() {
+  constexpr std::string_view kCommand = "C_GETINPUT";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  if (answer.tag == "A_GETINPUT_ERROR") return std::nullopt;
+  const std::string* event = answer.item("event");
+  if (answer.tag != "A_GETINPUT_OK" || !event || event->empty()) unexpected(kCommand, answer.text);
+  return *event;
+}
+
+bool PrimerClient::apply_input(const std::string& event) {
+  constexpr std::string_view kCommand = "C_INPUT";
+  send(format_command(kCommand, {{"event", event}}));
+  const PrimerLine answer = next_answer(kCommand);
+  if (answer.tag == "A_INPUT_OK") return true;
+  if (answer.tag == "A_INPUT_ERROR") return false;
+  unexpected(kCommand, answer.text);
+}
+
+bool PrimerClient::check_output(const std::string& event) {
+  constexpr std::string_view kCommand = "C_OUTPUT";
+  send(format_command(kCommand, {{"event", event}}));
+  const PrimerLine answer = next_answer(kCommand);
+  if (answer.tag == "A_OUTPUT_OK") return true;
+  if (answer.tag == "A_OUTPUT_ERROR") return false;
+  unexpected(kCommand, answer.text);
+}
+
+bool PrimerClient::check_quiescence() {
+  constexpr std::string_view kCommand = "C_OUTPUT";
+  send(format_command(kCommand, {{"channel", std::string(kOutputChannel)}, {"suspension", "1"}}));
+  const PrimerLine answer = next_answer(kCommand);
+  if (answer.tag == "A_OUTPUT_OK") return true;
+  if (answer.tag == "A_OUTPUT_ERROR") return false;
+  unexpected(kCommand, answer.text);
+}
+
+std::vector<AllowedOutput> PrimerClient::allowed_outputs() {
+  constexpr std::string_view kCommand = "C_OUTPUTS";
+  send(std::string(kCommand));
+  PrimerLine answer = next_answer(kCommand);
+  if (answer.tag != "A_OUTPUTS_START") unexpected(kCommand, answer.text);
+  std::vector<AllowedOutput> outputs;
+  for (;;) {
+    answer = next_answer(kCommand);
+    if (answer.tag == "A_OUTPUTS_END") return outputs;
+    const std::string* event = answer.item("event");
+    if (answer.tag != "A_EVENT" || !event) unexpected(kCommand, answer.text);
+    const std::string* suspension = answer.item("suspension");
+    outputs.push_back({*event, suspension && *suspension == "1"});
+  }
+}
+
+bool PrimerClient::may_end() {
+  constexpr std::string_view kCommand = "C_EOT";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  if (answer.tag == "A_EOT_YES") return true;
+  if (answer.tag == "A_EOT_NO") return false;
+  unexpected(kCommand, answer.text);
+}
+
+Superstate PrimerClient::superstate() {
+  constexpr std::string_view kCommand = "C_STATEID";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  const std::string* super = answer.item("super");
+  const std::string* init = answer.item("init");
+  const std::string* trans = answer.item("trans");
+  if (answer.tag != "A_STATEID" || !super || !init || !trans) unexpected(kCommand, answer.text);
+  Superstate state;
+  const auto [end, error] = std::from_chars(super->data(), super->data() + super->size(), state.id);
+  if (error != std::errc() || end != super->data() + super->size() || state.id < 0) {
+    unexpected(kCommand, answer.text);
+  }
+  state.init = *init;
+  state.trans = *trans;
+  return state;
+}
+
+void PrimerClient::quit() {
+  constexpr std::string_view kCommand = "C_QUIT";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  if (answer.tag != "A_QUIT") unexpected(kCommand, answer.text);
+}
+
+}  // namespace tester

@@ -1,0 +1,37 @@
+#include "tester/settings.h"
+
+#include <array>
+#include <utility>
+
+namespace tester {
+namespace {
+
+constexpr std::array<std::pair<QuiescenceMode, std::string_view>, 2> kModeNames = {{
+    {QuiescenceMode::Announce, "announce"},
+    {QuiescenceMode::Timeout, "timeout"},
+}};
+
+}  // namespace
+
+std::string_view mode_name(QuiescenceMode mode) {
+  for (const auto& [value, name] : kModeNames) {
+    if (value == mode) return name;
+  }
+  return "?";
+}
+
+std::optional<QuiescenceMode> mode_from_name(std::string_view name) {
+  for (const auto& [value, text] : kModeNames) {
+    if (text == name) return value;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> RunSettings::primer_command() const {
+  // Every option is one argument of its own: gate lists and event texts reach
+  // primer unchanged, whatever they hold.
+  return {primer,  "-s", std::to_string(seed), "-i", inputs,  "-o",
+          outputs, "-d", suspension,           "-S", strategy};
+}
+
+}  // namespace tester

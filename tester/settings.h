@@ -1,0 +1,48 @@
+// What one on-line test run is made of: the programs, primer's options and the
+// tester's own choices. It is written at the head of the run log, so a replay
+// starts from the same settings.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tester {
+
+/// When the tester may give an input.
+enum class QuiescenceMode {
+  // Only once the implementation is known to be quiescent: it announced it with
+  // a line holding the suspension event's text, or nothing came within the
+  // timeout. The verdict then never depends on how fast the machine is.
+  Announce,
+  // Whenever primer asks for one; outputs already waiting are checked first.
+  // Quiescence is seen by the timeout only. For implementations that never
+  // announce quiescence; an output that crosses an input may be seen late.
+  Timeout,
+};
+
+/// "announce" or "timeout".
+std::string_view mode_name(QuiescenceMode mode);
+/// The mode of that name, or none.
+std::optional<QuiescenceMode> mode_from_name(std::string_view name);
+
+struct RunSettings {
+  std::int32_t seed = 0;             // primer's seed, never 0 (primer reads 0 as "use the clock")
+  std::int64_t steps = 100;          // the step budget
+  std::string inputs;                // input gates, comma-separated, as primer's -i
+  std::string outputs;               // output gates, as primer's -o
+  std::string suspension = "Delta";  // the suspension event's text
+  std::string strategy = "ioco";     // "ioco" or "traces"
+  QuiescenceMode mode = QuiescenceMode::Announce;
+  int timeout_ms = 1000;     // how long to wait for an output before taking it as quiescence
+  bool stop_at_eot = false;  // pass as soon as primer says the test may end
+  std::string primer;        // the primer program
+  std::vector<std::string> implementation;  // the implementation's command, one word per argument
+
+  /// primer's command line for these settings.
+  std::vector<std::string> primer_command() const;
+};
+
+}  // namespace tester
