@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds build/bin/primer-NAME for an LTS file in the Aldebaran format, with the
+# given gates hidden. The model is recorded in the build's cache, so later
+# builds keep making it.
+#
+#   tools/build-model.sh NAME FILE [GATE,GATE...]
+#
+# `make model NAME=... FILE=... HIDE=...` runs this from the project folder.
+# Every argument reaches cmake as one word, whatever it holds.
+set -euo pipefail
+
+usage="usage: make model NAME=name FILE=path/to/model.aut [HIDE=gate1,gate2]"
+name=${1:-}
+file=${2:-}
+hide=${3:-}
+
+if [[ -z "$name" || -z "$file" ]]; then
+  echo "$usage" >&2
+  exit 2
+fi
+if [[ ! "$name" =~ ^[A-Za-z0-9_][A-Za-z0-9_.+-]*$ ]]; then
+  echo "model: NAME '$name' cannot name a program: use letters, digits, '_', '.', '+' and '-'" >&2
+  exit 2
+fi
+if [[ ! -f "$file" ]]; then
+  echo "model: no such file: $file" >&2
+  exit 2
+fi
+# cmake reads ';' as a list separator: such a path or gate list would be cut.
+if [[ "$file" == *";"* || "$hide" == *";"* ]]; then
+  echo "model: FILE and HIDE cannot contain ';'" >&2
+  exit 2
+fi
+path=$(realpath -- "$file")
+
+cmake --preset default "-DPRIMER_MODEL_FILE_$name=$path" "-DPRIMER_MODEL_HIDE_$name=$hide"
+cmake --build --preset default --target "primer-$name"
+echo "built build/bin/primer-$name from $file${hide:+ with the gates $hide hidden}"
