@@ -22,7 +22,7 @@ namespace {
 
 char compiler_name[] = "TABLE_MODEL";
 
-const TableModel* installed = nullptr;
+constinit const TableModel* installed = nullptr;
 
 // Per-label tables, indexed by label number, computed once at installation.
 struct LabelTables {
@@ -34,7 +34,9 @@ struct LabelTables {
   std::vector<CAESAR_TYPE_NATURAL> rank;
   std::vector<char> gate_text;  // each distinct gate spelling once, NUL-terminated
 };
-LabelTables tables;
+// Constant-initialised, so a generated module may install its table from a
+// static constructor in any order of initialisation.
+constinit LabelTables tables;
 
 // A malformed table is a fault of whoever built it: report it and stop before
 // an iteration reads outside the arrays.
