@@ -109,6 +109,22 @@ std::string EngineTest::start(const std::vector<Edge>& edges, const char* input_
   return testing::internal::GetCapturedStdout();
 }
 
+EngineTest::~EngineTest() {
+  for (kc_node* node : fresh_nodes_) kc_free_fresh_node(node);
+}
+
+ut_channel_option EngineTest::yes(ut_channel channel) {
+  ut_channel_option option = UT_YesChannel(channel);
+  fresh_nodes_.push_back(option);
+  return option;
+}
+
+ut_event_option EngineTest::yes(ut_event event) {
+  ut_event_option option = UT_YesEvent(event);
+  fresh_nodes_.push_back(option);
+  return option;
+}
+
 void EngineTest::TearDown() {
   engine_reset_for_tests();
   for (ut_channel ch : channels_) {

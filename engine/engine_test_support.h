@@ -35,7 +35,12 @@ extern const int kSeedOneDraws[24];
 /// A run of the engine on a transition table; every test starts afresh.
 class EngineTest : public ::testing::Test {
  protected:
+  ~EngineTest() override;
   void TearDown() override;
+
+  /// UT_YesChannel / UT_YesEvent nodes released with the fixture.
+  ut_channel_option yes(ut_channel channel);
+  ut_event_option yes(ut_event event);
 
   /// Sets the channels (default: "in", and "out" with "Delta"), the strategy
   /// and quiescence detection as the program does, installs the table and
@@ -46,6 +51,8 @@ class EngineTest : public ::testing::Test {
   void use_channels(std::vector<ChannelSpec> channels) { channel_specs_ = std::move(channels); }
 
   ut_channel channel(const char* name) const;
+
+ public:
   /// The event of an event text (the same shared term the engine uses).
   static ut_event event(const char* text);
 
@@ -63,6 +70,7 @@ class EngineTest : public ::testing::Test {
  private:
   std::vector<ChannelSpec> channel_specs_ = {{"in", false, ""}, {"out", true, "Delta"}};
   std::vector<ut_channel> channels_;
+  std::vector<kc_node*> fresh_nodes_;
   ut_channels channel_list_ = nullptr;
   ut_gates input_gates_ = nullptr;
   ut_gates output_gates_ = nullptr;

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/engine_internal.h"
+#include "engine/engine_test_support.h"
+
+namespace {
+
+using SteppingTest = EngineTest;
+using States = std::vector<uint32_t>;
+
+// From 0 an internal step reaches 1; input a leads from 0 to 2 and from 1 to
+// 2 and 3, so its successor list is (3, 2, 2).
+const std::vector<Edge> kFanOut = {{0, "i", 1}, {0, "a", 2}, {1, "a", 2}, {1, "a", 3}};
+
+TEST_F(SteppingTest, AllSuccessorsStartTheNewSuperstateOnce) {
+  start(kFanOut, "a", "x");
+  ASSERT_EQ(successors(event("a")), (States{3, 2, 2}));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ut_check_input(event("a"), true), event("a"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "A_WARNING <expansion encountered 2 sink states>\n");
+  EXPECT_EQ(current_states(), (States{3, 2}));
+  EXPECT_EQ(printed(ut_print_statistics),
+            " #statesini 2 #statesall 2 #statesexp 2 #statesmaxrun 2 #statesmatchini 1"
+            " #statesmatchexp 0 #statesmatchall 1 #sinkstates 2 #events 1 #eventsmax 0"
+            " #eventsexp 0");
+}
+
+TEST_F(SteppingTest, SimKeepsOneSuccessorDrawnAtRandom) {
+  start(kFanOut, "a", "x", "sim");
+  testing::internal::CaptureStdout();
+  ut_check_input(event("a"), true);
+  // The channel of a took the first draw; 5758 / 32768 * 3 < 1 picks position 1.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "A_DEBUG The number of new states is 3\n"
+            "A_DEBUG We randomly choose state 1\n"
+            "A_WARNING <expansion encountered 1 sink states>\n");
+  EXPECT_EQ(current_states(), States{3});
+  EXPECT_EQ(Stats.ini_nr_states, 1);
+  EXPECT_EQ(Stats.nr_statematches_initial, 0);
+}
+
+TEST_F(SteppingTest, SimDrawsEvenForASingleSuccessor) {
+  start({{0, "a", 1}, {1, "a", 0}}, "a", "x", "sim");
+  testing::internal::CaptureStdout();
+  ut_check_input(event("a"), true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "A_DEBUG The number of new states is 1\n"
+            "A_DEBUG We randomly choose state 1\n");
+  EXPECT_EQ(current_states(), States{1});
+  EXPECT_EQ(draws_so_far(), 2);  // the channel of a, then the state
+}
+
+TEST_F(SteppingTest, SuspensionStepSetsWasDeltaUntilAnOrdinaryStep) {
+  start({{0, "a", 1}, {1, "x", 0}}, "a", "x");
+  ut_channel out = channel("out");
+  EXPECT_EQ(menu_text(), "Delta a");
+
+  EXPECT_EQ(ut_check_output(event("Delta")), event("Delta"));
+  EXPECT_TRUE(Global_previous_was_delta(out)->was_delta);
+  EXPECT_EQ(current_states(), States{0});  // quiescence leaves the model where it is
+  EXPECT_EQ(menu_text(), "Delta a");
+
+  ut_check_input(event("a"), true);
+  EXPECT_FALSE(Global_previous_was_delta(out)->was_delta);
+  EXPECT_EQ(menu_text(), "x");
+}
+
+TEST_F(SteppingTest, AStepReleasesEverySuccessorListOfTheOldMenu) {
+  start({{0, "a", 1}, {0, "b", 2}, {1, "x", 0}}, "a,b", "x");
+  ut_check_input(event("a"), true);
+  EXPECT_EQ(event("a")->dest, nullptr);
+  EXPECT_EQ(event("b")->dest, nullptr);
+  EXPECT_EQ(event("Delta")->dest, nullptr);
+  EXPECT_EQ(live_state_copies(), 1);  // x's one successor
+}
+
+TEST_F(SteppingTest, CleanupReleasesTheMenuAndTheTable) {
+  start(kFanOut, "a", "x");
+  caesar_cleanup(nullptr, nullptr);
+  EXPECT_EQ(event("a")->dest, nullptr);
+  EXPECT_EQ(caesar_states, nullptr);
+  EXPECT_EQ(live_state_copies(), 0);
+}
+
+TEST(TakeStateDeathTest, RunningOffTheListIsFatal) {
+  int state = 7;
+  lotos_states list = Conslotos_states(&state, Nillotos_states());
+  EXPECT_EQ(take_state(list, 1), &state);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        take_state(list, 3);
+      },
+      testing::ExitedWithCode(255),
+      "A_ERROR <Internal Error: take_state reached end-of list with value 2>\n"
+      "assertion failed: take_state reached end-of-list$");
+  freelist_lotos_states(list);
+}
+
+}  // namespace
