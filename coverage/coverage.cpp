@@ -59,10 +59,8 @@ void MarkCov(Coverage& coverage, const std::string& name) {
 
 void print_coverage(const Coverage& coverage, std::optional<std::size_t> block) {
   const std::string* name = block ? &coverage.table.blocks[*block].name : nullptr;
-  const std::string line =
-      summary_line(static_cast<std::int64_t>(coverage.table.blocks.size()), coverage.done, name);
-  std::fwrite(line.data(), 1, line.size(), coverage.out);
-  std::fflush(coverage.out);
+  write_summary(coverage.out, static_cast<std::int64_t>(coverage.table.blocks.size()),
+                coverage.done, name);
 }
 
 std::optional<std::string> done_coverage(const Coverage& coverage) {

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "coverage/test_streams.h"
 
 namespace coverage {
 namespace {
@@ -12,13 +13,8 @@ namespace {
 class Marking : public ::testing::Test {
  protected:
   void SetUp() override {
-    out_ = open_memstream(&buffer_, &size_);
     ASSERT_NE(out_, nullptr);
-    coverage_.out = out_;
-  }
-  void TearDown() override {
-    std::fclose(out_);
-    std::free(buffer_);
+    coverage_.out = out_.get();
   }
 
   void use_table(std::vector<Block> blocks, const std::string& mode) {
@@ -27,15 +23,17 @@ class Marking : public ::testing::Test {
     coverage_.done = 0;
     for (const Block& block : coverage_.table.blocks) coverage_.done += block.count > 0;
   }
+  // Everything printed since the last call.
   std::string printed() {
-    std::fflush(out_);
-    return std::string(buffer_, size_);
+    const std::string text = testing::contents(out_.get());
+    const std::string fresh = text.substr(seen_);
+    seen_ = text.size();
+    return fresh;
   }
 
+  testing::File out_{std::tmpfile()};
+  std::size_t seen_ = 0;
   Coverage coverage_;
-  std::FILE* out_ = nullptr;
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
 };
 
 TEST_F(Marking, FirstMarkCoversRepeatsAreReported) {

@@ -1,7 +1,5 @@
 #include "coverage/summary.h"
 
-#include <cstdio>
-
 namespace coverage {
 
 float coverage_percent(std::int64_t done, std::int64_t total) {
@@ -11,19 +9,18 @@ float coverage_percent(std::int64_t done, std::int64_t total) {
   return static_cast<float>(done * 100) / static_cast<float>(total);
 }
 
-std::string summary_line(std::int64_t total, std::int64_t done, const std::string* block_name) {
-  char head[160];
-  const int length = std::snprintf(
-      head, sizeof head, "LOG COVERAGE total=%lld todo=%lld done=%lld percent=%f",
-      static_cast<long long>(total), static_cast<long long>(total - done),
-      static_cast<long long>(done), static_cast<double>(coverage_percent(done, total)));
-  std::string line(head, static_cast<std::size_t>(length));
+void write_summary(std::FILE* out, std::int64_t total, std::int64_t done,
+                   const std::string* block_name) {
+  std::fprintf(out, "LOG COVERAGE total=%lld todo=%lld done=%lld percent=%f",
+               static_cast<long long>(total), static_cast<long long>(total - done),
+               static_cast<long long>(done), static_cast<double>(coverage_percent(done, total)));
   if (block_name != nullptr) {
-    line += " id=";
-    line += *block_name;
+    std::fputs(" id=", out);
+    // Written by length: a name is whatever bytes the data file held.
+    std::fwrite(block_name->data(), 1, block_name->size(), out);
   }
-  line += '\n';
-  return line;
+  std::fputc('\n', out);
+  std::fflush(out);
 }
 
 }  // namespace coverage

@@ -5,8 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "coverage/test_streams.h"
+
 namespace coverage {
 namespace {
+
+std::string summary_line(std::int64_t total, std::int64_t done, const std::string* block_name) {
+  testing::File out(std::tmpfile());
+  write_summary(out.get(), total, done, block_name);
+  return testing::contents(out.get());
+}
 
 TEST(SummaryLine, SinglePrecisionPercent) {
   struct SummaryCase {

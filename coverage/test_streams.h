@@ -22,4 +22,13 @@ inline File read_from(const std::string& text) {
   return file;
 }
 
+/// Everything written to the stream so far.
+inline std::string contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  for (int c = std::getc(file); c != EOF; c = std::getc(file)) text.push_back(static_cast<char>(c));
+  return text;
+}
+
 }  // namespace coverage::testing
