@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "tester/child_process.h"
-#include "tester/online_test.h"
 #include "tester/options.h"
 #include "tester/primer_client.h"
 #include "tester/report.h"
 #include "tester/run_log.h"
+#include "tester/test_loop.h"
 #include "tester/text.h"
 
 namespace tester {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tester/online_test.h"
 #include "tester/settings.h"
 #include "tester/step.h"
+#include "tester/test_loop.h"
 
 namespace tester {
 

@@ -1,4 +1,4 @@
-#include "tester/online_test.h"
+#include "tester/test_loop.h"
 
 #include "tester/text.h"
 

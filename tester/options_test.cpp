@@ -1,0 +1,89 @@
+#include "tester/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tester {
+namespace {
+
+TEST(TesterOptions, ReadsEveryOptionInShortAndLongForm) {
+  std::string error;
+  const auto options =
+      parse_options({"-p",      "/bin/primer", "-i",         "SHIL",    "--outputs=LIQ,CHOC",
+                     "-d",      "quiet",       "--strategy", "traces",  "-n",
+                     "40",      "--seed=-7",   "-t",         "250",     "-q",
+                     "timeout", "-e",          "--log",      "run.log", "-v",
+                     "--",      "./machine",   "-x"},
+                    &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->primer, "/bin/primer");
+  EXPECT_EQ(options->inputs, "SHIL");
+  EXPECT_EQ(options->outputs, "LIQ,CHOC");
+  EXPECT_EQ(options->suspension, "quiet");
+  EXPECT_EQ(options->strategy, "traces");
+  EXPECT_EQ(options->steps, 40);
+  EXPECT_EQ(options->seed, -7);
+  EXPECT_EQ(options->timeout_ms, 250);
+  EXPECT_EQ(options->mode, QuiescenceMode::Timeout);
+  EXPECT_TRUE(options->stop_at_eot);
+  EXPECT_EQ(options->log, "run.log");
+  EXPECT_TRUE(options->verbose);
+  EXPECT_EQ(options->implementation, (std::vector<std::string>{"./machine", "-x"}));
+}
+
+TEST(TesterOptions, TheImplementationBeginsAtTheFirstWordThatIsNoOption) {
+  std::string error;
+  const auto options = parse_options({"-i", "", "-o", "LIQ", "./machine", "--seed", "3"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->inputs, "");
+  EXPECT_FALSE(options->seed);
+  EXPECT_EQ(options->implementation, (std::vector<std::string>{"./machine", "--seed", "3"}));
+}
+
+TEST(TesterOptions, LeavesWhatIsNotGivenEmpty) {
+  std::string error;
+  const auto options = parse_options({}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_FALSE(options->inputs || options->steps || options->seed || options->timeout_ms ||
+               options->mode || options->log || options->replay);
+  EXPECT_TRUE(options->implementation.empty());
+}
+
+TEST(TesterOptions, RefusesBadOptionsWithAMessage) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-x"}, "unknown option '-x'"},
+      {{"--colour"}, "unknown option '--colour'"},
+      {{"-ni"}, "unknown option '-ni'"},
+      {{"-i"}, "the option -i needs a value (GATES)"},
+      {{"--verbose=yes"}, "the option --verbose takes no value"},
+      {{"-n", "0"}, "the number of steps must be a positive integer, not '0'"},
+      {{"-n", "12x"}, "the number of steps must be a positive integer, not '12x'"},
+      {{"-s", "0"}, "the seed must be a non-zero 32-bit integer, not '0'"},
+      {{"-s", "2147483648"}, "the seed must be a non-zero 32-bit integer, not '2147483648'"},
+      {{"-t", "-5"}, "the timeout must be a number of milliseconds from 1 to 86400000, not '-5'"},
+      {{"-q", "guess"}, "unknown quiescence mode 'guess': use announce or timeout"},
+      {{"-S", "sim"}, "unknown strategy 'sim': use ioco or traces"},
+      {{"-d", ""}, "the suspension event may not be empty"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse_options(c.args, &error)) << c.message;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(TesterOptions, AReplayRefusesSettingsTheLogFixes) {
+  std::string error;
+  const auto options = parse_options(
+      {"--replay", "run.log", "-s", "5", "-i", "A", "-t", "50", "--", "impl"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options_fixed_by_log(*options), (std::vector<std::string>{"--inputs", "--seed"}));
+}
+
+}  // namespace
+}  // namespace tester

@@ -1,0 +1,155 @@
+#include "tester/primer_client.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tester/fake_links.h"
+
+namespace tester {
+namespace {
+
+class PrimerClientTest : public ::testing::Test {
+ protected:
+  ScriptedPrimer primer;
+  std::vector<std::string> notes;
+  PrimerClient client{primer, [this](const std::string& line) { notes.push_back(line); }};
+};
+
+TEST_F(PrimerClientTest, AsksForDirectionAndInput) {
+  primer.on("C_IOKIND", {"A_IOKIND\tchannel=in\tiokind=input"})
+      .on("C_IOKIND", {"A_IOKIND\tchannel=out\tiokind=output"})
+      .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=a ! 1\tchannel=in"})
+      .on("C_GETINPUT", {"A_GETINPUT_ERROR"});
+  EXPECT_EQ(client.ask_direction(), Direction::Input);
+  EXPECT_EQ(client.ask_direction(), Direction::Output);
+  EXPECT_EQ(client.propose_input(), "a ! 1");
+  EXPECT_EQ(client.propose_input(), std::nullopt);
+  EXPECT_TRUE(primer.finished());
+}
+
+TEST_F(PrimerClientTest, PassesEventTextsUnchangedAndReadsTheVerdicts) {
+  primer.on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
+      .on("C_INPUT\tevent=LIQ", {"A_INPUT_ERROR"})
+      .on("C_OUTPUT\tevent= b ! \"x\"", {"\"\"A_OUTPUT_OK\tevent=b ! x\tchannel=out\tsuspension=0"})
+      .on("C_OUTPUT\tevent=CHOC", {"A_OUTPUT_ERROR"})
+      .on("C_OUTPUT\tchannel=out\tsuspension=1",
+          {"A_OUTPUT_OK\tevent=Delta\tchannel=out\tsuspension=1"})
+      .on("C_OUTPUT\tchannel=out\tsuspension=1", {"A_OUTPUT_ERROR"});
+  EXPECT_TRUE(client.apply_input("SHIL"));
+  EXPECT_FALSE(client.apply_input("LIQ"));
+  EXPECT_TRUE(client.check_output(" b ! \"x\""));
+  EXPECT_FALSE(client.check_output("CHOC"));
+  EXPECT_TRUE(client.check_quiescence());
+  EXPECT_FALSE(client.check_quiescence());
+  EXPECT_TRUE(primer.finished());
+  EXPECT_EQ(notes, std::vector<std::string>{"\"\""});
+}
+
+TEST_F(PrimerClientTest, ReadsBlocksAndStateAnswers) {
+  primer
+      .on("C_OUTPUTS", {"A_OUTPUTS_START", "A_EVENT\tevent=Delta\tchannel=out\tsuspension=1",
+                        "A_EVENT\tevent=LIQ\tchannel=out\tsuspension=0", "A_OUTPUTS_END"})
+      .on("C_OUTPUTS", {"A_OUTPUTS_START", "A_OUTPUTS_END"})
+      .on("C_STATEID", {"A_STATEID super=4\tinit=1-2\ttrans="})
+      .on("C_EOT", {"A_EOT_NO"})
+      .on("C_EOT", {"A_EOT_YES"})
+      .on("C_QUIT", {"A_QUIT"});
+  EXPECT_EQ(client.allowed_outputs(),
+            (std::vector<AllowedOutput>{{"Delta", true}, {"LIQ", false}}));
+  EXPECT_TRUE(client.allowed_outputs().empty());
+  EXPECT_EQ(client.superstate(), (Superstate{4, "1-2", ""}));
+  EXPECT_FALSE(client.may_end());
+  EXPECT_TRUE(client.may_end());
+  client.quit();
+  EXPECT_TRUE(primer.finished());
+}
+
+TEST_F(PrimerClientTest, PassesDiagnosticsAndOtherLinesToTheNotes) {
+  primer.on("C_IOKIND", {"A_DEBUG The seed given is 5", "A_WARNING input gate list is empty",
+                         "#123 some message of the model", "A_IOKIND\tchannel=in\tiokind=input"});
+  EXPECT_EQ(client.ask_direction(), Direction::Input);
+  EXPECT_EQ(notes, (std::vector<std::string>{"A_DEBUG The seed given is 5",
+                                             "A_WARNING input gate list is empty",
+                                             "#123 some message of the model"}));
+}
+
+// Each of these answers makes the exchange unusable: the client must say so
+// rather than guess.
+TEST_F(PrimerClientTest, RefusesAnswersThatDoNotFit) {
+  const struct {
+    std::vector<std::string> answer;
+    std::string message;
+  } cases[] = {
+      {{"A_EOT_YES"}, "unexpected answer from primer to C_IOKIND: \"A_EOT_YES\""},
+      {{"A_IOKIND\tchannel=in"}, "unexpected answer"},
+      {{"A_IOKIND\tchannel=in\tiokind=sideways"}, "unexpected answer"},
+      {{"A_ERROR UnknownCommand: C_IOKIND"},
+       "primer reported an error at C_IOKIND: A_ERROR UnknownCommand"},
+      {{}, "primer ended without answering C_IOKIND (it exited with status 0)"},
+  };
+  for (const auto& c : cases) {
+    ScriptedPrimer odd;
+    odd.on("C_IOKIND", c.answer);
+    PrimerClient client_of_odd(odd, [](const std::string&) {});
+    try {
+      client_of_odd.ask_direction();
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const SetupError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST_F(PrimerClientTest, RefusesMalformedStateAnswers) {
+  for (const char* answer :
+       {"A_STATEID super=x\tinit=0\ttrans=", "A_STATEID super=-1\tinit=0\ttrans=",
+        "A_STATEID super=1\tinit=0", "A_STATEID super=99999999999999999999\tinit=\ttrans="}) {
+    ScriptedPrimer odd;
+    odd.on("C_STATEID", {answer});
+    PrimerClient client_of_odd(odd, [](const std::string&) {});
+    EXPECT_THROW(client_of_odd.superstate(), SetupError) << answer;
+  }
+}
+
+TEST(PrimerCommand, JoinsFieldsWithTabs) {
+  EXPECT_EQ(format_command("C_OUTPUT", {{"channel", "out"}, {"suspension", "1"}}),
+            "C_OUTPUT\tchannel=out\tsuspension=1");
+  EXPECT_EQ(format_command("C_INPUT", {{"event", "a ! f( x = y )"}}),
+            "C_INPUT\tevent=a ! f( x = y )");
+  EXPECT_EQ(format_command("C_INPUT", {{"event", std::string(1022 - 14, 'x')}}).size(), 1022u);
+}
+
+// Text that primer would read otherwise than written is never sent: a tab would
+// add fields, a line end or an overlong line a command of its own.
+TEST(PrimerCommand, RefusesTextPrimerWouldReadOtherwise) {
+  const struct {
+    std::string value;
+    std::string reason;
+  } cases[] = {
+      {"LIQ\tsuspension=1", "tab"},
+      {"LIQ\nC_INPUT\tevent=SHIL", "line end"},
+      {"LIQ\r", "line end"},
+      {std::string("LI\0Q", 4), "NUL"},
+      {"", "empty"},
+      {"=LIQ", "'='"},
+      {std::string(1008, 'x'), "1023 characters long"},
+  };
+  for (const auto& c : cases) {
+    try {
+      format_command("C_OUTPUT", {{"event", c.value}});
+      ADD_FAILURE() << "accepted " << c.value;
+    } catch (const SetupError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST_F(PrimerClientTest, SendsNothingForARefusedText) {
+  EXPECT_THROW(client.check_output("LIQ\tsuspension=1"), SetupError);
+  EXPECT_TRUE(primer.sent.empty());
+}
+
+}  // namespace
+}  // namespace tester

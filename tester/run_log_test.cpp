@@ -1,0 +1,180 @@
+#include "tester/run_log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tester {
+namespace {
+
+RunSettings sample_settings() {
+  RunSettings settings;
+  settings.seed = -42;
+  settings.steps = 25;
+  settings.inputs = "SHIL";
+  settings.outputs = "LIQ,CHOC";
+  settings.suspension = "quiet ! 0";
+  settings.strategy = "traces";
+  settings.mode = QuiescenceMode::Timeout;
+  settings.timeout_ms = 250;
+  settings.stop_at_eot = true;
+  settings.primer = "/opt/bin/primer";
+  settings.implementation = {"./machine", "--seed", "it's \"quoted\""};
+  return settings;
+}
+
+std::vector<StepRecord> sample_steps() {
+  std::vector<StepRecord> steps(4);
+  steps[0] = {1,
+              StepKind::Quiescence,
+              "Delta",
+              QuiescenceSource::Announced,
+              Judgement::Accepted,
+              {0, "0", ""},
+              3};
+  steps[1] = {2,
+              StepKind::Input,
+              "a ! f( x, y )",
+              QuiescenceSource::None,
+              Judgement::Accepted,
+              {1, "1-2", ""},
+              4};
+  steps[2] = {3,
+              StepKind::Quiescence,
+              "Delta",
+              QuiescenceSource::Timeout,
+              Judgement::Unchecked,
+              {2, "2", "3"},
+              254};
+  steps[3] = {4,
+              StepKind::Output,
+              "odd\ttext\n",
+              QuiescenceSource::None,
+              Judgement::Rejected,
+              {2, "2", "3"},
+              260};
+  return steps;
+}
+
+std::string log_text(const RunSettings& settings, const std::vector<StepRecord>& steps,
+                     const std::optional<RunEnd>& end) {
+  std::string text = write_json(settings_to_json(settings)) + "\n";
+  text += write_json(primer_line_to_json("A_DEBUG The seed given is -42")) + "\n";
+  for (const StepRecord& step : steps) text += write_json(step_to_json(step)) + "\n";
+  if (end) text += write_json(end_to_json(*end)) + "\n";
+  return text;
+}
+
+TEST(RunLog, ReadsBackSettingsStepsAndVerdict) {
+  const RunEnd end = {
+      "fail", 4, "the output odd is not allowed", {{"LIQ", false}, {"Delta", true}}};
+  std::istringstream in(log_text(sample_settings(), sample_steps(), end));
+  const RunLog log = read_run_log(in, "run.log");
+  EXPECT_EQ(log.settings.seed, -42);
+  EXPECT_EQ(log.settings.steps, 25);
+  EXPECT_EQ(log.settings.inputs, "SHIL");
+  EXPECT_EQ(log.settings.outputs, "LIQ,CHOC");
+  EXPECT_EQ(log.settings.suspension, "quiet ! 0");
+  EXPECT_EQ(log.settings.strategy, "traces");
+  EXPECT_EQ(log.settings.mode, QuiescenceMode::Timeout);
+  EXPECT_EQ(log.settings.timeout_ms, 250);
+  EXPECT_TRUE(log.settings.stop_at_eot);
+  EXPECT_EQ(log.settings.primer, "/opt/bin/primer");
+  EXPECT_EQ(log.settings.implementation, sample_settings().implementation);
+  EXPECT_EQ(log.steps, sample_steps());
+  EXPECT_EQ(log.end, end);
+}
+
+TEST(RunLog, StepRecordsHoldTheFieldsAReaderExpects) {
+  const std::string line = write_json(step_to_json(sample_steps()[0]));
+  EXPECT_EQ(line,
+            R"({"record":"step","step":1,"kind":"quiescence","event":"Delta","how":"announced",)"
+            R"("judgement":"accepted","super":0,"init":"0","trans":"","time_ms":3})");
+  EXPECT_EQ(write_json(step_to_json(sample_steps()[1])),
+            R"j({"record":"step","step":2,"kind":"input","event":"a ! f( x, y )","super":1,)j"
+            R"("init":"1-2","trans":"","time_ms":4})");
+}
+
+TEST(RunLog, ALogCutShortStillReads) {
+  std::istringstream in(log_text(sample_settings(), sample_steps(), std::nullopt));
+  const RunLog log = read_run_log(in, "run.log");
+  EXPECT_EQ(log.steps.size(), 4u);
+  EXPECT_FALSE(log.end);
+}
+
+TEST(RunLog, ReportsTheLineOfABadRecord) {
+  const std::string start = write_json(settings_to_json(sample_settings()));
+  const std::string step1 = write_json(step_to_json(sample_steps()[0]));
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"", "run.log: the log is empty"},
+      {step1 + "\n", "run.log:1: the log does not begin with its settings"},
+      {start + "\nnot json\n", "run.log:2: not a JSON value"},
+      {start + "\n[1,2]\n", "run.log:2: not a JSON object"},
+      {start + "\n{\"kind\":\"input\"}\n", "run.log:2: the field \"record\" is missing"},
+      {start + "\n" + step1 + "\n" + step1 + "\n", "run.log:3: step 1 where step 2 was due"},
+      {start + "\n{\"record\":\"step\",\"step\":1,\"kind\":\"jump\",\"event\":\"x\"}\n",
+       "run.log:2: unknown step kind"},
+      {start + "\n{\"record\":\"step\",\"step\":1,\"kind\":\"input\",\"event\":5}\n",
+       "run.log:2: the field \"event\" is not a string"},
+      {start + "\n" + start + "\n", "run.log:2: a second \"start\" record"},
+      {R"({"record":"start","seed":0})", "run.log:1: the seed is 0"},
+      {R"({"record":"start","seed":99999999999})",
+       "run.log:1: the field \"seed\" is not an integer"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    try {
+      read_run_log(in, "run.log");
+      ADD_FAILURE() << "no error for: " << c.text;
+    } catch (const SetupError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+    }
+  }
+}
+
+TEST(RunLog, PassesOverUnknownRecordsAndBlankLines) {
+  std::istringstream in(write_json(settings_to_json(sample_settings())) +
+                        "\n\n{\"record\":\"later\",\"x\":1}\n");
+  EXPECT_TRUE(read_run_log(in, "run.log").steps.empty());
+}
+
+TEST(RunLogWriter, WritesOneFlushedLinePerRecord) {
+  char path[] = "/tmp/tester-run-log-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  {
+    RunLogWriter writer(path);
+    writer.write(settings_to_json(sample_settings()));
+    writer.write(step_to_json(sample_steps()[0]));
+    // Flushed at once: a reader sees the step before the writer closes.
+    std::ifstream early(path);
+    std::string first, second;
+    EXPECT_TRUE(std::getline(early, first) && std::getline(early, second));
+    EXPECT_EQ(second, write_json(step_to_json(sample_steps()[0])));
+  }
+  std::ifstream in(path);
+  EXPECT_EQ(read_run_log(in, path).steps.size(), 1u);
+  unlink(path);
+}
+
+TEST(RunLogWriter, FailsClearlyOnAPathItCannotWrite) {
+  try {
+    RunLogWriter writer("/nonexistent-dir/run.log");
+    ADD_FAILURE() << "no error";
+  } catch (const SetupError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("cannot write the log /nonexistent-dir/run.log: ", 0),
+              0u)
+        << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace tester
