@@ -40,6 +40,7 @@ bool is_alnum(unsigned char c) {
 
 // ---- Rules ----------------------------------------------------------------------
 // Numbered in priority order: among equally long matches the lower number wins.
+// Rules 4 to 7 are active only inside a comment, all others in both states.
 
 enum Rule {
   kNoRule = 0,
