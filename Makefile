@@ -30,3 +30,10 @@ clean:
 .PHONY: model
 model: deps
 	@tools/build-model.sh "$$NAME" "$$FILE" "$$HIDE"
+
+# Builds the benchmarks optimised in build-bench/ and runs them all (several
+# minutes): micro-benchmarks, expansion and protocol against their floors,
+# memory of a large superstate. Not part of the tests.
+.PHONY: bench
+bench: deps
+	bench/run.sh

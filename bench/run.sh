@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised and runs them all, printing the ratios:
+#   - primer_bench: micro-benchmarks, and superstate expansion on generated
+#     models beside its floor (a plain breadth-first closure);
+#   - protocol_bench: primer driven through pipes, beside an echo program;
+#   - superstate_memory: peak memory of a superstate of a million states.
+# Usage: bench/run.sh [build-dir]   (default: build-bench in the checkout)
+# PROTOCOL_COMMANDS (default 1000000) sets the length of the protocol run;
+# any arguments after the build directory go to primer_bench.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+shift || true
+
+mkdir -p "$build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j2 --target primer primer_bench protocol_bench echo_floor superstate_memory
+
+bin=$build/bin
+echo "== micro-benchmarks and expansion (ratios at the end)"
+"$bin/primer_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=false "$@"
+echo
+echo "== protocol"
+"$bin/protocol_bench" -n "${PROTOCOL_COMMANDS:-1000000}" "$bin/primer" "$bin/echo_floor"
+echo
+echo "== memory"
+"$bin/superstate_memory" 1000000
