@@ -50,7 +50,7 @@ PrimerClient::PrimerClient(LineLink& link, std::function<void(const std::string&
 
 void PrimerClient::send(const std::string& command) {
   if (!link_.write_line(command)) {
-    throw SetupError("primer no longer reads its commands (it " + link_.describe_end() + ")");
+    throw SetupError("primer no longer reads its commands: it " + link_.describe_end());
   }
 }
 
@@ -63,8 +63,8 @@ PrimerLine PrimerClient::next_answer(std::string_view command) {
     std::string line;
     switch (link_.read_line(line, kAnswerTimeoutMs)) {
       case ReadStatus::Closed:
-        throw SetupError("primer ended without answering " + std::string(command) + " (it " +
-                         link_.describe_end() + ")");
+        throw SetupError("primer ended without answering " + std::string(command) + ": it " +
+                         link_.describe_end());
       case ReadStatus::Timeout:
         throw SetupError("primer did not answer " + std::string(command) + " within " +
                          std::to_string(kAnswerTimeoutMs / 1000) + " seconds");
@@ -77,10 +77,11 @@ PrimerLine PrimerClient::next_answer(std::string_view command) {
       case LineKind::Answer:
         return parsed;
       case LineKind::Error:
-        throw SetupError("primer reported an error at " + std::string(command) + ": " +
-                         parsed.text);
+        throw SetupError("primer reported an error: " + parsed.text.substr(parsed.stray.size()) +
+                         " (while the tester waited for the answer to " + std::string(command) +
+                         ")");
       case LineKind::Diagnostic:
-        note_(parsed.stray.empty() ? line : parsed.text.substr(parsed.stray.size()));
+        note_(parsed.text.substr(parsed.stray.size()));
         break;
       case LineKind::Other:
         note_(line);

@@ -86,8 +86,9 @@ TEST_F(PrimerClientTest, RefusesAnswersThatDoNotFit) {
       {{"A_IOKIND\tchannel=in"}, "unexpected answer"},
       {{"A_IOKIND\tchannel=in\tiokind=sideways"}, "unexpected answer"},
       {{"A_ERROR UnknownCommand: C_IOKIND"},
-       "primer reported an error at C_IOKIND: A_ERROR UnknownCommand"},
-      {{}, "primer ended without answering C_IOKIND (it exited with status 0)"},
+       "primer reported an error: A_ERROR UnknownCommand: C_IOKIND (while the tester waited for "
+       "the answer to C_IOKIND)"},
+      {{}, "primer ended without answering C_IOKIND: it exited with status 0"},
   };
   for (const auto& c : cases) {
     ScriptedPrimer odd;

@@ -26,8 +26,8 @@ OnlineTest::OnlineTest(const RunSettings& settings, PrimerClient& primer, LineLi
 
 void OnlineTest::implementation_ended(const std::string& what) {
   throw SetupError("the implementation " + what + " at step " +
-                   std::to_string(outcome_.trace.size() + 1) + " (it " +
-                   implementation_.describe_end() + ")");
+                   std::to_string(outcome_.trace.size() + 1) + ": it " +
+                   implementation_.describe_end());
 }
 
 OnlineTest::Observation OnlineTest::classify(std::string line) {

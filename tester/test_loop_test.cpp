@@ -191,9 +191,9 @@ TEST_F(TestLoopTest, AnImplementationThatEndsIsASetUpError) {
     bool stopped_reading;
     std::string message;
   } cases[] = {
-      {true, false, "the implementation closed its output at step 1 (it exited with status 3)"},
+      {true, false, "the implementation closed its output at step 1: it exited with status 3"},
       {false, true,
-       "the implementation no longer reads its input at step 1 (it exited with status 3)"},
+       "the implementation no longer reads its input at step 1: it exited with status 3"},
   };
   for (const auto& c : cases) {
     settings.mode = QuiescenceMode::Timeout;

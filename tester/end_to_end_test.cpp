@@ -1,0 +1,396 @@
+// The tester run as a program against primer and the example drinks machines.
+// The machines announce quiescence, so no verdict here depends on timing; one
+// test sees quiescence by a generous timeout.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tester/run_log.h"
+
+namespace tester {
+namespace {
+
+const std::string kTester = TESTER_BIN;
+const std::string kPrimer = PRIMER_BIN;
+const std::string kMachines = std::string(IMPLEMENTATIONS_DIR) + "/";
+const std::string kTestData = std::string(TESTDATA_DIR) + "/";
+
+// The drinks-machine model, as the oracle that judges the traces the tester
+// reports: the places, their transitions, and ioco's quiescence.
+class DrinksModel {
+ public:
+  // Follows one step; false when the model does not allow it.
+  bool step(StepKind kind, const std::string& event) {
+    std::set<int> next;
+    if (kind == StepKind::Quiescence) {
+      for (int place : places_) {
+        if (quiescent(place)) next.insert(place);
+      }
+    } else {
+      for (int place : places_) {
+        for (const auto& [gate, target] : kTransitions.at(place)) {
+          if (gate == event && is_output(gate) == (kind == StepKind::Output)) next.insert(target);
+        }
+      }
+    }
+    if (next.empty()) return false;
+    places_ = next;
+    return true;
+  }
+
+  // The outputs allowed now, quiescence written as "quiescence (Delta)".
+  std::set<std::string> allowed_outputs() const {
+    std::set<std::string> allowed;
+    for (int place : places_) {
+      if (quiescent(place)) allowed.insert("quiescence (Delta)");
+      for (const auto& [gate, target] : kTransitions.at(place)) {
+        if (is_output(gate)) allowed.insert(gate);
+      }
+    }
+    return allowed;
+  }
+
+ private:
+  static bool is_output(const std::string& gate) { return gate == "LIQ" || gate == "CHOC"; }
+  static bool quiescent(int place) {
+    for (const auto& [gate, target] : kTransitions.at(place)) {
+      if (is_output(gate)) return false;
+    }
+    return true;
+  }
+
+  inline static const std::map<int, std::vector<std::pair<std::string, int>>> kTransitions = {
+      {0, {{"SHIL", 3}, {"SHIL", 2}}},
+      {1, {{"SHIL", 1}, {"CHOC", 0}, {"LIQ", 0}}},
+      {2, {{"SHIL", 1}}},
+      {3, {{"SHIL", 3}, {"LIQ", 0}}},
+  };
+  std::set<int> places_ = {0};
+};
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_all(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    text.append(chunk, got);
+  std::fclose(file);
+  return text;
+}
+
+struct TraceLine {
+  StepKind kind;
+  std::string event;
+  bool rejected;
+};
+
+// The trace as the tester prints it after "Trace (seed N):".
+std::vector<TraceLine> printed_trace(const std::string& out) {
+  static const std::regex kLine(R"(^ +\d+  (input|output|quiescence) +(\S+).*$)");
+  std::vector<TraceLine> trace;
+  std::istringstream in(out.substr(out.find("Trace (seed")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::smatch match;
+    if (!std::regex_match(line, match, kLine)) break;
+    trace.push_back({*kind_from_name(match[1].str()), match[2].str(),
+                     line.find("<- not allowed") != std::string::npos});
+  }
+  return trace;
+}
+
+// The list after "Allowed at step N: ".
+std::set<std::string> printed_allowed(const std::string& out) {
+  std::set<std::string> allowed;
+  const std::size_t at = out.find("Allowed at step ");
+  if (at == std::string::npos) return allowed;
+  const std::size_t start = out.find(": ", at) + 2;
+  std::string list = out.substr(start, out.find('\n', start) - start);
+  for (std::size_t from = 0; from <= list.size();) {
+    std::size_t comma = list.find(", ", from);
+    if (comma == std::string::npos) comma = list.size();
+    allowed.insert(list.substr(from, comma - from));
+    from = comma + 2;
+  }
+  return allowed;
+}
+
+class TesterProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+#ifdef __linux__
+    // Processes the tester leaves behind become this process's children, so
+    // that a test can see them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+  }
+
+  void SetUp() override {
+    char pattern[] = "/tmp/tester-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+
+  void TearDown() override {
+    for (const std::string& file : files_) unlink(file.c_str());
+    rmdir(dir_.c_str());
+  }
+
+  std::string file(const std::string& name) {
+    files_.push_back(dir_ + "/" + name);
+    return files_.back();
+  }
+
+  // Runs the tester with these arguments, its input empty; then checks that it
+  // left no process behind, running or zombie.
+  Result run(const std::vector<std::string>& args) {
+    std::vector<std::string> words = {kTester};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int nothing = open("/dev/null", O_RDONLY);
+      dup2(nothing, 0);
+      dup2(fileno(out), 1);
+      dup2(fileno(err), 2);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    Result result;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = read_all(out);
+    result.err = read_all(err);
+#ifdef __linux__
+    const pid_t left = waitpid(-1, &status, WNOHANG);
+    EXPECT_TRUE(left < 0 && errno == ECHILD) << "the tester left process " << left << " behind";
+#endif
+    return result;
+  }
+
+  // The usual arguments for a run against the built-in model.
+  std::vector<std::string> test_args(int seed, int steps, const std::string& log,
+                                     const std::vector<std::string>& implementation) {
+    std::vector<std::string> args = {
+        "--primer", kPrimer, "-s",      std::to_string(seed), "-n", std::to_string(steps), "-i",
+        "SHIL",     "-o",    "LIQ,CHOC"};
+    if (!log.empty()) args.insert(args.end(), {"-l", log});
+    args.push_back("--");
+    args.insert(args.end(), implementation.begin(), implementation.end());
+    return args;
+  }
+
+  static RunLog read_log(const std::string& path) {
+    std::ifstream in(path);
+    return read_run_log(in, path);
+  }
+
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(TesterProgram, TheCorrectMachinePassesForManySeeds) {
+  for (int seed = 1; seed <= 25; ++seed) {
+    const std::string log = file("pass-" + std::to_string(seed) + ".log");
+    const Result result = run(
+        test_args(seed, 40, log, {kMachines + "drinks-machine", "--seed", std::to_string(seed)}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("tester: seed " + std::to_string(seed) + "\n"), std::string::npos);
+    EXPECT_NE(result.out.find("PASS after 40 steps"), std::string::npos) << result.out;
+
+    // The logged run is a run of the model, and every step has its superstate.
+    const RunLog run_log = read_log(log);
+    ASSERT_EQ(run_log.steps.size(), 40u);
+    DrinksModel model;
+    for (const StepRecord& step : run_log.steps) {
+      EXPECT_TRUE(model.step(step.kind, step.event)) << "seed " << seed << " step " << step.step;
+      EXPECT_GE(step.superstate.id, 0);
+    }
+    ASSERT_TRUE(run_log.end);
+    EXPECT_EQ(run_log.end->verdict, "pass");
+  }
+}
+
+class FaultyMachine : public TesterProgram, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FaultyMachine, FailsForMostSeedsWithARealTraceOfTheModel) {
+  int failures = 0;
+  for (int seed = 1; seed <= 25; ++seed) {
+    const std::string log = file("fail-" + std::to_string(seed) + ".log");
+    const Result result =
+        run(test_args(seed, 40, log, {kMachines + GetParam(), "--seed", std::to_string(seed)}));
+    ASSERT_TRUE(result.status == 0 || result.status == 1) << result.out << result.err;
+    if (result.status == 0) continue;
+    ++failures;
+
+    // Every step but the last is a step of the model; the last one is not, and
+    // what the tester says was allowed is what the model allows there.
+    const std::vector<TraceLine> trace = printed_trace(result.out);
+    ASSERT_FALSE(trace.empty()) << result.out;
+    DrinksModel model;
+    for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
+      EXPECT_FALSE(trace[i].rejected);
+      ASSERT_TRUE(model.step(trace[i].kind, trace[i].event)) << "seed " << seed << "\n"
+                                                             << result.out;
+    }
+    EXPECT_TRUE(trace.back().rejected) << result.out;
+    EXPECT_NE(trace.back().kind, StepKind::Input);
+    EXPECT_EQ(printed_allowed(result.out), model.allowed_outputs()) << result.out;
+    EXPECT_FALSE(model.step(trace.back().kind, trace.back().event)) << result.out;
+    EXPECT_NE(result.out.find("FAIL at step " + std::to_string(trace.size()) + ": "),
+              std::string::npos);
+
+    // The log holds the same trace.
+    const RunLog run_log = read_log(log);
+    ASSERT_EQ(run_log.steps.size(), trace.size());
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+      EXPECT_EQ(run_log.steps[i].kind, trace[i].kind);
+      EXPECT_EQ(run_log.steps[i].event, trace[i].event);
+    }
+    ASSERT_TRUE(run_log.end);
+    EXPECT_EQ(run_log.end->verdict, "fail");
+  }
+  EXPECT_GE(failures, 20) << GetParam() << " failed for only " << failures << " of 25 seeds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, FaultyMachine,
+                         ::testing::Values("drinks-machine-early-choc", "drinks-machine-mute"));
+
+TEST_F(TesterProgram, AReplayOfALogRepeatsTheRun) {
+  const std::string first = file("first.log");
+  const std::string second = file("second.log");
+  const std::vector<std::string> mute = {kMachines + "drinks-machine-mute", "--seed", "3"};
+  const Result original = run(test_args(3, 40, first, mute));
+  ASSERT_EQ(original.status, 1) << original.out << original.err;
+
+  std::vector<std::string> args = {"--primer", kPrimer, "--replay", first, "-l", second, "--"};
+  args.insert(args.end(), mute.begin(), mute.end());
+  const Result replayed = run(args);
+  EXPECT_EQ(replayed.status, 1) << replayed.out << replayed.err;
+  EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
+      << replayed.out;
+
+  const RunLog a = read_log(first);
+  const RunLog b = read_log(second);
+  ASSERT_EQ(a.steps.size(), b.steps.size());
+  for (std::size_t i = 0; i < a.steps.size(); ++i) {
+    EXPECT_EQ(a.steps[i].kind, b.steps[i].kind) << i;
+    EXPECT_EQ(a.steps[i].event, b.steps[i].event) << i;
+    EXPECT_EQ(a.steps[i].judgement, b.steps[i].judgement) << i;
+    EXPECT_EQ(a.steps[i].superstate, b.steps[i].superstate) << i;
+  }
+  EXPECT_EQ(a.settings.seed, b.settings.seed);
+  EXPECT_EQ(a.end->verdict, b.end->verdict);
+  EXPECT_EQ(printed_trace(original.out).size(), printed_trace(replayed.out).size());
+
+  // The same inputs given to the correct machine: it passes, and the tester
+  // says where it went another way.
+  const Result fixed =
+      run({"--primer", kPrimer, "--replay", first, "--", kMachines + "drinks-machine"});
+  EXPECT_EQ(fixed.status, 0) << fixed.out << fixed.err;
+  EXPECT_NE(fixed.out.find("The run differs from the log:"), std::string::npos) << fixed.out;
+}
+
+TEST_F(TesterProgram, AReplayNeedsTheImplementationNamed) {
+  const std::string log = file("run.log");
+  ASSERT_EQ(run(test_args(5, 5, log, {kMachines + "drinks-machine"})).status, 0);
+  const Result result = run({"--primer", kPrimer, "--replay", log});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("give the implementation's command after --replay " + log +
+                            "; the logged run tested: " + kMachines + "drinks-machine"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(TesterProgram, SeesQuiescenceByTheTimeoutWhenTheMachineDoesNotAnnounceIt) {
+  const std::string log = file("timeout.log");
+  std::vector<std::string> args =
+      test_args(11, 5, log, {kMachines + "drinks-machine", "--seed", "11", "--no-announce"});
+  args.insert(args.begin(), {"--timeout", "2000"});
+  const Result result = run(args);
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  int by_timeout = 0;
+  for (const StepRecord& step : read_log(log).steps)
+    by_timeout += step.source == QuiescenceSource::Timeout;
+  EXPECT_GT(by_timeout, 0);
+}
+
+TEST_F(TesterProgram, StopsWherePrimerSaysTheTestMayEndWhenAsked) {
+  // Without input gates nothing but quiescence can happen at the start.
+  const Result result = run({"--primer", kPrimer, "-s", "1", "-n", "50", "-i", "", "-o", "LIQ,CHOC",
+                             "--stop-at-eot", "--", kMachines + "drinks-machine"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("PASS after 1 step (primer says the test may end here)"),
+            std::string::npos)
+      << result.out;
+}
+
+TEST_F(TesterProgram, SetUpErrorsEndWithStatusTwoAndAClearMessage) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--primer", "/nonexistent/primer", "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
+        kMachines + "drinks-machine"},
+       "tester: error: cannot start primer '/nonexistent/primer': No such file or directory"},
+      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
+        "/nonexistent/machine"},
+       "tester: error: cannot start the implementation '/nonexistent/machine': No such file or "
+       "directory"},
+      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--", "/bin/sh", "-c",
+        "echo Delta; read coin; exit 3"},
+       "at step 3: it exited with status 3"},
+      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--", "/bin/sh", "-c",
+        "echo Delta; read coin; kill -9 $$"},
+       ": it was killed by signal 9"},
+      {{"--primer", kTestData + "odd_primer.sh", "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
+        kMachines + "drinks-machine"},
+       "tester: error: unexpected answer from primer to C_IOKIND: \"A_EOT_YES\""},
+      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "-d", "!!", "--",
+        kMachines + "drinks-machine"},
+       "tester: error: primer reported an error: A_ERROR could not parse delta-event: \"!!\""},
+      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--", "/bin/sh", "-c",
+        "echo Delta; read coin; printf 'LIQ\\tsuspension=1\\n'"},
+       "cannot check the implementation's output \"LIQ\\tsuspension=1\""},
+      {{"--primer", kPrimer, "-s", "1", "-o", "LIQ,CHOC", "--", kMachines + "drinks-machine"},
+       "tester: error: give the input gates with -i and the output gates with -o"},
+      {{"-n", "many"}, "tester: the number of steps must be a positive integer, not 'many'"},
+  };
+  for (const auto& c : cases) {
+    const Result result = run(c.args);
+    EXPECT_EQ(result.status, 2) << c.message << "\n" << result.out << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace tester
