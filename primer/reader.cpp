@@ -18,6 +18,7 @@ FILE* command_input = nullptr;
 // could turn a long event text into a different, valid event.
 char* line_buffer = nullptr;
 size_t line_capacity = 0;
+constexpr size_t kKeptCapacity = 64 * 1024;
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -116,7 +117,7 @@ const CommandWord* find_command_word(std::string_view word) {
   return nullptr;
 }
 
-// ---- Rule L: the channel of a list command ----
+// ---- The channel of a list command ----
 main_command list_command(char* remains, ut_in_out_put_t kind) {
   char* co_str = nullptr;
   Pair_t keys[] = {{"channel", &co_str}};
@@ -133,7 +134,7 @@ main_command list_command(char* remains, ut_in_out_put_t kind) {
   return kind->prod_sel == sel_UT_EnumInput ? C_Inputs(chan_sug) : C_Outputs(chan_sug);
 }
 
-// ---- Rule K: channel and kind ----
+// ---- Channel and kind of C_IOKIND and C_CHANNELS ----
 main_command kind_command(char* remains, Word word) {
   char* co_str = nullptr;
   char* ko_str = nullptr;
@@ -180,7 +181,7 @@ main_command kind_command(char* remains, Word word) {
   return word == Word::IoKind ? C_WhichIO(chan_sug, kind_sug) : C_Channels(chan_sug, kind_sug);
 }
 
-// ---- Rules I, O and G: finishing an input or output command ----
+// ---- Finishing an input or output command ----
 
 main_command input_command(ut_event_option evo, ut_channel_option chan_sug) {
   release_option(chan_sug);  // the check of an input ignores the channel
@@ -257,6 +258,13 @@ void set_command_input(FILE* stream) {
 
 char* get_input() {
   FILE* stream = command_input != nullptr ? command_input : stdin;
+  // One exceptionally long line should not keep its memory for the rest of a
+  // long run.
+  if (line_capacity > kKeptCapacity) {
+    std::free(line_buffer);
+    line_buffer = nullptr;
+    line_capacity = 0;
+  }
   ssize_t length = getline(&line_buffer, &line_capacity, stream);
   if (length <= 0) return nullptr;
   if (line_buffer[length - 1] == '\n') line_buffer[length - 1] = '\0';
@@ -313,7 +321,7 @@ main_command get_command() {
   KC_NO_DEFAULT("get_command");
 }
 
-// ---- Rule E: the fields of an input or output command ----
+// ---- The fields of an input or output command, checked in this order ----
 main_command input_output_cmd(char* remains, ut_in_out_put_t kind, const char** evo_str_out,
                               ut_event_option* evo_out, ut_channel_option* chan_sug_out) {
   char* co_str = nullptr;
