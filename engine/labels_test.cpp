@@ -56,7 +56,7 @@ TEST_F(LabelsTest, OneDrawPerDeclaredEventForTheWholeRun) {
 }
 
 TEST_F(LabelsTest, OffersInLabelsGiveTheEventADriverWouldParse) {
-  start({{0, "G !1 !f(x, y)", 1}, {1, "G ?v", 0}}, "g", "x");
+  start({{0, "G !1 !f(x, y)", 1}, {1, "G ?v", 0}}, "G", "x");
   ut_event parsed = parse_event("g !1 !F( X,Y )");
   ASSERT_NE(parsed, nullptr);
   EXPECT_EQ(menu_text(), "Delta G !1 !f(x,y)");
