@@ -13,10 +13,13 @@
 
 namespace {
 
-// The event made from each label block seen so far. Every transition of every
-// expanded state passes through label2event; rebuilding its event would fetch
-// the label text through the model's scratch stream and, for labels with
-// offers, parse it again each time.
+// The event made from each label block seen so far, keyed by the block's bytes
+// (a label block is a plain value naming one label of the one linked model).
+// Every transition of every expanded state passes through label2event;
+// rebuilding its event would fetch the label text through the model's scratch
+// stream and, for labels with offers, parse it again each time. Only the term
+// is remembered: its channel is still looked for on every call while it has
+// none, so draws and warnings come out as without the memory.
 std::unordered_map<std::string, ut_event> events_by_label;
 
 bool is_ascii_alnum(unsigned char c) {
