@@ -36,8 +36,15 @@ class Aut2Model : public testing::Test {
     return run(options);
   }
 
-  std::string output_text() const {
-    std::ifstream in(output_);
+  std::string output_text() const { return contents(output_); }
+
+  // The label texts at the end of the table file, each ended by a NUL byte.
+  std::string label_texts(std::size_t numbers) const {
+    return contents((dir_ / "model.tables").string()).substr(numbers);
+  }
+
+  static std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -54,9 +61,8 @@ TEST_F(Aut2Model, CompilesQuietly) {
       << err_;
   EXPECT_EQ(err_, "");
   EXPECT_TRUE(std::filesystem::exists(dir_ / "model.tables"));
-  std::string source = output_text();
-  EXPECT_NE(source.find("    \"COIN\",\n    \"i\",\n    \"TEA ! 2\",\n"), std::string::npos)
-      << source;
+  // 4 index entries and 3 transitions of 8 bytes, then the labels.
+  EXPECT_EQ(label_texts(40), std::string("COIN\0i\0TEA ! 2\0", 15));
 }
 
 struct BadFile {
@@ -106,8 +112,7 @@ TEST_F(Aut2Model, WarnsOfHiddenGatesThatDoNotOccur) {
       0);
   EXPECT_EQ(err_, input_ + ": warning: hidden gate 'c7' does not occur in the file\n" + input_ +
                       ": warning: hidden gate 'zz' does not occur in the file\n");
-  std::string source = output_text();
-  EXPECT_NE(source.find("    \"i\",\n    \"s4\",\n    nullptr,"), std::string::npos) << source;
+  EXPECT_EQ(label_texts(28), std::string("i\0s4\0", 5));
 }
 
 TEST_F(Aut2Model, CommandLineMistakes) {

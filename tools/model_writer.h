@@ -1,8 +1,9 @@
 // Output of the model compiler: a C++ source that defines the TableModel of an
-// LTS file and installs it before main runs, and beside it a binary file with
-// the numeric tables, which the source embeds with the assembler's .incbin.
-// The tables are written in the byte order of the machine that runs the
-// compiler, which is the machine that builds the model.
+// LTS file and installs it before main runs, and beside it a table file (the
+// transition index, the transitions and the label texts) that the source
+// embeds with the assembler's .incbin. Numbers are written in the byte order
+// of the machine that runs the compiler, which is the machine that builds the
+// model; the source needs an ELF target and a GNU-compatible assembler.
 #pragma once
 
 #include <cstdint>
