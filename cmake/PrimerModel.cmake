@@ -41,7 +41,8 @@ function(primer_add_model NAME FILE)
       return()
     endif()
     message(FATAL_ERROR "primer_add_model: primer-${NAME} is already built from ${known_file} "
-                        "(hidden gates: '${known_hide}'); choose another name for ${file}")
+                        "(hidden gates: '${known_hide}'); choose another name for ${file}"
+                        "${_primer_model_remedy}")
   endif()
   foreach(needed aut2model primer_protocol engine model_table)
     if(NOT TARGET ${needed})
@@ -77,10 +78,11 @@ function(primer_add_user_models)
     if(variable MATCHES "^PRIMER_MODEL_FILE_(.+)$")
       set(name "${CMAKE_MATCH_1}")
       set(file "${${variable}}")
+      # Seen by primer_add_model, which adds it to its errors.
+      string(CONCAT _primer_model_remedy "\nRemove the model with: cmake -U PRIMER_MODEL_FILE_${name} "
+                    "-U PRIMER_MODEL_HIDE_${name} ${CMAKE_BINARY_DIR}")
       if(NOT EXISTS "${file}")
-        message(FATAL_ERROR "${variable}: no such file: ${file}\n"
-                            "Remove the model with: cmake -U PRIMER_MODEL_FILE_${name} "
-                            "-U PRIMER_MODEL_HIDE_${name} ${CMAKE_BINARY_DIR}")
+        message(FATAL_ERROR "${variable}: no such file: ${file}${_primer_model_remedy}")
       endif()
       primer_add_model(${name} "${file}" HIDE "${PRIMER_MODEL_HIDE_${name}}")
     endif()

@@ -33,6 +33,30 @@ if [[ "$file" == *";"* || "$hide" == *";"* ]]; then
 fi
 path=$(realpath -- "$file")
 
-cmake --preset default "-DPRIMER_MODEL_FILE_$name=$path" "-DPRIMER_MODEL_HIDE_$name=$hide"
+# The entry a cache holds for the variable, if any (names are compared as text,
+# not as patterns).
+cache=build/CMakeCache.txt
+cached() {
+  [[ -f "$cache" ]] && awk -v prefix="$1:" \
+    'index($0, prefix) == 1 { sub(/^[^=]*=/, ""); print; found = 1 } END { exit !found }' "$cache"
+}
+had_model=0
+if old_file=$(cached "PRIMER_MODEL_FILE_$name"); then
+  had_model=1
+  old_hide=$(cached "PRIMER_MODEL_HIDE_$name") || old_hide=""
+fi
+
+if ! cmake --preset default "-DPRIMER_MODEL_FILE_$name=$path" "-DPRIMER_MODEL_HIDE_$name=$hide"; then
+  # A model the build refuses must not stay in the cache, or every later
+  # configuration would fail on it: put back what was there before.
+  echo "model: primer-$name was not recorded; the build keeps its previous models" >&2
+  if ((had_model)); then
+    cmake --preset default "-DPRIMER_MODEL_FILE_$name=$old_file" \
+      "-DPRIMER_MODEL_HIDE_$name=$old_hide" >/dev/null
+  else
+    cmake --preset default -U "PRIMER_MODEL_FILE_$name" -U "PRIMER_MODEL_HIDE_$name" >/dev/null
+  fi
+  exit 1
+fi
 cmake --build --preset default --target "primer-$name"
 echo "built build/bin/primer-$name from $file${hide:+ with the gates $hide hidden}"

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Fuzzes the command reader, the event expressions, the coverage filter and
+# whole primer sessions.
+#
+#   tools/fuzz.sh                      every target for 60 seconds
+#   FUZZ_SECONDS=600 tools/fuzz.sh     every target for ten minutes
+#   FUZZ_TARGETS="expr_fuzz" tools/fuzz.sh
+#
+# Builds the targets with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/ (FUZZ_BUILD_DIR to change), first
+# replays every seed and every regression input of fuzz/, then fuzzes each
+# target in turn. What the fuzzer learns is kept in build-fuzz/corpus/<target>/
+# for the next run; inputs that crash, leak or hang go to
+# build-fuzz/findings/<target>/. Exit status 1 when anything was found.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/check-deps.sh --fuzz
+
+build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+seconds=${FUZZ_SECONDS:-60}
+targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz coverage_fuzz session_fuzz"}
+
+# A clang whose libFuzzer runtime is installed.
+compiler=""
+for candidate in clang++ clang++-14 clang++-15 clang++-16 clang++-13; do
+  command -v "$candidate" >/dev/null 2>&1 || continue
+  resource_dir=$("$candidate" -print-resource-dir 2>/dev/null) || continue
+  if ls "$resource_dir"/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+    compiler=$(command -v "$candidate")
+    break
+  fi
+done
+if [ -z "$compiler" ]; then
+  echo "fuzz: no clang++ with the libFuzzer runtime found" >&2
+  exit 1
+fi
+
+# Inputs beyond these sizes are not tried; the event texts get room for
+# nesting deeper than the parser's limit.
+max_len() {
+  case "$1" in
+    expr_fuzz) echo 32768 ;;
+    reader_fuzz) echo 16384 ;;
+    *) echo 8192 ;;
+  esac
+}
+
+flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined"
+flags="$flags -fno-sanitize-recover=undefined"
+cmake -S . -B "$build_dir" -DPRIMER_FUZZ=ON -DCMAKE_BUILD_TYPE= \
+  -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$build_dir" -j2 --target $targets answer_check_test
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+echo "fuzz: replaying seeds and regression inputs"
+ctest --test-dir "$build_dir" --output-on-failure -R '^(fuzz\.|AnswerCheck\.)'
+
+status=0
+summary=""
+for target in $targets; do
+  corpus="$build_dir/corpus/$target"
+  findings="$build_dir/findings/$target"
+  log="$build_dir/$target.log"
+  mkdir -p "$corpus" "$findings" "fuzz/corpus/$target" "fuzz/regressions/$target"
+  echo "fuzz: $target for $seconds s"
+  # The first directory receives new inputs; the committed ones are only read.
+  # Standard output and error of the target are closed: primer writes its
+  # answers and the lexer's dropped characters there.
+  if "$build_dir/bin/$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
+    -timeout=20 -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" "fuzz/regressions/$target" \
+    >"$log" 2>&1; then
+    result="ok"
+  else
+    result="FOUND A FAULT (see $log and $findings/)"
+    status=1
+  fi
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)
+  summary="$summary$target: ${execs:-?} inputs run, ${edges:-cov: ?}, $result"$'\n'
+done
+
+echo
+printf '%s' "$summary"
+if [ "$status" -ne 0 ]; then
+  echo "fuzz: reproduce with $build_dir/bin/<target> <file>; once fixed, keep the input in"
+  echo "      fuzz/regressions/<target>/ so that every later run replays it"
+fi
+exit "$status"

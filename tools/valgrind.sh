@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs primer's transcripts and the coverage filter's tests under valgrind
+# memcheck: no invalid access, no use of uninitialised memory and no
+# definitely lost block may occur.
+#
+#   tools/valgrind.sh                  uses the default build in build/
+#   VALGRIND_BUILD_DIR=build-x tools/valgrind.sh
+#
+# Every transcript (tests/transcripts/*.t) goes through the transcript runner
+# with primer started under valgrind; coverage's unit tests and program tests
+# run under valgrind with its children traced, so every coverage process they
+# start is checked too. valgrind's reports go to one log file per process in
+# <build>/valgrind/; the exit status is 1 when any process reported an error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/check-deps.sh --valgrind
+
+build_dir=${VALGRIND_BUILD_DIR:-build}
+if [ "$build_dir" = build ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target primer transcript_runner coverage coverage_test \
+    coverage_program_test
+else
+  [ -f "$build_dir/CMakeCache.txt" ] ||
+    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build_dir" -j2 --target primer transcript_runner coverage coverage_test \
+    coverage_program_test
+fi
+build_dir=$(cd "$build_dir" && pwd)
+
+logs="$build_dir/valgrind"
+rm -rf "$logs"
+mkdir -p "$logs/bin"
+
+memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
+  --errors-for-leak-kinds=definite --show-leak-kinds=definite --track-origins=yes)
+
+# The transcripts expect primer to see "primer" as its name: valgrind hands the
+# program the name it was started by, so it starts a link called primer found
+# on the path.
+ln -sf "$build_dir/bin/primer" "$logs/bin/primer"
+wrapper="$logs/bin/primer-under-valgrind"
+{
+  echo '#!/bin/sh'
+  echo "PATH=\"$logs/bin:\$PATH\" exec ${memcheck[*]} --log-file=\"$logs/primer.%p.log\" primer \"\$@\""
+} >"$wrapper"
+chmod +x "$wrapper"
+
+failed=()
+count=0
+for transcript in tests/transcripts/*.t; do
+  count=$((count + 1))
+  if ! "$build_dir/bin/transcript_runner" "$wrapper" "$transcript" >"$logs/$(basename "$transcript").out" 2>&1; then
+    failed+=("transcript $(basename "$transcript") (see $logs/$(basename "$transcript").out)")
+  fi
+done
+echo "valgrind: $count transcripts run"
+
+for test in coverage_test coverage_program_test; do
+  if ! "${memcheck[@]}" --trace-children=yes --log-file="$logs/$test.%p.log" \
+    "$build_dir/tests/$test" >"$logs/$test.out" 2>&1; then
+    failed+=("$test (see $logs/$test.out)")
+  fi
+done
+echo "valgrind: coverage_test and coverage_program_test run"
+
+# Any process with errors, whatever its exit status made of it.
+for log in "$logs"/*.log; do
+  if grep -q 'ERROR SUMMARY: [1-9]' "$log"; then
+    failed+=("valgrind errors in $log")
+  fi
+done
+
+processes=$(find "$logs" -name '*.log' | wc -l)
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "valgrind: FAIL ($processes processes checked)"
+  printf '  %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "valgrind: PASS ($processes processes checked, no errors, no definitely lost block)"
