@@ -169,7 +169,11 @@ class TesterProgram : public ::testing::Test {
     std::vector<std::string> words = {kTester};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
+    std::string shown;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+      shown += " " + word;
+    }
     argv.push_back(nullptr);
 
     std::FILE* out = std::tmpfile();
@@ -192,17 +196,24 @@ class TesterProgram : public ::testing::Test {
     result.err = read_all(err);
 #ifdef __linux__
     const pid_t left = waitpid(-1, &status, WNOHANG);
-    EXPECT_TRUE(left < 0 && errno == ECHILD) << "the tester left process " << left << " behind";
+    EXPECT_TRUE(left < 0 && errno == ECHILD)
+        << "the tester left process " << left << " behind, run with:" << shown;
 #endif
     return result;
   }
 
-  // The usual arguments for a run against the built-in model.
+  // The usual arguments for a run against the built-in model. The machines
+  // announce quiescence, so the timeout never runs out in a sound run; it is
+  // long so that a slow machine cannot make it run out either.
   std::vector<std::string> test_args(int seed, int steps, const std::string& log,
-                                     const std::vector<std::string>& implementation) {
-    std::vector<std::string> args = {
-        "--primer", kPrimer, "-s",      std::to_string(seed), "-n", std::to_string(steps), "-i",
-        "SHIL",     "-o",    "LIQ,CHOC"};
+                                     const std::vector<std::string>& implementation,
+                                     int timeout_ms = 60000) {
+    std::vector<std::string> args = {"--primer", kPrimer,
+                                     "-s",       std::to_string(seed),
+                                     "-n",       std::to_string(steps),
+                                     "-t",       std::to_string(timeout_ms),
+                                     "-i",       "SHIL",
+                                     "-o",       "LIQ,CHOC"};
     if (!log.empty()) args.insert(args.end(), {"-l", log});
     args.push_back("--");
     args.insert(args.end(), implementation.begin(), implementation.end());
@@ -333,10 +344,11 @@ TEST_F(TesterProgram, AReplayNeedsTheImplementationNamed) {
 
 TEST_F(TesterProgram, SeesQuiescenceByTheTimeoutWhenTheMachineDoesNotAnnounceIt) {
   const std::string log = file("timeout.log");
-  std::vector<std::string> args =
-      test_args(11, 5, log, {kMachines + "drinks-machine", "--seed", "11", "--no-announce"});
-  args.insert(args.begin(), {"--timeout", "2000"});
-  const Result result = run(args);
+  // Without announcements every quiescence is seen by the timeout, and an input
+  // waits for one: the timeout is generous so that a slow machine still answers
+  // a coin within it.
+  const Result result = run(
+      test_args(11, 4, log, {kMachines + "drinks-machine", "--seed", "11", "--no-announce"}, 3000));
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   int by_timeout = 0;
   for (const StepRecord& step : read_log(log).steps)
@@ -346,8 +358,9 @@ TEST_F(TesterProgram, SeesQuiescenceByTheTimeoutWhenTheMachineDoesNotAnnounceIt)
 
 TEST_F(TesterProgram, StopsWherePrimerSaysTheTestMayEndWhenAsked) {
   // Without input gates nothing but quiescence can happen at the start.
-  const Result result = run({"--primer", kPrimer, "-s", "1", "-n", "50", "-i", "", "-o", "LIQ,CHOC",
-                             "--stop-at-eot", "--", kMachines + "drinks-machine"});
+  const Result result =
+      run({"--primer", kPrimer, "-s", "1", "-n", "50", "-t", "60000", "-i", "", "-o", "LIQ,CHOC",
+           "--stop-at-eot", "--", kMachines + "drinks-machine"});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("PASS after 1 step (primer says the test may end here)"),
             std::string::npos)
@@ -359,27 +372,27 @@ TEST_F(TesterProgram, SetUpErrorsEndWithStatusTwoAndAClearMessage) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--primer", "/nonexistent/primer", "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
-        kMachines + "drinks-machine"},
+      {{"--primer", "/nonexistent/primer", "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC",
+        "--", kMachines + "drinks-machine"},
        "tester: error: cannot start primer '/nonexistent/primer': No such file or directory"},
-      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
+      {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
         "/nonexistent/machine"},
        "tester: error: cannot start the implementation '/nonexistent/machine': No such file or "
        "directory"},
-      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--", "/bin/sh", "-c",
-        "echo Delta; read coin; exit 3"},
+      {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
+        "/bin/sh", "-c", "echo Delta; read coin; exit 3"},
        "at step 3: it exited with status 3"},
-      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--", "/bin/sh", "-c",
-        "echo Delta; read coin; kill -9 $$"},
+      {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
+        "/bin/sh", "-c", "echo Delta; read coin; kill -9 $$"},
        ": it was killed by signal 9"},
-      {{"--primer", kTestData + "odd_primer.sh", "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
-        kMachines + "drinks-machine"},
+      {{"--primer", kTestData + "odd_primer.sh", "-s", "1", "-t", "60000", "-i", "SHIL", "-o",
+        "LIQ,CHOC", "--", kMachines + "drinks-machine"},
        "tester: error: unexpected answer from primer to C_IOKIND: \"A_EOT_YES\""},
-      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "-d", "!!", "--",
-        kMachines + "drinks-machine"},
+      {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "-d", "!!",
+        "--", kMachines + "drinks-machine"},
        "tester: error: primer reported an error: A_ERROR could not parse delta-event: \"!!\""},
-      {{"--primer", kPrimer, "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC", "--", "/bin/sh", "-c",
-        "echo Delta; read coin; printf 'LIQ\\tsuspension=1\\n'"},
+      {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
+        "/bin/sh", "-c", "echo Delta; read coin; printf 'LIQ\\tsuspension=1\\n'"},
        "cannot check the implementation's output \"LIQ\\tsuspension=1\""},
       {{"--primer", kPrimer, "-s", "1", "-o", "LIQ,CHOC", "--", kMachines + "drinks-machine"},
        "tester: error: give the input gates with -i and the output gates with -o"},

@@ -222,7 +222,8 @@ class Session {
   int report_error(const std::string& message) {
     std::cout.flush();
     std::cerr << "tester: error: " << message << "\n";
-    if (implementation_) implementation_->finish(0);
+    // Both programs get the end of their input and a moment to end on their own.
+    if (implementation_) implementation_->finish(1000);
     if (primer_) {
       const int status = primer_->finish(2000);
       if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && error_fd_ >= 0) {

@@ -1,5 +1,6 @@
 #include "tester/options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -233,12 +234,27 @@ std::string usage_text(std::string_view program) {
                      "per line. Exit status: 0 pass, 1 fail, 2 error of the test set-up.\n"
                      "\n"
                      "options:\n";
+  constexpr std::size_t kHelpColumn = 27;
+  constexpr std::size_t kWidth = 80;
   for (const OptionSpec& spec : kOptions) {
-    std::string left =
+    std::string line =
         "  -" + std::string(1, spec.short_name) + ", --" + std::string(spec.long_name);
-    if (!spec.value_name.empty()) left += " " + std::string(spec.value_name);
-    if (left.size() < 26) left.resize(26, ' ');
-    text += left + " " + std::string(spec.help) + "\n";
+    if (!spec.value_name.empty()) line += " " + std::string(spec.value_name);
+    // The help text is wrapped at blanks to fit the width.
+    std::string_view help = spec.help;
+    while (!help.empty()) {
+      line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
+      std::size_t take = help.size();
+      if (line.size() + take > kWidth) {
+        take = help.rfind(' ', kWidth - line.size());
+        if (take == std::string_view::npos) take = help.find(' ');
+        if (take == std::string_view::npos) take = help.size();
+      }
+      text += line + std::string(help.substr(0, take)) + "\n";
+      help.remove_prefix(take);
+      if (!help.empty() && help.front() == ' ') help.remove_prefix(1);
+      line.clear();
+    }
   }
   return text;
 }
