@@ -65,6 +65,11 @@ const std::array<OptionSpec, 14> kOptions = {{
      [](const TesterOptions& o) { return o.suspension.has_value(); }},
     {'S', "strategy", "NAME", "ioco (default) or traces (quiescence is then not checked)",
      [](TesterOptions& o, std::string_view v, std::string* error) {
+       if (v == "sim") {
+         // Under sim primer proposes no inputs: it simulates, it does not test.
+         *error = "the strategy sim cannot drive a test: use ioco or traces";
+         return false;
+       }
        if (v != "ioco" && v != "traces") {
          *error = "unknown strategy '" + std::string(v) + "': use ioco or traces";
          return false;

@@ -67,7 +67,8 @@ TEST(TesterOptions, RefusesBadOptionsWithAMessage) {
       {{"-s", "2147483648"}, "the seed must be a non-zero 32-bit integer, not '2147483648'"},
       {{"-t", "-5"}, "the timeout must be a number of milliseconds from 1 to 86400000, not '-5'"},
       {{"-q", "guess"}, "unknown quiescence mode 'guess': use announce or timeout"},
-      {{"-S", "sim"}, "unknown strategy 'sim': use ioco or traces"},
+      {{"-S", "sim"}, "the strategy sim cannot drive a test: use ioco or traces"},
+      {{"-S", "IOCO"}, "unknown strategy 'IOCO': use ioco or traces"},
       {{"-d", ""}, "the suspension event may not be empty"},
   };
   for (const auto& c : cases) {
