@@ -1,12 +1,10 @@
 #include "tools/aut2model.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <optional>
-#include <sstream>
 
 #include "tools/aut_file.h"
 #include "tools/event_label.h"
@@ -80,18 +78,25 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, std::ostream& err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // stdio rather than a stream: a directory or an unreadable device must be
+  // reported as what it is, not read as an empty file.
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
     err << "aut2model: cannot open " << path << ": " << std::strerror(errno) << "\n";
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    err << "aut2model: cannot read " << path << "\n";
+  std::string text;
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  bool failed = std::ferror(file) != 0;
+  int error = errno;
+  std::fclose(file);
+  if (failed) {
+    err << "aut2model: cannot read " << path << ": " << std::strerror(error) << "\n";
     return std::nullopt;
   }
-  return std::move(text).str();
+  return text;
 }
 
 int compile(const Options& options, std::ostream& err) {

@@ -127,6 +127,8 @@ TEST_F(Aut2Model, CommandLineMistakes) {
   EXPECT_EQ(run({(dir_ / "none.aut").string(), output_}), 1);
   EXPECT_EQ(err_.rfind("aut2model: cannot open " + (dir_ / "none.aut").string() + ": ", 0), 0u)
       << err_;
+  EXPECT_EQ(run({dir_.string(), output_}), 1);  // read as a directory, not as an empty file
+  EXPECT_EQ(err_, "aut2model: cannot read " + dir_.string() + ": Is a directory\n");
   EXPECT_FALSE(std::filesystem::exists(output_));
   EXPECT_EQ(run({"--help"}), 0);
 }

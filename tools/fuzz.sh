@@ -36,12 +36,13 @@ if [ -z "$compiler" ]; then
   exit 1
 fi
 
-# Inputs beyond these sizes are not tried; the event texts get room for
-# nesting deeper than the parser's limit.
+# Inputs beyond these sizes are not tried. Event texts get room for nesting
+# deeper than the parser's limit of 10000, driver input for lines far longer
+# than the 1024 bytes a line once had to fit in.
 max_len() {
   case "$1" in
-    expr_fuzz) echo 32768 ;;
-    reader_fuzz) echo 16384 ;;
+    expr_fuzz) echo 12288 ;;
+    coverage_fuzz) echo 4096 ;;
     *) echo 8192 ;;
   esac
 }
