@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,24 +36,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // Benchmarks are named "<what>/<case>", e.g. "expand_first/chain/1000"; every
+  // "<what>" that begins with "floor" is a floor for the other benchmarks of
+  // its case.
   void print_ratios() const {
+    std::map<std::string, std::vector<std::string>> floors_by_case;
+    std::map<std::string, std::vector<std::string>> others_by_case;
+    for (const auto& [name, times] : best_) {
+      size_t slash = name.find('/');
+      if (slash == std::string::npos) continue;
+      std::string what = name.substr(0, slash);
+      std::string this_case = name.substr(slash + 1);
+      (what.rfind("floor", 0) == 0 ? floors_by_case : others_by_case)[this_case].push_back(what);
+    }
     bool header = false;
-    for (const auto& [floor_name, floor] : best_) {
-      if (floor_name.rfind("floor/", 0) != 0) continue;
-      std::string this_case = floor_name.substr(5);  // "/chain/1000"
-      for (const auto& [name, times] : best_) {
-        if (name == floor_name || name.size() <= this_case.size() ||
-            name.compare(name.size() - this_case.size(), this_case.size(), this_case) != 0 ||
-            name.find('/') != name.size() - this_case.size()) {
-          continue;
-        }
+    for (const auto& [this_case, floors] : floors_by_case) {
+      auto others = others_by_case.find(this_case);
+      if (others == others_by_case.end()) continue;
+      for (const std::string& what : others->second) {
+        const Times& times = best_.at(what + "/" + this_case);
         if (!header) {
-          std::printf("\n%-32s %12s %12s %10s %10s\n", "time / floor time", "cpu", "floor cpu",
-                      "cpu ratio", "real ratio");
+          std::printf("\ntime / floor time, by processor time (wall-clock time in parentheses)\n");
           header = true;
         }
-        std::printf("%-32s %10.3fms %10.3fms %10.2f %10.2f\n", name.c_str(), times.cpu * 1e3,
-                    floor.cpu * 1e3, times.cpu / floor.cpu, times.real / floor.real);
+        std::printf("%-24s %-14s %9.3f ms", this_case.c_str(), what.c_str(), times.cpu * 1e3);
+        for (const std::string& floor_what : floors) {
+          const Times& floor = best_.at(floor_what + "/" + this_case);
+          std::printf("   %s %6.2f (%6.2f)", floor_what.c_str(), times.cpu / floor.cpu,
+                      times.real / floor.real);
+        }
+        std::printf("\n");
       }
     }
   }
