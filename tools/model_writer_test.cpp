@@ -17,7 +17,7 @@ std::string contents(const std::filesystem::path& path) {
   return text.str();
 }
 
-class TemporaryFolder : public testing::Test {
+class ModelWriterFiles : public testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "model_writer.XXXXXX").string();
@@ -57,7 +57,7 @@ TEST(ModelWriter, GroupsTransitionsBySourceKeepingFileOrder) {
             (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {0, 2}, {0, 0}, {1, 2}, {2, 1}}));
 }
 
-TEST_F(TemporaryFolder, WritesSourceAndTables) {
+TEST_F(ModelWriterFiles, WritesSourceAndTables) {
   CompiledModel model = build_model(three_states(), {"i", "G ! \\( x )", "H ! \t+"});
   ASSERT_EQ(write_model(model, dir_ / "m.cpp", "in/put.aut"), std::nullopt);
   EXPECT_EQ(files(), (std::vector<std::string>{"m.cpp", "m.tables"}));  // no temporaries left
@@ -90,7 +90,7 @@ TEST_F(TemporaryFolder, WritesSourceAndTables) {
   }
 }
 
-TEST_F(TemporaryFolder, ReplacesEarlierOutput) {
+TEST_F(ModelWriterFiles, ReplacesEarlierOutput) {
   std::ofstream(dir_ / "m.cpp") << "old";
   ASSERT_EQ(write_model(build_model(three_states(), {"a", "b", "c"}), dir_ / "m.cpp", "x.aut"),
             std::nullopt);
@@ -98,7 +98,7 @@ TEST_F(TemporaryFolder, ReplacesEarlierOutput) {
   EXPECT_EQ(files(), (std::vector<std::string>{"m.cpp", "m.tables"}));
 }
 
-TEST_F(TemporaryFolder, FailureCreatesNothing) {
+TEST_F(ModelWriterFiles, FailureCreatesNothing) {
   CompiledModel model = build_model(three_states(), {"a", "b", "c"});
   std::optional<std::string> error = write_model(model, dir_ / "missing" / "m.cpp", "x.aut");
   ASSERT_TRUE(error);
