@@ -54,7 +54,7 @@ constexpr kc_storage_class storage_of_phylum(enum_phyla ph) {
 
 constexpr KC_PHYLUM_INFO phylum_info[kc_last_phylum] = {
     {"kc_no_phylum", sel_none, sel_none, kc_fresh},
-#define PHYLUM(name)                                                             \
+#define PHYLUM(name)                                                         \
   {#name, first_operator_of(phylum_##name), last_operator_of(phylum_##name), \
    storage_of_phylum(phylum_##name)},
 #define STR(op, ph)
@@ -76,8 +76,12 @@ static_assert(phylum_info[phylum_main_command].last_operator == sel_C_Eot);
 
 namespace {
 
-bool valid_operator(int op) { return op > sel_none && op < kc_last_operator; }
-bool valid_phylum(int ph) { return ph > phylum_none && ph < kc_last_phylum; }
+bool valid_operator(int op) {
+  return op > sel_none && op < kc_last_operator;
+}
+bool valid_phylum(int ph) {
+  return ph > phylum_none && ph < kc_last_phylum;
+}
 
 char* format_number(const char* format, int n) {
   char* text = static_cast<char*>(emalloc(64));
@@ -128,8 +132,8 @@ void* erealloc(void* block, size_t size) {
 
 void kc_no_default_in_with(const char* func, int line, const char* file) {
   fflush(stdout);
-  fprintf(stderr, "Internal Error: no default action defined in function %s at %s:%d\n", func,
-          file, line);
+  fprintf(stderr, "Internal Error: no default action defined in function %s at %s:%d\n", func, file,
+          line);
   report_and_abort();
 }
 
@@ -367,40 +371,38 @@ int kc_ci_strcmp(const char* a, const char* b) {
 
 #define PHYLUM(name)
 #define STR(op, ph)
-#define OP0(op, ph, st)                                           \
-  ph op() {                                                       \
+#define OP0(op, ph, st)                                                         \
+  ph op() {                                                                     \
     if (kc_##st != kc_singleton) return new_node<impl_##ph>(sel_##op, kc_##st); \
-    static ph single = nullptr;                                   \
-    if (single == nullptr) single = new_node<impl_##ph>(sel_##op, kc_##st); \
-    return single;                                                \
+    static ph single = nullptr;                                                 \
+    if (single == nullptr) single = new_node<impl_##ph>(sel_##op, kc_##st);     \
+    return single;                                                              \
   }
-#define OP1(op, ph, st, p1, f1)                                              \
-  ph op(p1 f1) {                                                             \
-    check_son(f1, phylum_##p1, #f1);                                         \
-    Entry* slot = nullptr;                                                   \
-    if (kc_##st == kc_shared) {                                              \
-      if (ph found = shared_lookup<impl_##ph>(sel_##op, f1, nullptr, &slot)) \
-        return found;                                                        \
-    }                                                                        \
-    ph node = new_node<impl_##ph>(sel_##op, kc_##st);                        \
-    node->f1 = f1;                                                           \
+#define OP1(op, ph, st, p1, f1)                                                                \
+  ph op(p1 f1) {                                                                               \
+    check_son(f1, phylum_##p1, #f1);                                                           \
+    Entry* slot = nullptr;                                                                     \
+    if (kc_##st == kc_shared) {                                                                \
+      if (ph found = shared_lookup<impl_##ph>(sel_##op, f1, nullptr, &slot)) return found;     \
+    }                                                                                          \
+    ph node = new_node<impl_##ph>(sel_##op, kc_##st);                                          \
+    node->f1 = f1;                                                                             \
     if (slot != nullptr) fill_slot(slot, node, f1, nullptr, node_hash(sel_##op, f1, nullptr)); \
-    return node;                                                             \
+    return node;                                                                               \
   }
-#define OP2(op, ph, st, p1, f1, p2, f2)                                 \
-  ph op(p1 f1, p2 f2) {                                                 \
-    check_son(f1, phylum_##p1, #f1);                                    \
-    check_son(f2, phylum_##p2, #f2);                                    \
-    Entry* slot = nullptr;                                              \
-    if (kc_##st == kc_shared) {                                         \
-      if (ph found = shared_lookup<impl_##ph>(sel_##op, f1, f2, &slot)) \
-        return found;                                                   \
-    }                                                                   \
-    ph node = new_node<impl_##ph>(sel_##op, kc_##st);                   \
-    node->f1 = f1;                                                      \
-    node->f2 = f2;                                                      \
-    if (slot != nullptr) fill_slot(slot, node, f1, f2, node_hash(sel_##op, f1, f2)); \
-    return node;                                                        \
+#define OP2(op, ph, st, p1, f1, p2, f2)                                               \
+  ph op(p1 f1, p2 f2) {                                                               \
+    check_son(f1, phylum_##p1, #f1);                                                  \
+    check_son(f2, phylum_##p2, #f2);                                                  \
+    Entry* slot = nullptr;                                                            \
+    if (kc_##st == kc_shared) {                                                       \
+      if (ph found = shared_lookup<impl_##ph>(sel_##op, f1, f2, &slot)) return found; \
+    }                                                                                 \
+    ph node = new_node<impl_##ph>(sel_##op, kc_##st);                                 \
+    node->f1 = f1;                                                                    \
+    node->f2 = f2;                                                                    \
+    if (slot != nullptr) fill_slot(slot, node, f1, f2, node_hash(sel_##op, f1, f2));  \
+    return node;                                                                      \
   }
 #include "terms/phyla.def"
 #undef PHYLUM
@@ -431,8 +433,8 @@ bool eq_node(const kc_node* a, const kc_node* b) {
 #define OP1(op, ph, st, p1, f1) \
   case sel_##op:                \
     return eq_##p1(static_cast<const impl_##ph*>(a)->f1, static_cast<const impl_##ph*>(b)->f1);
-#define OP2(op, ph, st, p1, f1, p2, f2)                                                          \
-  case sel_##op:                                                                                 \
+#define OP2(op, ph, st, p1, f1, p2, f2)                                                           \
+  case sel_##op:                                                                                  \
     return eq_##p1(static_cast<const impl_##ph*>(a)->f1, static_cast<const impl_##ph*>(b)->f1) && \
            eq_##p2(static_cast<const impl_##ph*>(a)->f2, static_cast<const impl_##ph*>(b)->f2);
 #include "terms/phyla.def"
@@ -448,8 +450,10 @@ bool eq_node(const kc_node* a, const kc_node* b) {
 
 }  // namespace
 
-#define PHYLUM(name) \
-  bool eq_##name(name a, name b) { return eq_node(a, b); }
+#define PHYLUM(name)               \
+  bool eq_##name(name a, name b) { \
+    return eq_node(a, b);          \
+  }
 #define STR(op, ph)
 #define OP0(op, ph, st)
 #define OP1(op, ph, st, p1, f1)
@@ -461,7 +465,9 @@ bool eq_node(const kc_node* a, const kc_node* b) {
 #undef OP1
 #undef OP2
 
-bool eq_voidptr(voidptr a, voidptr b) { return a == b; }
+bool eq_voidptr(voidptr a, voidptr b) {
+  return a == b;
+}
 
 void kc_free_fresh_node(kc_node* node) {
   if (node != nullptr && kc_storage_of(node) == kc_fresh) free(node);
@@ -479,7 +485,8 @@ void walk_list(List list, enum_phyla phylum, enum_operators nil, enum_operators 
   while (true) {
     kc_assert_phylum(list, phylum, expr, __FILE__, __LINE__);
     if (list->prod_sel == nil) return;
-    if (list->prod_sel != cons) kc_invalid_operator(prefix, phylum, __LINE__, __FILE__, list->prod_sel);
+    if (list->prod_sel != cons)
+      kc_invalid_operator(prefix, phylum, __LINE__, __FILE__, list->prod_sel);
     List tail = visit(list);
     list = tail;
     expr = "sublist_of_foreach_list_expression";
@@ -488,14 +495,14 @@ void walk_list(List list, enum_phyla phylum, enum_operators nil, enum_operators 
 
 }  // namespace
 
-#define LIST_OPS(ph, tailfield)                                                              \
-  int length_##ph(ph list) {                                                                 \
-    int n = 0;                                                                               \
-    walk_list(list, phylum_##ph, sel_Nil##ph, sel_Cons##ph, "length_", [&](ph cell) {        \
-      ++n;                                                                                   \
-      return cell->tailfield;                                                                \
-    });                                                                                      \
-    return n;                                                                                \
+#define LIST_OPS(ph, tailfield)                                                       \
+  int length_##ph(ph list) {                                                          \
+    int n = 0;                                                                        \
+    walk_list(list, phylum_##ph, sel_Nil##ph, sel_Cons##ph, "length_", [&](ph cell) { \
+      ++n;                                                                            \
+      return cell->tailfield;                                                         \
+    });                                                                               \
+    return n;                                                                         \
   }
 #define FREE_OPS(ph, tailfield)                                                        \
   void freelist_##ph(ph list) {                                                        \

@@ -89,7 +89,7 @@ struct impl_ut_events : kc_node {
 struct impl_ut_event : kc_node {
   ut_gate ut_gate_1 = nullptr;
   ut_experiments ut_experiments_1 = nullptr;
-  lotos_states dest = nullptr;    // successor states while the event is in the menu
+  lotos_states dest = nullptr;     // successor states while the event is in the menu
   ut_in_out_put_t kind = nullptr;  // direction, taken from the channel
   bool is_delta_event = false;     // true while the event is some channel's suspension event
   ut_channel chan = nullptr;       // the channel the event belongs to
@@ -284,8 +284,7 @@ void freelist_ut_gates(ut_gates list);
 void kc_assert_phylum(const void* node, enum_phyla phylum, const char* expr, const char* file,
                       int line);
 
-#define KC_ASSERT(cond) \
-  ((cond) ? (void)0 : kc_assertionFailed(__FILE__, __LINE__))
+#define KC_ASSERT(cond) ((cond) ? (void)0 : kc_assertionFailed(__FILE__, __LINE__))
 #define KC_ASSERT_NONNULL(ptr) \
   ((ptr) != nullptr ? (void)0 : kc_assertionNonNullFailed(#ptr, __FILE__, __LINE__))
 #define KC_NO_DEFAULT(func) kc_no_default_in_with(func, __LINE__, __FILE__)

@@ -6,7 +6,9 @@
 
 namespace {
 
-ut_event event_of(const char* gate) { return UT_Event(UT_External(mknocasestring(gate)), Nilut_experiments()); }
+ut_event event_of(const char* gate) {
+  return UT_Event(UT_External(mknocasestring(gate)), Nilut_experiments());
+}
 
 TEST(SharedStrings, NoCaseStringKeepsFirstSpelling) {
   nocasestring first = mknocasestring("DeltaX");
@@ -19,7 +21,8 @@ TEST(SharedStrings, NoCaseStringKeepsFirstSpelling) {
 TEST(SharedStrings, CaseStringsDifferByCase) {
   EXPECT_NE(mkcasestring("in"), mkcasestring("IN"));
   EXPECT_EQ(mkcasestring("in"), mkcasestring("in"));
-  EXPECT_NE(static_cast<kc_node*>(mkcasestring("same")), static_cast<kc_node*>(mknocasestring("same")));
+  EXPECT_NE(static_cast<kc_node*>(mkcasestring("same")),
+            static_cast<kc_node*>(mknocasestring("same")));
 }
 
 TEST(SharedStrings, EmptyTextIsAString) {
@@ -32,19 +35,22 @@ TEST(SharedStrings, CaseInsensitiveCompare) {
     const char* a;
     const char* b;
     int sign;
-  } cases[] = {{"abc", "ABC", 0}, {"ab", "abc", -1}, {"abc", "ab", 1}, {"", "", 0}, {"a", "b", -1}, {"[", "{", -32}};
+  } cases[] = {{"abc", "ABC", 0}, {"ab", "abc", -1}, {"abc", "ab", 1},
+               {"", "", 0},       {"a", "b", -1},    {"[", "{", -32}};
   for (const Case& c : cases) {
     EXPECT_EQ(kc_ci_strcmp(c.a, c.b), c.sign) << c.a << " vs " << c.b;
   }
 }
 
 TEST(Sharing, EventsAreSharedAcrossCase) {
-  ut_event a = UT_Event(UT_External(mknocasestring("Gate")),
-                        Consut_experiments(UT_Experiment(UT_FunctionTerm(mknocasestring("x"), Nilut_terms())),
-                                           Nilut_experiments()));
-  ut_event b = UT_Event(UT_External(mknocasestring("GATE")),
-                        Consut_experiments(UT_Experiment(UT_FunctionTerm(mknocasestring("X"), Nilut_terms())),
-                                           Nilut_experiments()));
+  ut_event a = UT_Event(
+      UT_External(mknocasestring("Gate")),
+      Consut_experiments(UT_Experiment(UT_FunctionTerm(mknocasestring("x"), Nilut_terms())),
+                         Nilut_experiments()));
+  ut_event b = UT_Event(
+      UT_External(mknocasestring("GATE")),
+      Consut_experiments(UT_Experiment(UT_FunctionTerm(mknocasestring("X"), Nilut_terms())),
+                         Nilut_experiments()));
   EXPECT_EQ(a, b);
   EXPECT_TRUE(eq_ut_event(a, b));
   EXPECT_NE(a, event_of("Gate"));
@@ -126,7 +132,8 @@ TEST(Lists, LengthAndFree) {
   EXPECT_EQ(length_ut_experiments(Nilut_experiments()), 0);
 
   ut_event a = event_of("ListA");
-  ut_events list = Consut_events(a, Consut_events(event_of("ListB"), Consut_events(event_of("ListC"), Nilut_events())));
+  ut_events list = Consut_events(
+      a, Consut_events(event_of("ListB"), Consut_events(event_of("ListC"), Nilut_events())));
   EXPECT_EQ(length_ut_events(list), 3);
   a->kind = UT_EnumOutput();
   freelist_ut_events(list);
@@ -135,16 +142,17 @@ TEST(Lists, LengthAndFree) {
   EXPECT_EQ(a->kind, UT_EnumOutput());
 
   // Shared cells are never released: the list stays usable.
-  ut_experiments shared = Consut_experiments(UT_Experiment(UT_FunctionTerm(mknocasestring("v"), Nilut_terms())),
-                                             Nilut_experiments());
+  ut_experiments shared = Consut_experiments(
+      UT_Experiment(UT_FunctionTerm(mknocasestring("v"), Nilut_terms())), Nilut_experiments());
   EXPECT_EQ(length_ut_experiments(shared), 1);
 }
 
 using TermsDeathTest = ::testing::Test;
 
 TEST_F(TermsDeathTest, NullSonIsReported) {
-  EXPECT_DEATH(UT_Event(nullptr, Nilut_experiments()),
-               "Internal Error: Assertion failed at .*terms.cpp:[0-9]+: pointer ut_gate_1 is NULL\n");
+  EXPECT_DEATH(
+      UT_Event(nullptr, Nilut_experiments()),
+      "Internal Error: Assertion failed at .*terms.cpp:[0-9]+: pointer ut_gate_1 is NULL\n");
 }
 
 TEST_F(TermsDeathTest, SonOfWrongPhylumIsReported) {
@@ -170,7 +178,8 @@ TEST_F(TermsDeathTest, OtherReports) {
 
 TEST_F(TermsDeathTest, ListOfWrongPhylum) {
   ut_events wrong = reinterpret_cast<ut_events>(Nilut_channels());
-  EXPECT_DEATH(length_ut_events(wrong), "illegal value for \\(ut_events\\) foreach_list_expression->prod_sel");
+  EXPECT_DEATH(length_ut_events(wrong),
+               "illegal value for \\(ut_events\\) foreach_list_expression->prod_sel");
 }
 
 TEST_F(TermsDeathTest, AllocationFailureExitsWithOne) {
