@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/steady_heap.h"
+
 namespace {
 
 // Seconds per iteration.
@@ -77,6 +79,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keep_freed_memory();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

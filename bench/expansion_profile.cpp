@@ -12,6 +12,7 @@
 
 #include "bench/closure_floor.h"
 #include "bench/engine_harness.h"
+#include "bench/steady_heap.h"
 #include "bench/table_models.h"
 #include "engine/engine_internal.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     usage();
   }
 
+  keep_freed_memory();
   GeneratedModel model(shape, states, 1);
   start_engine(model.table());
   double expansion = 0;
