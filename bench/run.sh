@@ -19,7 +19,7 @@ cmake --build "$build" -j2 --target primer primer_bench protocol_bench echo_floo
 
 bin=$build/bin
 echo "== micro-benchmarks and expansion (ratios at the end)"
-"$bin/primer_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=false "$@"
+"$bin/primer_bench" --benchmark_repetitions=3 "$@"
 echo
 echo "== protocol"
 "$bin/protocol_bench" -n "${PROTOCOL_COMMANDS:-1000000}" "$bin/primer" "$bin/echo_floor"
