@@ -37,3 +37,17 @@ model: deps
 .PHONY: bench
 bench: deps
 	bench/run.sh
+
+# Robustness checks, none of them part of the tests (see tools/*.sh):
+#   make fuzz       every fuzz target for FUZZ_SECONDS (60) seconds, in build-fuzz/
+#   make valgrind   transcripts and coverage tests under valgrind memcheck
+#   make soak       one million random driver lines through one primer process
+.PHONY: fuzz valgrind soak
+fuzz:
+	tools/fuzz.sh
+
+valgrind:
+	tools/valgrind.sh
+
+soak:
+	tools/soak.sh

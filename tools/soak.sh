@@ -7,6 +7,7 @@
 #
 #   tools/soak.sh
 #   SOAK_LINES=5000000 SOAK_SEED=7 tools/soak.sh
+#   SOAK_STRATEGY=sim tools/soak.sh                (adds -S sim)
 #   PRIMER=build-asan/bin/primer tools/soak.sh     (a program of your choice)
 #
 # Works in build-soak/ (SOAK_DIR to change): the driver, the input it wrote,
@@ -32,5 +33,7 @@ mkdir -p "$work"
 "${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I. \
   fuzz/soak_driver.cpp fuzz/answer_check.cpp -o "$work/soak_driver"
 
+strategy=()
+[ -n "${SOAK_STRATEGY:-}" ] && strategy=(--strategy "$SOAK_STRATEGY")
 "$work/soak_driver" --primer "$primer" --lines "$lines" --seed "$seed" --work "$work" \
-  --max-growth-kib "$max_growth"
+  --max-growth-kib "$max_growth" "${strategy[@]}"

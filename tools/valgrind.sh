@@ -5,12 +5,16 @@
 #
 #   tools/valgrind.sh                  uses the default build in build/
 #   VALGRIND_BUILD_DIR=build-x tools/valgrind.sh
+#   VALGRIND_OPTIONS=--track-origins=yes tools/valgrind.sh   (to find where
+#                                      an uninitialised value comes from)
 #
 # Every transcript (tests/transcripts/*.t) goes through the transcript runner
-# with primer started under valgrind; coverage's unit tests and program tests
-# run under valgrind with its children traced, so every coverage process they
-# start is checked too. valgrind's reports go to one log file per process in
-# <build>/valgrind/; the exit status is 1 when any process reported an error.
+# with primer started under valgrind; then one primer process answers
+# VALGRIND_SOAK_LINES (20000) random driver lines, valid and malformed, made by
+# the soak driver; coverage's unit tests and program tests run under valgrind
+# with its children traced, so every coverage process they start is checked
+# too. valgrind's reports go to one log file per process in <build>/valgrind/;
+# the exit status is 1 when any process reported an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,8 +37,9 @@ logs="$build_dir/valgrind"
 rm -rf "$logs"
 mkdir -p "$logs/bin"
 
+# shellcheck disable=SC2206
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
-  --errors-for-leak-kinds=definite --show-leak-kinds=definite --track-origins=yes)
+  --errors-for-leak-kinds=definite --show-leak-kinds=definite ${VALGRIND_OPTIONS:-})
 
 # The transcripts expect primer to see "primer" as its name: valgrind hands the
 # program the name it was started by, so it starts a link called primer found
@@ -56,6 +61,17 @@ for transcript in tests/transcripts/*.t; do
   fi
 done
 echo "valgrind: $count transcripts run"
+
+soak_lines=${VALGRIND_SOAK_LINES:-20000}
+"${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I. \
+  fuzz/soak_driver.cpp fuzz/answer_check.cpp -o "$logs/soak_driver"
+# Memory figures mean nothing under valgrind: only crashes, errors and the
+# answers count here.
+if ! "$logs/soak_driver" --primer "$wrapper" --lines "$soak_lines" --work "$logs" \
+  >"$logs/soak.out" 2>&1; then
+  failed+=("random session of $soak_lines lines (see $logs/soak.out)")
+fi
+echo "valgrind: random session of $soak_lines lines run"
 
 for test in coverage_test coverage_program_test; do
   if ! "${memcheck[@]}" --trace-children=yes --log-file="$logs/$test.%p.log" \

@@ -1,0 +1,343 @@
+#include "fuzz/answer_check.h"
+
+#include <array>
+#include <vector>
+
+namespace fuzz {
+namespace {
+
+// ---- The driver's side: which lines are commands ----
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+char fold(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+// The lines primer reads: split at line ends, the last one counted only when
+// it holds something; the text of a line ends at its first NUL byte.
+std::vector<std::string_view> input_lines(std::string_view input) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < input.size()) {
+    std::size_t end = input.find('\n', start);
+    if (end == std::string_view::npos) end = input.size();
+    std::string_view line = input.substr(start, end - start);
+    line = line.substr(0, line.find('\0'));
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The command word as the reader takes it: after blanks, up to a blank, the
+// end or a byte outside 7-bit ASCII.
+std::string_view command_word(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && is_blank(line[start])) ++start;
+  std::size_t end = start;
+  while (end < line.size() && !is_blank(line[end]) && static_cast<unsigned char>(line[end]) < 0x80)
+    ++end;
+  return line.substr(start, end - start);
+}
+
+enum class Command {
+  Unknown,
+  Eot,
+  Stats,
+  StateId,
+  State,
+  Quit,
+  Inputs,
+  Outputs,
+  Input,
+  GetInput,
+  Output,
+  IoKind,
+  Channels,
+};
+
+struct KnownWord {
+  std::string_view name;
+  Command command;
+};
+
+constexpr std::array<KnownWord, 12> kWords = {{
+    {"C_EOT", Command::Eot},
+    {"C_STATS", Command::Stats},
+    {"C_STATEID", Command::StateId},
+    {"C_STATE", Command::State},
+    {"C_QUIT", Command::Quit},
+    {"C_INPUTS", Command::Inputs},
+    {"C_OUTPUTS", Command::Outputs},
+    {"C_INPUT", Command::Input},
+    {"C_GETINPUT", Command::GetInput},
+    {"C_OUTPUT", Command::Output},
+    {"C_IOKIND", Command::IoKind},
+    {"C_CHANNELS", Command::Channels},
+}};
+
+Command command_of(std::string_view word) {
+  for (const KnownWord& known : kWords)
+    if (same_word(word, known.name)) return known.command;
+  return Command::Unknown;
+}
+
+// ---- primer's side: the shapes of answer lines ----
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The classes of the command reader's error lines.
+bool is_command_error(std::string_view line) {
+  for (std::string_view error_class :
+       {"WrongValue", "Inconsistency", "ArgumentMissing", "ParseErrorEvent", "Illegal"}) {
+    std::string head = "A_ERROR " + std::string(error_class) + ": ";
+    if (starts_with(line, head)) return true;
+  }
+  return false;
+}
+
+bool is_channel_name(std::string_view name) {
+  return name == "in" || name == "out";
+}
+
+// "event=" text "\tchannel=" name, and with_suspension "\tsuspension=" 0 or 1.
+bool is_event_item(std::string_view item, bool with_suspension) {
+  if (!starts_with(item, "event=")) return false;
+  if (with_suspension) {
+    std::size_t at = item.rfind("\tsuspension=");
+    if (at == std::string_view::npos) return false;
+    std::string_view flag = item.substr(at + 12);
+    if (flag != "0" && flag != "1") return false;
+    item = item.substr(0, at);
+  }
+  std::size_t at = item.rfind("\tchannel=");
+  if (at == std::string_view::npos || at <= 6) return false;  // the event text is never empty
+  return is_channel_name(item.substr(at + 9));
+}
+
+bool is_channel_line(std::string_view line) {
+  return line == "A_CHANNEL\tchannel=in\tiokind=input" ||
+         line == "A_CHANNEL\tchannel=out\tiokind=output";
+}
+
+class Checker {
+ public:
+  Checker(std::string_view output, std::string_view program) : program_(program) {
+    std::size_t start = 0;
+    while (start < output.size()) {
+      std::size_t end = output.find('\n', start);
+      if (end == std::string_view::npos) {
+        fail("the output does not end with a line end");
+        end = output.size();
+      }
+      lines_.push_back(output.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+
+  SessionCheck run(std::string_view input);
+
+ private:
+  bool at_end() const { return next_ >= lines_.size(); }
+  std::string_view peek() const { return at_end() ? std::string_view() : lines_[next_]; }
+
+  bool fail(const std::string& why) {
+    if (result_.ok) {
+      result_.ok = false;
+      result_.problem = why;
+    }
+    return false;
+  }
+  bool fail_at(std::size_t command_line, const std::string& why) {
+    std::string where = "input line " + std::to_string(command_line + 1) + ", output line " +
+                        std::to_string(next_ + 1) + ": ";
+    std::string seen =
+        at_end() ? "(end of output)" : "\"" + std::string(peek().substr(0, 200)) + "\"";
+    return fail(where + why + ", got " + seen);
+  }
+
+  // Warnings and debug lines may come before any answer.
+  void skip_diagnostics() {
+    while (!at_end() && (starts_with(peek(), "A_WARNING ") || starts_with(peek(), "A_DEBUG "))) {
+      if (starts_with(peek(), "A_WARNING ")) ++result_.warnings;
+      ++next_;
+    }
+  }
+
+  bool preamble();
+  bool answer(std::size_t line_number, std::string_view line, Command command);
+  bool list(std::size_t line_number, std::string_view start, std::string_view end,
+            bool (*is_item)(std::string_view));
+
+  std::string_view program_;
+  std::vector<std::string_view> lines_;
+  std::size_t next_ = 0;
+  SessionCheck result_;
+};
+
+// The start-up lines: the seed, gate-list warnings and the complaints about
+// the options (a suspension event that does not parse, an unknown strategy).
+// A usage line ends the run.
+bool Checker::preamble() {
+  std::string own_error = "A_ERROR " + std::string(program_) + ": ";
+  for (;;) {
+    skip_diagnostics();
+    if (at_end()) return true;
+    if (starts_with(peek(), "A_ERROR usage: ")) {
+      ++next_;
+      result_.usage_error = true;
+      if (!at_end()) return fail("output goes on after the usage line");
+      return true;
+    }
+    if (!starts_with(peek(), own_error) &&
+        !starts_with(peek(), "A_ERROR could not parse delta-event: "))
+      return true;
+    ++next_;
+  }
+}
+
+bool event_line(std::string_view line) {
+  return starts_with(line, "A_EVENT\t") && is_event_item(line.substr(8), false);
+}
+
+bool event_line_s(std::string_view line) {
+  return starts_with(line, "A_EVENT\t") && is_event_item(line.substr(8), true);
+}
+
+bool Checker::list(std::size_t line_number, std::string_view start, std::string_view end,
+                   bool (*is_item)(std::string_view)) {
+  if (peek() != start) return fail_at(line_number, "expected " + std::string(start));
+  ++next_;
+  while (!at_end() && is_item(peek())) ++next_;
+  if (peek() != end) return fail_at(line_number, "expected an item or " + std::string(end));
+  ++next_;
+  return true;
+}
+
+bool Checker::answer(std::size_t line_number, std::string_view line, Command command) {
+  skip_diagnostics();
+  if (at_end()) return fail_at(line_number, "no answer");
+  std::string_view head = peek();
+
+  if (command == Command::Unknown) {
+    std::string expected = "A_ERROR UnknownCommand: " + std::string(line);
+    if (head != expected) return fail_at(line_number, "expected the UnknownCommand error");
+    ++next_;
+    ++result_.errors;
+    return true;
+  }
+  bool takes_fields = command != Command::Eot && command != Command::Stats &&
+                      command != Command::StateId && command != Command::State;
+  if (takes_fields && is_command_error(head)) {
+    ++next_;
+    ++result_.errors;
+    return true;
+  }
+
+  switch (command) {
+    case Command::Eot:
+      if (head != "A_EOT_YES" && head != "A_EOT_NO") return fail_at(line_number, "expected A_EOT");
+      ++next_;
+      return true;
+    case Command::Stats:
+      if (!starts_with(head, "A_STATS\t #statesini "))
+        return fail_at(line_number, "expected A_STATS");
+      ++next_;
+      return true;
+    case Command::StateId:
+      if (!starts_with(head, "A_STATEID super=")) return fail_at(line_number, "expected A_STATEID");
+      ++next_;
+      return true;
+    case Command::State:
+      if (head != "A_STATE_START") return fail_at(line_number, "expected A_STATE_START");
+      ++next_;
+      while (!at_end() && !starts_with(peek(), "A_")) ++next_;
+      if (peek() != "A_STATE_END") return fail_at(line_number, "expected A_STATE_END");
+      ++next_;
+      return true;
+    case Command::Inputs:
+      return list(line_number, "A_INPUTS_START", "A_INPUTS_END", event_line);
+    case Command::Outputs:
+      return list(line_number, "A_OUTPUTS_START", "A_OUTPUTS_END", event_line_s);
+    case Command::Channels:
+      return list(line_number, "A_CHANNELS_START", "A_CHANNELS_END", is_channel_line);
+    case Command::Input:
+      if (head != "A_INPUT_ERROR" &&
+          !(starts_with(head, "A_INPUT_OK\t") && is_event_item(head.substr(11), false)))
+        return fail_at(line_number, "expected A_INPUT_OK or A_INPUT_ERROR");
+      ++next_;
+      return true;
+    case Command::GetInput:
+      if (head != "A_GETINPUT_ERROR" &&
+          !(starts_with(head, "A_GETINPUT_OK\t") && is_event_item(head.substr(14), false)))
+        return fail_at(line_number, "expected A_GETINPUT_OK or A_GETINPUT_ERROR");
+      ++next_;
+      return true;
+    case Command::Output:
+      if (head != "A_OUTPUT_ERROR" &&
+          !(starts_with(head, "A_OUTPUT_OK\t") && is_event_item(head.substr(12), true)))
+        return fail_at(line_number, "expected A_OUTPUT_OK or A_OUTPUT_ERROR");
+      ++next_;
+      return true;
+    case Command::IoKind:
+      if (head != "A_IOKIND\tchannel=in\tiokind=input" &&
+          head != "A_IOKIND\tchannel=out\tiokind=output")
+        return fail_at(line_number, "expected A_IOKIND");
+      ++next_;
+      return true;
+    case Command::Quit:
+    case Command::Unknown:
+      break;
+  }
+  return fail_at(line_number, "no answer expected for this command");
+}
+
+SessionCheck Checker::run(std::string_view input) {
+  if (!result_.ok) return result_;
+  if (!preamble() || result_.usage_error) return result_;
+
+  std::vector<std::string_view> lines = input_lines(input);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view word = command_word(lines[i]);
+    if (word.empty()) continue;  // blank lines get no answer
+    ++result_.commands;
+    Command command = command_of(word);
+    if (command == Command::Quit) {
+      result_.quit_command = true;
+      break;
+    }
+    if (!answer(i, lines[i], command)) return result_;
+    ++result_.answers;
+  }
+
+  skip_diagnostics();
+  if (peek() != "A_QUIT") {
+    fail("output line " + std::to_string(next_ + 1) + ": expected the final A_QUIT");
+    return result_;
+  }
+  ++next_;
+  if (!at_end()) fail("output line " + std::to_string(next_ + 1) + ": output goes on after A_QUIT");
+  return result_;
+}
+
+}  // namespace
+
+SessionCheck check_session(std::string_view input, std::string_view output,
+                           std::string_view program) {
+  Checker checker(output, program);
+  return checker.run(input);
+}
+
+}  // namespace fuzz
