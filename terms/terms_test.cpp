@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -85,9 +88,10 @@ TEST(Storage, FreshNodesAreDistinctButEqual) {
   ut_event e = event_of("FreshGate");
   ut_event_option o1 = UT_YesEvent(e);
   ut_event_option o2 = UT_YesEvent(e);
+  ut_event_option other = UT_YesEvent(event_of("Other"));
   EXPECT_NE(o1, o2);
   EXPECT_TRUE(eq_ut_event_option(o1, o2));
-  EXPECT_FALSE(eq_ut_event_option(o1, UT_YesEvent(event_of("Other"))));
+  EXPECT_FALSE(eq_ut_event_option(o1, other));
   EXPECT_FALSE(eq_ut_event_option(o1, UT_NoEvent()));
 
   ut_events c1 = Consut_events(e, Nilut_events());
@@ -97,12 +101,20 @@ TEST(Storage, FreshNodesAreDistinctButEqual) {
 
   ut_strategy s1 = UT_StrategyIoco();
   ut_strategy s2 = UT_StrategyIoco();
+  ut_strategy traces = UT_StrategyTraces();
+  ut_strategy sim = UT_StrategyLCSim();
   EXPECT_NE(s1, s2);
   EXPECT_TRUE(eq_ut_strategy(s1, s2));
-  EXPECT_FALSE(eq_ut_strategy(s1, UT_StrategyTraces()));
+  EXPECT_FALSE(eq_ut_strategy(s1, traces));
   EXPECT_STREQ(s1->representation, "ioco");
-  EXPECT_STREQ(UT_StrategyTraces()->representation, "traces");
-  EXPECT_STREQ(UT_StrategyLCSim()->representation, "sim");
+  EXPECT_STREQ(traces->representation, "traces");
+  EXPECT_STREQ(sim->representation, "sim");
+
+  // Fresh nodes are the caller's to release.
+  for (kc_node* node : std::initializer_list<kc_node*>{o1, o2, other, s1, s2, traces, sim})
+    kc_free_fresh_node(node);
+  freelist_ut_events(c1);
+  freelist_ut_events(c2);
 }
 
 TEST(Storage, SingletonsAreUnique) {
@@ -120,8 +132,13 @@ TEST(TypeTables, NamesAndRanges) {
   EXPECT_STREQ(phylum_info[phylum_main_answer].name, "main_answer");
   EXPECT_EQ(phylum_info[phylum_ut_gate].first_operator, sel_UT_Internal);
   EXPECT_EQ(phylum_info[phylum_ut_gate].last_operator, sel_UT_External);
-  EXPECT_STREQ(kc_operatorname_or_error(9999), "Internal Error: unknown operator number: 9999");
-  EXPECT_STREQ(kc_phylumname_or_error(-1), "Internal Error: unknown phylum number: -1");
+  // The texts for unknown numbers are made anew and are the caller's to free.
+  const char* unknown_operator = kc_operatorname_or_error(9999);
+  const char* unknown_phylum = kc_phylumname_or_error(-1);
+  EXPECT_STREQ(unknown_operator, "Internal Error: unknown operator number: 9999");
+  EXPECT_STREQ(unknown_phylum, "Internal Error: unknown phylum number: -1");
+  std::free(const_cast<char*>(unknown_operator));
+  std::free(const_cast<char*>(unknown_phylum));
 }
 
 TEST(Lists, LengthAndFree) {
@@ -182,11 +199,15 @@ TEST_F(TermsDeathTest, ListOfWrongPhylum) {
                "illegal value for \\(ut_events\\) foreach_list_expression->prod_sel");
 }
 
+// Built with AddressSanitizer (allocator_may_return_null=1), the failed
+// allocation is also announced by the sanitizer's own warning line first.
 TEST_F(TermsDeathTest, AllocationFailureExitsWithOne) {
+  const char* sanitizer_line =
+      "^(==[0-9]+==WARNING: AddressSanitizer failed to allocate [^\n]*\n)?";
   EXPECT_EXIT(emalloc(static_cast<size_t>(-1) / 2), ::testing::ExitedWithCode(1),
-              "^out of memory in emalloc\n$");
+              std::string(sanitizer_line) + "out of memory in emalloc\n$");
   EXPECT_EXIT(erealloc(nullptr, static_cast<size_t>(-1) / 2), ::testing::ExitedWithCode(1),
-              "^out of memory in erealloc\n$");
+              std::string(sanitizer_line) + "out of memory in erealloc\n$");
 }
 
 }  // namespace
