@@ -353,7 +353,9 @@ main_command input_output_cmd(char* remains, ut_in_out_put_t kind, const char** 
 
   // 3. Observed quiescence without an event stands for the channel's suspension event.
   if (failure == nullptr && suspension_given) {
-    suspension = std::strtol(s_str, nullptr, 10) != 0;
+    // Read like the seed, as an int: a number beyond 32 bits keeps its low
+    // 32 bits, so 4294967296 is 0 (false), as atoi reads it.
+    suspension = static_cast<int>(std::strtol(s_str, nullptr, 10)) != 0;
     if (suspension && evo_str == nullptr) {
       if (co_str != nullptr) {
         if (ut_event delta = ut_delta_event_cur(channel_of(chan_sug))) {
