@@ -5,7 +5,8 @@
 # is read in the order written: the warnings of all rounds come first, then
 # the answer, and a key repeated in a later round still warns and wins.
 # Values run to the next tab, "=" characters inside them included, and keep a
-# carriage return at the end of the line.
+# carriage return at the end of the line. The suspension flag is an int:
+# 4294967296 keeps its low 32 bits and reads as 0, so no event is meant.
 === args
 -s
 1
@@ -22,6 +23,7 @@ C_INPUTS\tchannel=in\tchannel
 C_INPUT\ta\tb\tc\td\te\tf\tg\th\tevent=SHIL\tj\tk\tevent=CHOC\t\t
 C_INPUT\t1\t2\t3\t4\t5\t6\t7\t8\t9\tevent=SHIL
 C_OUTPUT\tx=1\tx=2\tx=3\tx=4\tx=5\tx=6\tx=7\tx=8\tx=9\tchannel=out\tx=11\tx=12\tx=13\tx=14\tx=15\tx=16\tx=17\tx=18\tx=19\tsuspension=1
+C_OUTPUT\tchannel=out\tsuspension=4294967296
 C_OUTPUT\tevent=LIQ !a=b
 C_OUTPUT\tevent=LIQ==
 C_IOKIND\tiokind=output\r
@@ -70,6 +72,7 @@ A_WARNING getfields returns 1
 A_WARNING getfields returns 1
 A_INPUT_OK\tevent=SHIL\tchannel=in
 A_OUTPUT_OK\tevent=Delta\tchannel=out\tsuspension=1
+A_ERROR ArgumentMissing: Usage: C_OUTPUT event-to-be-checked
 A_ERROR ParseErrorEvent: LIQ !a=b
 A_ERROR ParseErrorEvent: LIQ==
 A_ERROR WrongValue: unknown iokind
