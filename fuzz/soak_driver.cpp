@@ -490,7 +490,8 @@ int main(int argc, char** argv) {
   }
 
   // Memory: from the sample at a tenth of the input (the pool's texts have
-  // been seen by then) to the end, the resident size must stay level.
+  // been seen by then) to the last random line, the resident size must stay
+  // level.
   if (samples.empty()) {
     std::printf("soak: no memory samples (primer ended too soon to be measured)\n");
   } else {
@@ -506,22 +507,20 @@ int main(int argc, char** argv) {
         next_report = s.line + settings.lines / 10;
       }
     }
-    const Sample* base = nullptr;
-    for (const Sample& s : samples) {
-      if (s.line >= settings.lines / 10) {
-        base = &s;
-        break;
-      }
-    }
-    if (base == nullptr || base == &samples.back()) {
-      std::printf("soak: too few samples after a tenth of the input to judge growth\n");
+    // Samples taken once all random lines are read show the way out
+    // (C_QUIT, releasing the tables, a leak checker's scan), not the run.
+    std::vector<Sample> running;
+    for (const Sample& s : samples)
+      if (s.line >= settings.lines / 10 && s.line < settings.lines) running.push_back(s);
+    if (running.size() < 2) {
+      std::printf(
+          "soak: too few samples between a tenth of the input and its end to judge growth\n");
     } else {
       long highest = 0;
-      for (const Sample* s = base; s <= &samples.back(); ++s)
-        highest = std::max(highest, s->rss_kib);
-      long growth = highest - base->rss_kib;
-      std::printf("soak: VmRSS growth from line %ld to the end: %ld KiB (limit %ld KiB)\n",
-                  base->line, growth, settings.max_growth_kib);
+      for (const Sample& s : running) highest = std::max(highest, s.rss_kib);
+      long growth = highest - running.front().rss_kib;
+      std::printf("soak: VmRSS growth from line %ld to line %ld: %ld KiB (limit %ld KiB)\n",
+                  running.front().line, running.back().line, growth, settings.max_growth_kib);
       if (growth > settings.max_growth_kib) {
         std::printf("soak: FAIL memory keeps growing\n");
         ok = false;

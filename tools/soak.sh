@@ -8,7 +8,10 @@
 #   tools/soak.sh
 #   SOAK_LINES=5000000 SOAK_SEED=7 tools/soak.sh
 #   SOAK_STRATEGY=sim tools/soak.sh                (adds -S sim)
-#   PRIMER=build-asan/bin/primer tools/soak.sh     (a program of your choice)
+#   PRIMER=path/to/primer tools/soak.sh           (a program of your choice)
+#   PRIMER=build-asan/bin/primer ASAN_OPTIONS=quarantine_size_mb=0 tools/soak.sh
+#                            (sanitized; without the quarantine, whose freed
+#                            blocks would look like growth)
 #
 # Works in build-soak/ (SOAK_DIR to change): the driver, the input it wrote,
 # primer's output and standard error stay there for a look afterwards.
