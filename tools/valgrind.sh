@@ -52,12 +52,40 @@ wrapper="$logs/bin/primer-under-valgrind"
 } >"$wrapper"
 chmod +x "$wrapper"
 
+# A transcript that starts primer under another name (an argv0 section) is run
+# as a copy in which that name is "primer", in the argv0 section and wherever
+# the expected output quotes it: under valgrind the name is the path of the
+# program started, and a path such as /opt/x cannot be made up for it.
+as_primer() {
+  awk '
+    FNR == NR { if (prev == "=== argv0") name = $0; prev = $0; next }
+    /^=== / { section = $0; print; next }
+    section == "=== argv0" { print "primer"; next }
+    {
+      line = $0
+      if (name != "" && (section == "=== stdout" || section == "=== stderr")) {
+        out = ""
+        while ((at = index(line, name)) > 0) {
+          out = out substr(line, 1, at - 1) "primer"
+          line = substr(line, at + length(name))
+        }
+        line = out line
+      }
+      print line
+    }' "$1" "$1"
+}
+
 failed=()
 count=0
 for transcript in tests/transcripts/*.t; do
   count=$((count + 1))
-  if ! "$build_dir/bin/transcript_runner" "$wrapper" "$transcript" >"$logs/$(basename "$transcript").out" 2>&1; then
-    failed+=("transcript $(basename "$transcript") (see $logs/$(basename "$transcript").out)")
+  name=$(basename "$transcript")
+  if grep -q '^=== argv0$' "$transcript"; then
+    as_primer "$transcript" >"$logs/$name"
+    transcript="$logs/$name"
+  fi
+  if ! "$build_dir/bin/transcript_runner" "$wrapper" "$transcript" >"$logs/$name.out" 2>&1; then
+    failed+=("transcript $name (see $logs/$name.out)")
   fi
 done
 echo "valgrind: $count transcripts run"
