@@ -92,8 +92,54 @@ uint32_t hash_of(const CAESAR_STRUCT_TABLE_1* table, unsigned char* item) {
   return table->hash(item, static_cast<CAESAR_TYPE_NATURAL>(table->item_size), kHashModulus);
 }
 
+// Copies and compares of items of the sizes that states usually have compile
+// to a load and a store, where a call of memcpy or memcmp would cost more than
+// the whole rest of a search.
+template <typename Word>
+bool equal_words(const unsigned char* a, const unsigned char* b) {
+  Word x;
+  Word y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+
+bool equal_bytes(const unsigned char* a, const unsigned char* b, std::size_t size) {
+  switch (size) {
+    case 1:
+      return *a == *b;
+    case 2:
+      return equal_words<uint16_t>(a, b);
+    case 4:
+      return equal_words<uint32_t>(a, b);
+    case 8:
+      return equal_words<uint64_t>(a, b);
+    default:
+      return std::memcmp(a, b, size) == 0;
+  }
+}
+
+void copy_bytes(unsigned char* to, const unsigned char* from, std::size_t size) {
+  switch (size) {
+    case 1:
+      *to = *from;
+      break;
+    case 2:
+      std::memcpy(to, from, 2);
+      break;
+    case 4:
+      std::memcpy(to, from, 4);
+      break;
+    case 8:
+      std::memcpy(to, from, 8);
+      break;
+    default:
+      std::memcpy(to, from, size);
+  }
+}
+
 bool equal_items(const CAESAR_STRUCT_TABLE_1* table, unsigned char* a, unsigned char* b) {
-  if (table->compare == nullptr) return std::memcmp(a, b, table->item_size) == 0;
+  if (table->compare == nullptr) return equal_bytes(a, b, table->item_size);
   return table->compare(a, b) != 0;
 }
 
@@ -113,12 +159,12 @@ IndexSlot* new_index(int bits) {
   return static_cast<IndexSlot*>(std::calloc(std::size_t{1} << bits, sizeof(IndexSlot)));
 }
 
-void insert_into_index(IndexSlot* index, const CAESAR_STRUCT_TABLE_1* table, uint32_t item,
-                       uint32_t hash) {
+std::size_t free_slot_for(const IndexSlot* index, const CAESAR_STRUCT_TABLE_1* table,
+                          uint32_t hash) {
   std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
   std::size_t slot = home_slot(table, hash);
   while (index[slot].item_plus_one != 0) slot = (slot + 1) & mask;
-  index[slot] = {item + 1, hash};
+  return slot;
 }
 
 void grow_index(CAESAR_STRUCT_TABLE_1* table) {
@@ -130,16 +176,17 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
   table->index_bits += 1;
   table->index_grow_at = grow_threshold(table->index_bits);
   for (std::size_t i = 0; i < old_slots; ++i) {
-    if (old_index[i].item_plus_one != 0) {
-      insert_into_index(index, table, old_index[i].item_plus_one - 1, old_index[i].hash);
-    }
+    if (old_index[i].item_plus_one == 0) continue;
+    index[free_slot_for(index, table, old_index[i].hash)] = old_index[i];
   }
   std::free(old_index);
 }
 
-// Copies the put slot to the end of the item storage and indexes it; returns
-// the stored item's address.
-unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t hash) {
+// Copies the put slot to the end of the item storage and indexes it in the
+// given free index slot (found by a search that just failed), or in the first
+// free slot of its probe sequence when there is none; returns the stored
+// item's address.
+unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t hash, IndexSlot* free_slot) {
   if (table->count >= table->limit) {
     if (table->overflow != nullptr) table->overflow();
     // Reached only when there is no overflow procedure or it returned: the
@@ -162,9 +209,13 @@ unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t hash) {
     if (table->blocks[place.block] == nullptr) fail("out of memory for items", table);
   }
   unsigned char* address = table->blocks[place.block] + place.offset * table->stride;
-  std::memcpy(address, table->put_slot, table->stride);
-  if (table->count >= table->index_grow_at) grow_index(table);
-  insert_into_index(table->index, table, item, hash);
+  copy_bytes(address, table->put_slot, table->stride);
+  if (table->count >= table->index_grow_at) {
+    grow_index(table);
+    free_slot = nullptr;  // it lay in the old index
+  }
+  if (free_slot == nullptr) free_slot = &table->index[free_slot_for(table->index, table, hash)];
+  *free_slot = {item + 1, hash};
   table->count += 1;
   return address;
 }
@@ -220,7 +271,7 @@ CAESAR_TYPE_POINTER CAESAR_PUT_BASE_TABLE_1(CAESAR_TYPE_TABLE_1 table) {
 }
 
 void CAESAR_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table) {
-  append(table, hash_of(table, table->put_slot));
+  append(table, hash_of(table, table->put_slot), nullptr);
 }
 
 CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
@@ -228,8 +279,8 @@ CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
                                                   CAESAR_TYPE_POINTER* item) {
   uint32_t hash = hash_of(table, table->put_slot);
   std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
-  for (std::size_t slot = home_slot(table, hash); table->index[slot].item_plus_one != 0;
-       slot = (slot + 1) & mask) {
+  std::size_t slot = home_slot(table, hash);
+  for (; table->index[slot].item_plus_one != 0; slot = (slot + 1) & mask) {
     if (table->index[slot].hash != hash) continue;
     CAESAR_TYPE_NATURAL number = table->index[slot].item_plus_one - 1;
     unsigned char* stored = item_address(table, number);
@@ -239,8 +290,9 @@ CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
       return 1;
     }
   }
+  // The probe ended at the free slot where a new item belongs.
   CAESAR_TYPE_NATURAL number = table->count;
-  unsigned char* stored = append(table, hash);
+  unsigned char* stored = append(table, hash, &table->index[slot]);
   if (index != nullptr) *index = number;
   if (item != nullptr) *item = stored;
   return 0;

@@ -90,6 +90,28 @@ TEST_F(WordTable, PutWithoutSearchAppendsEvenAnEqualItem) {
   EXPECT_EQ(CAESAR_PUT_INDEX_TABLE_1(table_), 2u);
 }
 
+// Every item in one probe sequence, through the growth of the index: only the
+// items' bytes can tell them apart.
+CAESAR_TYPE_NATURAL same_hash_for_all(CAESAR_TYPE_POINTER, CAESAR_TYPE_NATURAL,
+                                      CAESAR_TYPE_NATURAL) {
+  return 7;
+}
+
+TEST_F(WordTable, ItemsWithOneHashValueStayApart) {
+  create(nullptr, same_hash_for_all);
+  const uint32_t count = 2000;
+  for (uint32_t v = 0; v < count; ++v) {
+    Put result = search_and_put(v * 3u);
+    ASSERT_FALSE(result.found) << v;
+    ASSERT_EQ(result.index, v);
+  }
+  for (uint32_t v = 0; v < count; v += 37) {
+    EXPECT_TRUE(search_and_put(v * 3u).found) << v;
+    EXPECT_EQ(search_and_put(v * 3u).index, v);
+    EXPECT_FALSE(search_and_put(v * 3u + 1).found) << v;
+  }
+}
+
 TEST_F(WordTable, AddressesStayValidWhileTheTableGrows) {
   const uint32_t count = 300000;
   std::vector<uint32_t*> addresses;
@@ -220,7 +242,7 @@ TEST_P(KeyedTable, UsesTheGivenCompareAndHash) {
 INSTANTIATE_TEST_SUITE_P(HashFunctions, KeyedTable, ::testing::Values(key_hash, constant_hash));
 
 TEST(OddSizedItems, KeepTheirBytes) {
-  for (CAESAR_TYPE_NATURAL size : {1u, 3u, 6u, 13u, 5000u}) {
+  for (CAESAR_TYPE_NATURAL size : {1u, 2u, 3u, 4u, 6u, 8u, 13u, 5000u}) {
     CAESAR_TYPE_TABLE_1 table = nullptr;
     CAESAR_CREATE_TABLE_1(&table, size, 0, 0, 0, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(table, nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "caesar/caesar_table.h"
 #include "engine/engine.h"
@@ -55,6 +56,27 @@ CAESAR_TYPE_NATURAL CAESAR_S_HASH(CAESAR_TYPE_POINTER state, CAESAR_TYPE_NATURAL
 CAESAR_TYPE_TABLE_1 create_state_table();
 /// Seeds the random generator (get_random); nothing else seeds it.
 void seed_random(int seed);
+/// Copies the bytes of one model state. States of the usual sizes take a load
+/// and a store; a call of memcpy with the size known only at run time would
+/// cost more than the rest of a table search.
+inline void copy_state_bytes(void* to, const void* from) {
+  switch (CAESAR_HINT_SIZE_STATE) {
+    case 1:
+      memcpy(to, from, 1);
+      break;
+    case 2:
+      memcpy(to, from, 2);
+      break;
+    case 4:
+      memcpy(to, from, 4);
+      break;
+    case 8:
+      memcpy(to, from, 8);
+      break;
+    default:
+      memcpy(to, from, CAESAR_HINT_SIZE_STATE);
+  }
+}
 /// A copy of a model state owned by the engine (see release_state_copy).
 void* copy_state(const void* state);
 /// Releases a copy made by copy_state.

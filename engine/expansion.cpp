@@ -2,6 +2,7 @@
 // table under internal steps, the menu of distinct visible events with their
 // successor states, quiescence per channel, and the history numbers of the
 // superstate's states.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,7 +103,7 @@ void update_superstate_table(int ini, int all) {
   for (int i = 0; i < all; i++) {
     CAESAR_TYPE_POINTER state = nullptr;
     CAESAR_RETRIEVE_I_B_TABLE_1(caesar_states, static_cast<CAESAR_TYPE_INDEX_TABLE_1>(i), &state);
-    memcpy(CAESAR_PUT_BASE_TABLE_1(caesar_all_states), state, CAESAR_HINT_SIZE_STATE);
+    copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_all_states), state);
     CAESAR_TYPE_INDEX_TABLE_1 history = 0;
     CAESAR_TYPE_POINTER stored = nullptr;
     CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_all_states, &history, &stored);
@@ -114,9 +115,13 @@ void update_superstate_table(int ini, int all) {
     allstates.array[i] = static_cast<int32_t>(history);
   }
 
+  // History numbers are handed out in table order, so the arrays are mostly
+  // sorted already; a check costs one pass where a sort through a comparison
+  // callback costs many. Integers sort to the same result by any method.
   for (ut_superstate_t* array : {&initstates, &transstates, &allstates}) {
-    if (array->count > 1)
-      qsort(array->array, static_cast<size_t>(array->count), sizeof(int32_t), intcmp);
+    int32_t* begin = array->array;
+    int32_t* end = begin + array->count;
+    if (!std::is_sorted(begin, end)) std::sort(begin, end);
   }
 }
 
@@ -129,7 +134,7 @@ void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label
     // The target joins the superstate; a new one is expanded later in the same
     // closure loop. An internal step means the source can still move on its
     // own, so it is quiescent on no channel.
-    memcpy(CAESAR_PUT_BASE_TABLE_1(caesar_states), target, CAESAR_HINT_SIZE_STATE);
+    copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_states), target);
     CAESAR_TYPE_INDEX_TABLE_1 index = 0;
     CAESAR_TYPE_POINTER stored = nullptr;
     if (CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_states, &index, &stored)) {

@@ -1,6 +1,7 @@
 // Model labels become the shared event terms of the driver protocol, with the
 // channel (and through it the direction) that the declared gate lists give them.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,10 @@ namespace {
 // stream and, for labels with offers, parse it again each time. Only the term
 // is remembered: its channel is still looked for on every call while it has
 // none, so draws and warnings come out as without the memory.
+// Label blocks of at most 8 bytes (those of every model here) are keyed by
+// their bytes read as one integer, which costs no string to build, hash or
+// compare; larger blocks by a string of their bytes.
+std::unordered_map<uint64_t, ut_event> events_by_small_label;
 std::unordered_map<std::string, ut_event> events_by_label;
 
 bool is_ascii_alnum(unsigned char c) {
@@ -64,6 +69,28 @@ ut_event make_event(CAESAR_TYPE_LABEL label, bool* rememberable) {
   return UT_Event(gate, experiments);
 }
 
+/// The remembered event of the key, or the label's event made now (and
+/// remembered when that is safe).
+template <typename Key>
+ut_event event_by_key(std::unordered_map<Key, ut_event>& events, Key key, CAESAR_TYPE_LABEL label) {
+  auto known = events.find(key);
+  if (known != events.end()) return known->second;
+  bool rememberable = false;
+  ut_event event = make_event(label, &rememberable);
+  if (rememberable) events.emplace(std::move(key), event);
+  return event;
+}
+
+template <typename Key>
+void forget_events(std::unordered_map<Key, ut_event>& events) {
+  for (auto& [key, event] : events) {
+    event->kind = nullptr;
+    event->dest = nullptr;
+    if (!event->is_delta_event) event->chan = nullptr;
+  }
+  events.clear();
+}
+
 bool has_gates(ut_gates list) {
   return list != nullptr && list->prod_sel == sel_Consut_gates;
 }
@@ -99,15 +126,14 @@ ut_channel find_channel(ut_event event, const char* text) {
 }
 
 ut_event label2event(CAESAR_TYPE_LABEL label) {
-  std::string key(reinterpret_cast<const char*>(label), CAESAR_HINT_SIZE_LABEL);
   ut_event event;
-  auto known = events_by_label.find(key);
-  if (known != events_by_label.end()) {
-    event = known->second;
+  if (CAESAR_HINT_SIZE_LABEL <= sizeof(uint64_t)) {
+    uint64_t key = 0;
+    memcpy(&key, label, CAESAR_HINT_SIZE_LABEL);
+    event = event_by_key(events_by_small_label, key, label);
   } else {
-    bool rememberable = false;
-    event = make_event(label, &rememberable);
-    if (rememberable) events_by_label.emplace(std::move(key), event);
+    std::string key(reinterpret_cast<const char*>(label), CAESAR_HINT_SIZE_LABEL);
+    event = event_by_key(events_by_label, std::move(key), label);
   }
 
   // Retried on every call while the gate is undeclared: the draw for a
@@ -120,10 +146,6 @@ ut_event label2event(CAESAR_TYPE_LABEL label) {
 }
 
 void forget_label_events() {
-  for (auto& [key, event] : events_by_label) {
-    event->kind = nullptr;
-    event->dest = nullptr;
-    if (!event->is_delta_event) event->chan = nullptr;
-  }
-  events_by_label.clear();
+  forget_events(events_by_small_label);
+  forget_events(events_by_label);
 }

@@ -24,10 +24,6 @@ ut_stats_t Stats;
 namespace {
 
 // The kit calls back with untyped items; the model works on its state type.
-CAESAR_TYPE_BOOLEAN compare_states(CAESAR_TYPE_POINTER a, CAESAR_TYPE_POINTER b) {
-  return CAESAR_COMPARE_STATE(static_cast<CAESAR_TYPE_STATE>(a), static_cast<CAESAR_TYPE_STATE>(b));
-}
-
 void print_state(CAESAR_TYPE_FILE file, CAESAR_TYPE_POINTER state) {
   CAESAR_PRINT_STATE(file, static_cast<CAESAR_TYPE_STATE>(state));
 }
@@ -42,8 +38,10 @@ CAESAR_TYPE_NATURAL CAESAR_S_HASH(CAESAR_TYPE_POINTER state, CAESAR_TYPE_NATURAL
 CAESAR_TYPE_TABLE_1 create_state_table() {
   CAESAR_TYPE_TABLE_1 table = nullptr;
   // Item limit and hash size 0: the kit's defaults (16777215 items, 131071
-  // entries); prime flag 1; no overflow procedure of our own.
-  CAESAR_CREATE_TABLE_1(&table, CAESAR_HINT_SIZE_STATE, 0, 0, 0, 1, compare_states, CAESAR_S_HASH,
+  // entries); prime flag 1; no overflow procedure of our own. No comparison:
+  // model states are equal exactly when their bytes are, which the kit tests
+  // itself without a call per comparison.
+  CAESAR_CREATE_TABLE_1(&table, CAESAR_HINT_SIZE_STATE, 0, 0, 0, 1, nullptr, CAESAR_S_HASH,
                         print_state, nullptr);
   return table;
 }

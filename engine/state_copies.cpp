@@ -76,7 +76,7 @@ void* copy_state(const void* state) {
     slot = slot_in(blocks, blocks->slots - unused_in_newest);
     unused_in_newest--;
   }
-  memcpy(slot, state, CAESAR_HINT_SIZE_STATE);
+  copy_state_bytes(slot, state);
   live++;
   return slot;
 }

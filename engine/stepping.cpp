@@ -23,7 +23,7 @@ void release_successors(lotos_states list) {
 void seed_with_all(lotos_states successors) {
   for (lotos_states cell = successors; cell->prod_sel == sel_Conslotos_states;
        cell = cell->lotos_states_1) {
-    memcpy(CAESAR_PUT_BASE_TABLE_1(caesar_states), cell->voidptr_1, CAESAR_HINT_SIZE_STATE);
+    copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_states), cell->voidptr_1);
     CAESAR_TYPE_INDEX_TABLE_1 index = 0;
     CAESAR_TYPE_POINTER stored = nullptr;
     if (CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_states, &index, &stored)) {
@@ -39,7 +39,7 @@ void seed_with_one(lotos_states successors) {
   printf("A_DEBUG The number of new states is %d\n", n);
   int k = get_random(n);
   printf("A_DEBUG We randomly choose state %d\n", k);
-  memcpy(CAESAR_PUT_BASE_TABLE_1(caesar_states), take_state(successors, k), CAESAR_HINT_SIZE_STATE);
+  copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_states), take_state(successors, k));
   CAESAR_PUT_TABLE_1(caesar_states);
 }
 

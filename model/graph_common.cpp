@@ -1,8 +1,10 @@
 #include "model/graph_common.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "caesar/caesar_table.h"
 #include "model/memory_stream.h"
@@ -67,6 +69,14 @@ void read_label_text(std::FILE* stream, char* text, long length) {
   std::rewind(stream);
 }
 
+// Four bytes as a word, the first byte most significant, wherever they lie.
+uint32_t big_endian_word(const unsigned char* bytes) {
+  uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+  return word;
+}
+
 }  // namespace
 
 void model_fatal(const char* message) {
@@ -106,11 +116,14 @@ CAESAR_TYPE_BOOLEAN CAESAR_COMPARE_STATE(CAESAR_TYPE_STATE s1, CAESAR_TYPE_STATE
 CAESAR_TYPE_NATURAL CAESAR_HASH_STATE(CAESAR_TYPE_STATE s, CAESAR_TYPE_NATURAL m) {
   // Groups of four bytes, the first byte most significant, XORed together; so
   // the value does not depend on the machine's byte order or on the address.
+  // Whole groups are read as one word each, since the table hashes every state
+  // it meets; only a last, partial group goes byte by byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(s);
+  const CAESAR_TYPE_NATURAL size = CAESAR_HINT_HASH_SIZE_STATE;
   uint32_t hash = 0;
-  for (CAESAR_TYPE_NATURAL i = 0; i < CAESAR_HINT_HASH_SIZE_STATE; ++i) {
-    hash ^= uint32_t{bytes[i]} << (8 * (3 - i % 4));
-  }
+  CAESAR_TYPE_NATURAL i = 0;
+  for (; i + 4 <= size; i += 4) hash ^= big_endian_word(bytes + i);
+  for (int shift = 24; i < size; ++i, shift -= 8) hash ^= uint32_t{bytes[i]} << shift;
   // A modulus of 0 has no residues: the unreduced value is the only sensible answer.
   return m == 0 ? hash : hash % m;
 }

@@ -323,9 +323,86 @@ void init_attributes(impl_ut_strategy* node) {
   }
 }
 
+// ---- Memory for fresh nodes ---------------------------------------------------
+// Fresh nodes come and go by the million: every successor state of a superstate
+// costs a list cell, released at the next step. Released nodes wait on a free
+// list of their size for the next node of that size; new ones are carved from
+// blocks, without the system allocator's per-node header and search. Pooled
+// memory is reused, not given back to the system.
+//
+// Under AddressSanitizer every fresh node comes from malloc and goes back to
+// free, so that a use of a released node is still reported.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PRIMER_POOL_FRESH_NODES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRIMER_POOL_FRESH_NODES 0
+#endif
+#endif
+#ifndef PRIMER_POOL_FRESH_NODES
+#define PRIMER_POOL_FRESH_NODES 1
+#endif
+
+constexpr size_t node_size[kc_last_operator] = {
+    sizeof(kc_node),
+#define PHYLUM(name)
+#define STR(op, ph) sizeof(impl_##ph),
+#define OP0(op, ph, st) sizeof(impl_##ph),
+#define OP1(op, ph, st, p1, f1) sizeof(impl_##ph),
+#define OP2(op, ph, st, p1, f1, p2, f2) sizeof(impl_##ph),
+#include "terms/phyla.def"
+#undef PHYLUM
+#undef STR
+#undef OP0
+#undef OP1
+#undef OP2
+};
+
+// Nodes hold pointers and integers only, so pointer alignment is enough for them
+// and a list cell takes 24 bytes, not the 32 of a malloc'ed chunk.
+constexpr size_t kPoolGranule = alignof(void*);
+constexpr size_t kPoolClasses = 16;  // nodes up to 16 granules; larger ones use malloc
+constexpr size_t kPoolBlock = 64 * 1024;
+void* pool_free[kPoolClasses + 1];  // by size in granules, linked through the first bytes
+
+// Even the smallest class holds the free-list link.
+size_t pool_class(size_t size) {
+  return (size + kPoolGranule - 1) / kPoolGranule;
+}
+static_assert(kPoolGranule >= sizeof(void*));
+
+void* fresh_alloc(size_t size) {
+  size_t c = pool_class(size);
+  if (!PRIMER_POOL_FRESH_NODES || c > kPoolClasses) return emalloc(size);
+  if (pool_free[c] == nullptr) {
+    size_t bytes = c * kPoolGranule;
+    char* block = static_cast<char*>(emalloc(kPoolBlock));
+    for (size_t offset = kPoolBlock / bytes * bytes; offset > 0;) {
+      offset -= bytes;
+      memcpy(block + offset, &pool_free[c], sizeof(void*));
+      pool_free[c] = block + offset;
+    }
+  }
+  void* node = pool_free[c];
+  memcpy(&pool_free[c], node, sizeof(void*));
+  return node;
+}
+
+void fresh_release(kc_node* node) {
+  size_t c = pool_class(node_size[node->prod_sel]);
+  if (!PRIMER_POOL_FRESH_NODES || c > kPoolClasses) {
+    free(node);
+    return;
+  }
+  memcpy(static_cast<void*>(node), &pool_free[c], sizeof(void*));
+  pool_free[c] = node;
+}
+
 template <class Node>
 Node* new_node(enum_operators op, kc_storage_class storage) {
-  void* memory = storage == kc_fresh ? emalloc(sizeof(Node)) : arena_alloc(sizeof(Node));
+  static_assert(alignof(Node) <= kPoolGranule, "pooled nodes are aligned for pointers only");
+  void* memory = storage == kc_fresh ? fresh_alloc(sizeof(Node)) : arena_alloc(sizeof(Node));
   Node* node = new (memory) Node();
   node->prod_sel = op;
   init_attributes(node);
@@ -470,7 +547,7 @@ bool eq_voidptr(voidptr a, voidptr b) {
 }
 
 void kc_free_fresh_node(kc_node* node) {
-  if (node != nullptr && kc_storage_of(node) == kc_fresh) free(node);
+  if (node != nullptr && kc_storage_of(node) == kc_fresh) fresh_release(node);
 }
 
 // ---- List operations ----------------------------------------------------------
