@@ -5,6 +5,7 @@
 #   tools/fuzz.sh                      every target for 60 seconds
 #   FUZZ_SECONDS=600 tools/fuzz.sh     every target for ten minutes
 #   FUZZ_TARGETS="expr_fuzz" tools/fuzz.sh
+#   FUZZ_RSS_MB=8192 FUZZ_SECONDS=3600 tools/fuzz.sh   (long runs: see below)
 #
 # Builds the targets with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/ (FUZZ_BUILD_DIR to change), first
@@ -12,6 +13,11 @@
 # target in turn. What the fuzzer learns is kept in build-fuzz/corpus/<target>/
 # for the next run; inputs that crash, leak or hang go to
 # build-fuzz/findings/<target>/. Exit status 1 when anything was found.
+#
+# Every distinct event text a target parses stays shared for the life of the
+# process, as it does in primer, so a target's memory grows with the texts it
+# has tried; FUZZ_RSS_MB (2048) is the limit beyond which libFuzzer reports
+# running out of memory. Raise it for runs of an hour or more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +26,7 @@ tools/check-deps.sh --fuzz
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz coverage_fuzz session_fuzz"}
+rss_mb=${FUZZ_RSS_MB:-2048}
 
 # A clang whose libFuzzer runtime is installed.
 compiler=""
@@ -74,7 +81,7 @@ for target in $targets; do
   # Standard output and error of the target are closed: primer writes its
   # answers and the lexer's dropped characters there.
   if "$build_dir/bin/$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
-    -timeout=20 -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
+    -timeout=20 -rss_limit_mb="$rss_mb" -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" "fuzz/regressions/$target" \
     >"$log" 2>&1; then
     result="ok"
