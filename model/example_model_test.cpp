@@ -19,17 +19,6 @@ CAESAR_TYPE_STATE as_state(State* s) {
   return reinterpret_cast<CAESAR_TYPE_STATE>(s);
 }
 
-struct LabelBlock {
-  alignas(4) unsigned char bytes[4];
-  CAESAR_TYPE_LABEL get() { return reinterpret_cast<CAESAR_TYPE_LABEL>(bytes); }
-};
-
-LabelBlock label_block(CAESAR_TYPE_NATURAL number) {
-  LabelBlock block;
-  std::memcpy(block.bytes, &number, sizeof number);
-  return block;
-}
-
 struct Call {
   CAESAR_TYPE_NATURAL label;
   State target;

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+
+#include "model/caesar_graph.h"
 
 /// Everything that write(stream) writes on a fresh stream.
 inline std::string written(const std::function<void(std::FILE*)>& write) {
@@ -27,4 +30,16 @@ inline std::string stdout_of(const std::function<void()>& run) {
   run();
   std::fflush(stdout);
   return testing::internal::GetCapturedStdout();
+}
+
+/// A label block holding a label number, as the models fill it.
+struct LabelBlock {
+  alignas(4) unsigned char bytes[4];
+  CAESAR_TYPE_LABEL get() { return reinterpret_cast<CAESAR_TYPE_LABEL>(bytes); }
+};
+
+inline LabelBlock label_block(CAESAR_TYPE_NATURAL number) {
+  LabelBlock block;
+  std::memcpy(block.bytes, &number, sizeof number);
+  return block;
 }

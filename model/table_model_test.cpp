@@ -28,17 +28,6 @@ const TableModelTransition kTransitions[] = {
 };
 const TableModel kModel = {0, 5, kFirst, kTransitions, 8, kLabels};
 
-struct LabelBlock {
-  alignas(4) unsigned char bytes[4];
-  CAESAR_TYPE_LABEL get() { return reinterpret_cast<CAESAR_TYPE_LABEL>(bytes); }
-};
-
-LabelBlock label_block(CAESAR_TYPE_NATURAL number) {
-  LabelBlock block;
-  std::memcpy(block.bytes, &number, sizeof number);
-  return block;
-}
-
 struct StateBlock {
   alignas(4) unsigned char bytes[4];
   CAESAR_TYPE_STATE get() { return reinterpret_cast<CAESAR_TYPE_STATE>(bytes); }
