@@ -6,12 +6,9 @@
 #include <string>
 
 #include "bench/closure_floor.h"
-#include "bench/table_models.h"
-
-#if PRIMER_BENCH_ENGINE
 #include "bench/engine_harness.h"
+#include "bench/table_models.h"
 #include "engine/engine_internal.h"
-#endif
 
 namespace {
 
@@ -35,7 +32,6 @@ void BM_Floor(benchmark::State& state, Closure closure, ModelShape shape, uint32
   set_counters(state, model);
 }
 
-#if PRIMER_BENCH_ENGINE
 // caesar_compute_menu from the initial state alone. With forget_history every
 // state is new to the history table as well ("first"); without, the superstate
 // has been seen before ("again"), as when a run comes back to it.
@@ -54,7 +50,6 @@ void BM_Expansion(benchmark::State& state, ModelShape shape, uint32_t size, bool
   }
   set_counters(state, model);
 }
-#endif
 
 // Each expansion case runs right after its floor, so both see the same load.
 const bool registered = [] {
@@ -66,14 +61,12 @@ const bool registered = [] {
       benchmark::RegisterBenchmark(("floor_std_set/" + name).c_str(), BM_Floor, closure_floor_std,
                                    shape, size)
           ->Unit(benchmark::kMillisecond);
-#if PRIMER_BENCH_ENGINE
       benchmark::RegisterBenchmark(("expand_first/" + name).c_str(), BM_Expansion, shape, size,
                                    true)
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("expand_again/" + name).c_str(), BM_Expansion, shape, size,
                                    false)
           ->Unit(benchmark::kMillisecond);
-#endif
     }
   }
   return true;

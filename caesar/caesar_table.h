@@ -7,7 +7,7 @@
 // appended while walking are taken later in the same walk.
 #pragma once
 
-#include "model/caesar_graph.h"
+#include "caesar/caesar_graph.h"
 
 typedef struct CAESAR_STRUCT_TABLE_1* CAESAR_TYPE_TABLE_1;
 typedef CAESAR_TYPE_NATURAL CAESAR_TYPE_INDEX_TABLE_1;

@@ -13,6 +13,17 @@
 # which `make model NAME=... FILE=... HIDE=...` sets; primer_add_user_models()
 # defines a program for each.
 
+# primer_use_model(TARGET MODEL): the program TARGET, which links the engine,
+# explores the model library MODEL (model_example, model_table or another
+# library implementing caesar/caesar_graph.h). The engine's link interface
+# adds MODEL after itself.
+function(primer_use_model TARGET MODEL)
+  if(NOT TARGET ${MODEL})
+    message(FATAL_ERROR "primer_use_model(${TARGET}): no model library ${MODEL}")
+  endif()
+  set_target_properties(${TARGET} PROPERTIES PRIMER_MODEL ${MODEL})
+endfunction()
+
 # Names that may follow "primer-" in a target and file name.
 set(PRIMER_MODEL_NAME_REGEX "^[A-Za-z0-9_][A-Za-z0-9_.+-]*$")
 
@@ -44,13 +55,6 @@ function(primer_add_model NAME FILE)
                         "(hidden gates: '${known_hide}'); choose another name for ${file}"
                         "${_primer_model_remedy}")
   endif()
-  foreach(needed aut2model primer_protocol engine model_table)
-    if(NOT TARGET ${needed})
-      message(STATUS "primer-${NAME} not built: target ${needed} is missing")
-      return()
-    endif()
-  endforeach()
-
   set(dir "${CMAKE_BINARY_DIR}/models/${NAME}")
   set(source "${dir}/model.cpp")
   set(tables "${dir}/model.tables")
@@ -65,8 +69,8 @@ function(primer_add_model NAME FILE)
   set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${tables}")
   add_executable(primer-${NAME} "${PROJECT_SOURCE_DIR}/primer/main.cpp" "${source}")
   target_include_directories(primer-${NAME} PRIVATE "${PROJECT_SOURCE_DIR}")
-  # The engine calls into the model, so the model follows it on the link line.
-  target_link_libraries(primer-${NAME} PRIVATE primer_protocol engine model_table)
+  target_link_libraries(primer-${NAME} PRIVATE primer_protocol)
+  primer_use_model(primer-${NAME} model_table)
   set_target_properties(primer-${NAME} PROPERTIES PRIMER_MODEL_FILE "${file}"
                                                   PRIMER_MODEL_HIDE "${hide}")
 endfunction()

@@ -9,9 +9,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "caesar/caesar_graph.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
-#include "model/caesar_graph.h"
 
 namespace {
 

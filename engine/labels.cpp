@@ -7,10 +7,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "caesar/caesar_graph.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 #include "expr/expr.h"
-#include "model/caesar_graph.h"
 
 namespace {
 

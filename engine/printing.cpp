@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "caesar/caesar_graph.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
-#include "model/caesar_graph.h"
 
 namespace {
 

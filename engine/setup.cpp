@@ -4,9 +4,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "caesar/caesar_graph.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
-#include "model/caesar_graph.h"
 
 ut_gates caesar_input_gates = nullptr;
 ut_gates caesar_output_gates = nullptr;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "caesar/caesar_graph.h"
 #include "engine/engine_internal.h"
-#include "model/caesar_graph.h"
 
 namespace {
 

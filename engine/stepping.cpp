@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "caesar/caesar_graph.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
-#include "model/caesar_graph.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The compiled example specification: a Petri net with one sequential unit
 // (unit 0), four places and eight transitions, all observable, on the gates
 // "SHIL", "LIQ" and "CHOC". It implements every operation of
-// model/caesar_graph.h, through which alone the engine reaches it.
+// caesar/caesar_graph.h, through which alone the engine reaches it.
 //
 // A state is one byte: bits 7..5 hold 1 + the place of unit 0 (0 = no place),
 // bits 4..0 are 0; the start state is 0x20 (place 0). The label number of a
@@ -14,7 +14,7 @@
 // "\t marquage = {unite 0}\n".
 #pragma once
 
-#include "model/caesar_graph.h"
+#include "caesar/caesar_graph.h"
 
 /// Number of labels (= transitions) of the net.
 constexpr CAESAR_TYPE_NATURAL EXAMPLE_LABEL_COUNT = 8;

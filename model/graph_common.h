@@ -3,13 +3,13 @@
 // operations that do not depend on the specification: life-cycle end, state
 // equality and hashing over the published state size, the print formats, and
 // label text through the scratch stream. Not for the engine: the engine sees
-// only model/caesar_graph.h.
+// only caesar/caesar_graph.h.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
-#include "model/caesar_graph.h"
+#include "caesar/caesar_graph.h"
 
 /// Allocation for label strings and iterator scratch pages (malloc). Tests
 /// swap it for a failing one to reach the memory-shortage reports.

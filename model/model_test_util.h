@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "model/caesar_graph.h"
+#include "caesar/caesar_graph.h"
 
 /// Everything that write(stream) writes on a fresh stream.
 inline std::string written(const std::function<void(std::FILE*)>& write) {

@@ -3,7 +3,7 @@
 // labels are event texts ("i" or "tau" is an internal step). Tests install small
 // tables; the model compiler emits a table for an LTS file.
 //
-// What the CAESAR_ operations of model/caesar_graph.h give for such a table:
+// What the CAESAR_ operations of caesar/caesar_graph.h give for such a table:
 // - State block: the state number as a native uint32_t (CAESAR_HINT_SIZE_STATE
 //   4); label block: the label number (index into TableModel::labels).
 // - CAESAR_PRINT_STATE_HEADER writes "\t state number\n"; CAESAR_PRINT_STATE

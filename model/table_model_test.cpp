@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/caesar_graph.h"
+#include "caesar/caesar_graph.h"
 #include "model/graph_common.h"
 #include "model/model_test_util.h"
 
