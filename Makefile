@@ -21,7 +21,7 @@ asan-test: deps
 	ctest --preset asan
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-clang build-asan build-ci-gcc build-ci-clang build-ci-asan
 
 # Builds build/bin/primer-NAME for your own LTS file (Aldebaran format), e.g.
 #   make model NAME=abp FILE=examples/models/abp.aut HIDE=c2,c3,c5,c6

@@ -19,8 +19,12 @@ constexpr std::string_view kOutputChannel = "out";
 std::string format_command(std::string_view word,
                            const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string line(word);
-  for (const auto& [key, value] : fields) {
-    const auto refuse = [&](std::string_view why) {
+  for (const auto& field : fields) {
+    // Named copies of the pair's members: a lambda may not capture structured
+    // bindings in every compiler.
+    const std::string& key = field.first;
+    const std::string& value = field.second;
+    const auto refuse = [&key, &value](std::string_view why) {
       throw SetupError("cannot pass the " + key + " " + quote(value) +
                        " to primer: " + std::string(why));
     };

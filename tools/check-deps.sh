@@ -2,30 +2,81 @@
 # Makes sure the tools and libraries the build and the tests need are present:
 # cmake, a C++20 compiler, GoogleTest and Google Benchmark. Installs the missing
 # ones with apt-get when running as root; otherwise names what to install.
+#
+#   tools/check-deps.sh [--clang] [--fuzz] [--valgrind]
+#
+#   --clang     clang++ as well (the clang presets)
+#   --fuzz      clang++ with its sanitizer and libFuzzer runtime (tools/fuzz.sh)
+#   --valgrind  valgrind (tools/valgrind.sh)
 set -euo pipefail
 
-missing=()
-command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-command -v g++ >/dev/null 2>&1 || missing+=(g++)
-command -v make >/dev/null 2>&1 || missing+=(make)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-if [ "${1:-}" = "--fuzz" ]; then
-  command -v clang++ >/dev/null 2>&1 || missing+=(clang)
-  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
-fi
-if [ "${1:-}" = "--valgrind" ]; then
-  command -v valgrind >/dev/null 2>&1 || missing+=(valgrind)
-fi
+want_clang=false
+want_fuzz=false
+want_valgrind=false
+for option in "$@"; do
+  case "$option" in
+    --clang) want_clang=true ;;
+    --fuzz) want_clang=true want_fuzz=true ;;
+    --valgrind) want_valgrind=true ;;
+    *)
+      echo "check-deps: unknown option '$option' (known: --clang --fuzz --valgrind)" >&2
+      exit 2
+      ;;
+  esac
+done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Prints the packages missing from this machine, one a line.
+missing_packages() {
+  command -v cmake >/dev/null 2>&1 || echo cmake
+  command -v g++ >/dev/null 2>&1 || echo g++
+  command -v make >/dev/null 2>&1 || echo make
+  [ -f /usr/include/gtest/gtest.h ] || echo libgtest-dev
+  [ -f /usr/include/benchmark/benchmark.h ] || echo libbenchmark-dev
+  if $want_clang && ! command -v clang++ >/dev/null 2>&1; then
+    echo clang
+  fi
+  # The runtime belongs to the installed clang: its package carries clang's
+  # major version (libclang-rt-14-dev for clang 14), and whether it is there
+  # is best told by linking a fuzz target, whatever the architecture.
+  if $want_fuzz && command -v clang++ >/dev/null 2>&1 && ! fuzzer_links; then
+    echo "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+  fi
+  if $want_valgrind && ! command -v valgrind >/dev/null 2>&1; then
+    echo valgrind
+  fi
+}
 
-if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+# True when clang++ links a program with libFuzzer and both sanitizers.
+fuzzer_links() {
+  local dir status
+  dir=$(mktemp -d)
+  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' \
+    >"$dir/probe.cpp"
+  status=0
+  clang++ -fsanitize=fuzzer,address,undefined "$dir/probe.cpp" -o "$dir/probe" \
+    >/dev/null 2>&1 || status=1
+  rm -rf "$dir"
+  return "$status"
+}
+
+# The runtime's name is known only once clang is there: clang itself comes
+# first, its runtime in a second round.
+updated=false
+for round in 1 2 3; do
+  mapfile -t missing < <(missing_packages)
+  [ ${#missing[@]} -eq 0 ] && exit 0
+  if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+    echo "missing: ${missing[*]}" >&2
+    echo "install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  if [ "$round" -eq 3 ]; then
+    echo "still missing after installing: ${missing[*]}" >&2
+    exit 1
+  fi
   echo "installing: ${missing[*]}" >&2
-  apt-get update -qq >&2
+  $updated || apt-get update -qq >&2
+  updated=true
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
-else
-  echo "missing: ${missing[*]}" >&2
-  echo "install them with: sudo apt-get install ${missing[*]}" >&2
-  exit 1
-fi
+done

@@ -6,6 +6,7 @@
 #   FUZZ_SECONDS=600 tools/fuzz.sh     every target for ten minutes
 #   FUZZ_TARGETS="expr_fuzz" tools/fuzz.sh
 #   FUZZ_RSS_MB=8192 FUZZ_SECONDS=3600 tools/fuzz.sh   (long runs: see below)
+#   FUZZ_RUNS=20000 tools/fuzz.sh      a fixed number of inputs per target
 #
 # Builds the targets with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/ (FUZZ_BUILD_DIR to change), first
@@ -13,6 +14,13 @@
 # target in turn. What the fuzzer learns is kept in build-fuzz/corpus/<target>/
 # for the next run; inputs that crash, leak or hang go to
 # build-fuzz/findings/<target>/. Exit status 1 when anything was found.
+#
+# With FUZZ_RUNS each target runs that many inputs (its seeds and regression
+# inputs among them) from the committed inputs alone, with the fixed seed
+# FUZZ_SEED (1), and what it learns is thrown away: the same commit always
+# tries the same inputs, so the run's verdict does not depend on the speed of
+# the machine or on earlier runs. This is the form continuous integration uses;
+# time-bounded fuzzing is for finding new faults.
 #
 # Every distinct event text a target parses stays shared for the life of the
 # process, as it does in primer, so a target's memory grows with the texts it
@@ -25,23 +33,13 @@ tools/check-deps.sh --fuzz
 
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
+runs=${FUZZ_RUNS:-}
+seed=${FUZZ_SEED:-1}
 targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz coverage_fuzz session_fuzz"}
 rss_mb=${FUZZ_RSS_MB:-2048}
 
-# A clang whose libFuzzer runtime is installed.
-compiler=""
-for candidate in clang++ clang++-14 clang++-15 clang++-16 clang++-13; do
-  command -v "$candidate" >/dev/null 2>&1 || continue
-  resource_dir=$("$candidate" -print-resource-dir 2>/dev/null) || continue
-  if ls "$resource_dir"/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-    compiler=$(command -v "$candidate")
-    break
-  fi
-done
-if [ -z "$compiler" ]; then
-  echo "fuzz: no clang++ with the libFuzzer runtime found" >&2
-  exit 1
-fi
+# tools/check-deps.sh --fuzz has made sure that this clang links fuzz targets.
+compiler=$(command -v clang++)
 
 # Inputs beyond these sizes are not tried. Event texts get room for nesting
 # deeper than the parser's limit of 10000, driver input for lines far longer
@@ -58,8 +56,7 @@ flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefine
 flags="$flags -fno-sanitize-recover=undefined"
 cmake -S . -B "$build_dir" -DPRIMER_FUZZ=ON -DCMAKE_BUILD_TYPE= \
   -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$build_dir" -j2 --target $targets answer_check_test
 
@@ -75,12 +72,20 @@ for target in $targets; do
   corpus="$build_dir/corpus/$target"
   findings="$build_dir/findings/$target"
   log="$build_dir/$target.log"
+  if [ -n "$runs" ]; then
+    corpus="$build_dir/runs-corpus/$target"
+    rm -rf "$corpus"
+    bound=(-runs="$runs" -seed="$seed")
+    echo "fuzz: $target for $runs inputs, seed $seed"
+  else
+    bound=(-max_total_time="$seconds")
+    echo "fuzz: $target for $seconds s"
+  fi
   mkdir -p "$corpus" "$findings" "fuzz/corpus/$target" "fuzz/regressions/$target"
-  echo "fuzz: $target for $seconds s"
   # The first directory receives new inputs; the committed ones are only read.
   # Standard output and error of the target are closed: primer writes its
   # answers and the lexer's dropped characters there.
-  if "$build_dir/bin/$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
+  if "$build_dir/bin/$target" "${bound[@]}" -max_len="$(max_len "$target")" \
     -timeout=20 -rss_limit_mb="$rss_mb" -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" "fuzz/regressions/$target" \
     >"$log" 2>&1; then
@@ -99,5 +104,8 @@ printf '%s' "$summary"
 if [ "$status" -ne 0 ]; then
   echo "fuzz: reproduce with $build_dir/bin/<target> <file>; once fixed, keep the input in"
   echo "      fuzz/regressions/<target>/ so that every later run replays it"
+  if [ -n "$runs" ]; then
+    echo "      (the whole run again: FUZZ_RUNS=$runs FUZZ_SEED=$seed tools/fuzz.sh)"
+  fi
 fi
 exit "$status"

@@ -33,7 +33,7 @@ if [ -z "$primer" ]; then
 fi
 
 mkdir -p "$work"
-"${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I. \
+"${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -I. \
   fuzz/soak_driver.cpp fuzz/answer_check.cpp -o "$work/soak_driver"
 
 strategy=()

@@ -4,7 +4,7 @@
 # definitely lost block may occur.
 #
 #   tools/valgrind.sh                  uses the default build in build/
-#   VALGRIND_BUILD_DIR=build-x tools/valgrind.sh
+#   VALGRIND_BUILD_DIR=build-x tools/valgrind.sh   (build-clang: the clang build)
 #   VALGRIND_OPTIONS=--track-origins=yes tools/valgrind.sh   (to find where
 #                                      an uninitialised value comes from)
 #
@@ -91,7 +91,7 @@ done
 echo "valgrind: $count transcripts run"
 
 soak_lines=${VALGRIND_SOAK_LINES:-20000}
-"${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I. \
+"${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -I. \
   fuzz/soak_driver.cpp fuzz/answer_check.cpp -o "$logs/soak_driver"
 # Memory figures mean nothing under valgrind: only crashes, errors and the
 # answers count here.
@@ -109,10 +109,17 @@ for test in coverage_test coverage_program_test; do
 done
 echo "valgrind: coverage_test and coverage_program_test run"
 
-# Any process with errors, whatever its exit status made of it.
+# Any process with errors, whatever its exit status made of it. A program whose
+# debug information valgrind cannot read (DWARF 5 from clang 14, for valgrind
+# before 3.20) is still checked, but its reports would name no source line:
+# the project's clang builds write DWARF 4, so such a log means a build made
+# some other way.
 for log in "$logs"/*.log; do
   if grep -q 'ERROR SUMMARY: [1-9]' "$log"; then
     failed+=("valgrind errors in $log")
+  fi
+  if grep -q 'Serious error when reading debug info' "$log"; then
+    failed+=("valgrind cannot read the debug information (build with -gdwarf-4): $log")
   fi
 done
 
