@@ -65,9 +65,15 @@ TEST_F(Aut2Model, CompilesQuietly) {
   EXPECT_EQ(label_texts(40), std::string("COIN\0i\0TEA ! 2\0", 15));
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 struct BadFile {
   const char* name;
-  const char* text;
+  std::string text;
   const char* diagnostic;  // the first line on stderr after the file name
 };
 
@@ -101,6 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NotAnEvent", "des (0, 2, 2)\n(0, a, 1)\n\n(1, \"a !\", 0)\n",
                 ":4: error: label 'a !' is not an event: expected a gate followed by offers, such "
                 "as 'G !v ?w', or the function form 'G(v1, v2)'"},
+        BadFile{"NestedTooDeeply",
+                "des (0, 1, 2)\n(0, \"G !a" + repeated(" + a", 5000) + "\", 1)\n",
+                ":2: error: label nested too deeply: 'G !a + a + a + a + a + a + a + a + a + a + "
+                "a + a + a + a + a...' is printed with more nested applications than primer "
+                "reads"},
         BadFile{"TrailingGarbage", "des (0, 1, 2)\n(0, a, 1))\n",
                 ":2: error: unexpected text after the transition: ')' (a transition reads "
                 "'(source, label, target)')"}),
