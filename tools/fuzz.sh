@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the command reader, the event expressions, the coverage filter and
-# whole primer sessions.
+# Fuzzes the command reader, the event expressions, the model compiler's label
+# reader, the coverage filter and whole primer sessions.
 #
 #   tools/fuzz.sh                      every target for 60 seconds
 #   FUZZ_SECONDS=600 tools/fuzz.sh     every target for ten minutes
@@ -25,7 +25,7 @@ tools/check-deps.sh --fuzz
 
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz coverage_fuzz session_fuzz"}
+targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz aut_label_fuzz coverage_fuzz session_fuzz"}
 rss_mb=${FUZZ_RSS_MB:-2048}
 
 # A clang whose libFuzzer runtime is installed.
@@ -48,7 +48,7 @@ fi
 # than the 1024 bytes a line once had to fit in.
 max_len() {
   case "$1" in
-    expr_fuzz) echo 12288 ;;
+    expr_fuzz | aut_label_fuzz) echo 12288 ;;
     coverage_fuzz) echo 4096 ;;
     *) echo 8192 ;;
   esac
