@@ -54,7 +54,8 @@ std::optional<BlockTable> load_file(Coverage& coverage) {
   return table;
 }
 
-// One more mark of a block, as MarkCov counts it.
+// The count that a block's marks of this run make of the count found, as
+// MarkCov counts them: the first covers a block at 0, and in mode I each adds one.
 std::int32_t counted(std::int32_t count, std::int64_t marks, bool incremental) {
   if (!incremental) return count == 0 ? 1 : count;
   const std::int64_t sum = std::int64_t{count} + marks;
