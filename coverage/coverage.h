@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "coverage/block_table.h"
 #include "coverage/settings.h"
@@ -25,13 +26,17 @@ struct Coverage {
   Mode mode;
   std::string data_file;
   BlockTable table;
-  std::int64_t done = 0;  // blocks whose count is above 0
+  std::int64_t done = 0;            // blocks whose count is above 0
+  std::vector<std::int64_t> marks;  // the marks tallied this run, by block
+  std::string not_loaded;           // why the data file was refused, when it was
+  bool cut_short = false;           // the data file's last line has no line end
   std::FILE* out = stdout;
 };
 
 /// Takes the mode and data file name from the settings and, unless the mode is
 /// D, loads the data file and prints the first summary. False when the data
-/// file cannot be read; reporting that is the caller's.
+/// file cannot be read, with the reason in not_loaded when it is anything but
+/// a regular file (which is refused unread); reporting that is the caller's.
 bool init_coverage(Coverage& coverage, const Settings& settings);
 
 /// Tallies one mark. The first mark of a block covers it and is reported; a
@@ -44,7 +49,10 @@ void MarkCov(Coverage& coverage, const std::string& name);
 void print_coverage(const Coverage& coverage, std::optional<std::size_t> block);
 
 /// In mode C (without D) writes the table back to the data file: same names in
-/// the same order, the new counts. The reason on failure, when the old file is
+/// the same order, the new counts. The marks of this run are applied to the
+/// table the file holds at that moment, so that runs sharing the file lose no
+/// counts: a block first covered here is set to 1 if it is still 0 there, and
+/// in mode I each mark adds one. The reason on failure, when the old file is
 /// still intact.
 std::optional<std::string> done_coverage(const Coverage& coverage);
 

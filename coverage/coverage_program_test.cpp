@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,9 +265,24 @@ std::vector<Transcript> transcripts() {
        kFour,
        {{{"COVDATAFILE", "."}}, {}, ""},
        "",
-       "COVERAGEDATAFILE not loaded! (.)\n",
+       "COVERAGEDATAFILE not loaded! (.)\ncoverage: .: not a regular file\n",
        255,
        kFour},
+      {"DataFileIsADevice",
+       kFour,
+       {{{"COVDATAFILE", "/dev/null"}}, {}, "blk_a\n"},
+       "",
+       "COVERAGEDATAFILE not loaded! (/dev/null)\ncoverage: /dev/null: not a regular file\n",
+       255,
+       kFour},
+      {"LastLineCutShort",
+       "blk_a 0\nblk_b 1\nblk",
+       {with_mode("C"), {}, "blk_a\n"},
+       summary(3, 1, "33.333332") + summary(3, 2, "66.666664", "blk_a"),
+       "coverage: warning: cov.dat: the last line has no line end; its record may have been cut "
+       "short (it is read as it stands)\n",
+       0,
+       "blk_a 1\nblk_b 1\nblk 0\n"},
       {"OptionsOverrideEnvironment",
        kFour,
        {{{"COVERAGE", "D"}, {"COVDATAFILE", "missing.dat"}}, {"-s", "C", "-d", "cov.dat"}, "blk_c"},
@@ -440,6 +456,83 @@ TEST_F(CoverageProgram, ReadOnlyDirectoryKeepsTheOldFile) {
             "directory: Permission denied; the file is left as it was)\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(read_file(data()), kFour);
+  EXPECT_EQ(work_entries(), std::vector<std::string>{"cov.dat"});
+}
+
+TEST_F(CoverageProgram, ReadOnlyDataFileIsNotWrittenBack) {
+  write_file(data(), kFour);
+  fs::permissions(data(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  const Outcome outcome = run({with_mode("C"), {}, "blk_a"});
+  EXPECT_EQ(outcome.out, summary(4, 0, "0.000000") + summary(4, 1, "25.000000", "blk_a"));
+  EXPECT_EQ(outcome.err,
+            "COVERAGEDATAFILE not written back! (cov.dat: data file is read-only; the file is left "
+            "as it was)\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(read_file(data()), kFour);
+  EXPECT_EQ(fs::status(data()).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(work_entries(), std::vector<std::string>{"cov.dat"});
+}
+
+TEST_F(CoverageProgram, DataFileIsAPipe) {
+  // Read as a file, a pipe without a writer would keep the program waiting.
+  ASSERT_EQ(::mkfifo(data().c_str(), 0600), 0);
+  const Outcome outcome = run({with_mode("C"), {}, "blk_a"});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "COVERAGEDATAFILE not loaded! (cov.dat)\ncoverage: cov.dat: not a regular file\n");
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_TRUE(fs::is_fifo(data()));
+}
+
+TEST_F(CoverageProgram, ConcurrentRunsLoseNoCounts) {
+  // Test jobs sharing one data file: four loops of runs at the same time, each
+  // loop marking a block of its own once per run.
+  constexpr int kLoops = 4;
+  constexpr int kRuns = 50;
+  write_file(data(), "b1 0\nb2 0\nb3 0\nb4 0\n");
+  std::vector<pid_t> loops;
+  for (int loop = 1; loop <= kLoops; ++loop) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const std::string mark = "b" + std::to_string(loop) + "\n";
+      for (int run = 0; run < kRuns; ++run) {
+        int marks[2];
+        if (::pipe(marks) != 0) ::_exit(2);
+        const pid_t program = fork();
+        if (program == 0) {
+          ::dup2(marks[0], 0);
+          ::close(marks[0]);
+          ::close(marks[1]);
+          const int null = ::open("/dev/null", O_WRONLY);
+          ::dup2(null, 1);
+          if (::chdir(work().c_str()) != 0) ::_exit(127);
+          ::execl(COVERAGE_PROGRAM, COVERAGE_PROGRAM, "-s", "CI", "-d", "cov.dat",
+                  static_cast<char*>(nullptr));
+          ::_exit(127);
+        }
+        ::close(marks[0]);
+        const bool written =
+            ::write(marks[1], mark.data(), mark.size()) == static_cast<ssize_t>(mark.size());
+        ::close(marks[1]);
+        int status = 0;
+        if (program < 0 || !written || ::waitpid(program, &status, 0) != program ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          ::_exit(1);
+        }
+      }
+      ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    loops.push_back(child);
+  }
+  for (const pid_t loop : loops) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(loop, &status, 0), loop);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a run failed";
+  }
+  EXPECT_EQ(read_file(data()), "b1 50\nb2 50\nb3 50\nb4 50\n");
   EXPECT_EQ(work_entries(), std::vector<std::string>{"cov.dat"});
 }
 

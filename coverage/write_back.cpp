@@ -1,5 +1,7 @@
 #include "coverage/write_back.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace coverage {
 namespace {
@@ -63,10 +66,9 @@ void copy_attributes(int fd, const std::string& target) {
   }
 }
 
-}  // namespace
-
-std::optional<std::string> replace_file(const std::string& path, const std::string& text) {
-  const std::string target = resolve(path);
+// Writes the text to a temporary file beside the target and renames it over
+// the target.
+std::optional<std::string> replace(const std::string& target, const std::string& text) {
   std::string temporary = directory_of(target) + "/.coverage-XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return failure("cannot create a temporary file in its directory");
@@ -84,6 +86,77 @@ std::optional<std::string> replace_file(const std::string& path, const std::stri
   }
   if (error) ::unlink(temporary.c_str());
   return error;
+}
+
+// Closes the descriptor when it goes, which also releases a lock on it.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { ::close(fd_); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A file without any write permission bit is read-only even for root, who
+// may write anything: someone made it so on purpose.
+bool read_only(const std::string& target, const struct stat& status) {
+  return (status.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
+}
+
+std::optional<std::string> rewrite_from(int fd, const Rewrite& rewrite, std::string& text) {
+  // A stream of its own over the same open file: closing it keeps the lock,
+  // which belongs to the open file until its last descriptor is closed.
+  const int copy = ::dup(fd);
+  std::FILE* current = copy < 0 ? nullptr : ::fdopen(copy, "r");
+  if (current == nullptr) {
+    std::optional<std::string> error = failure("cannot read the data file again");
+    if (copy >= 0) ::close(copy);
+    return error;
+  }
+  std::optional<std::string> made = rewrite(current);
+  std::fclose(current);
+  if (!made) return std::string("cannot read the data file again");
+  text = std::move(*made);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> update_file(const std::string& path, const Rewrite& rewrite) {
+  const std::string target = resolve(path);
+  for (;;) {
+    // Opened without waiting: a pipe must be refused, not waited on.
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) {
+      // The file has gone meanwhile: it is made again from nothing.
+      std::optional<std::string> text = rewrite(nullptr);
+      if (!text) return std::string("cannot make the new table");
+      return replace(target, *text);
+    }
+    if (fd < 0) return failure("cannot open the data file");
+    const Descriptor file(fd);
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) return failure("cannot examine the data file");
+    if (!S_ISREG(opened.st_mode)) return std::string("data file is not a regular file");
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) return failure("cannot lock the data file");
+    }
+    // Another run may have replaced the file while this one waited for the
+    // lock: then the lock is on the old file, and the new one is locked instead.
+    struct stat named;
+    if (::stat(target.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino) {
+      continue;
+    }
+    if (read_only(target, named)) return std::string("data file is read-only");
+    std::string text;
+    if (std::optional<std::string> error = rewrite_from(fd, rewrite, text)) return error;
+    return replace(target, text);
+  }
 }
 
 }  // namespace coverage

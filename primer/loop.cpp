@@ -1,5 +1,6 @@
 #include "primer/loop.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -123,6 +124,12 @@ void main_loop() {
     main_command command = get_command();
     handle(command);
     release_command(command);
+    // Answers that cannot be written reach no driver: the run ends, and
+    // primer_main reports it.
+    if (std::ferror(stdout)) {
+      note_output_error(errno);
+      we_are_finished();
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include "primer/primer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "primer/channels.h"
@@ -13,6 +15,7 @@ constexpr const char* def_delta_event_str = "Delta";
 constexpr const char* def_strategy_str = "ioco";
 
 int we_stop = 0;
+int output_error = 0;  // errno of the first failed write to standard output
 
 void use_default_strategy() {
   if (!ut_set_strategy(def_strategy_str)) kc_assertionFailed(__FILE__, __LINE__);
@@ -64,8 +67,13 @@ void we_are_finished() {
   we_stop = 1;
 }
 
+void note_output_error(int error) {
+  if (output_error == 0) output_error = error != 0 ? error : EIO;
+}
+
 void finalize() {
   put_answer(A_Quit());
+  if (std::ferror(stdout)) note_output_error(errno);
   caesar_cleanup(nullptr, nullptr);
 }
 
@@ -106,7 +114,14 @@ int primer_main(int argc, char** argv) {
   ut_lotos_init(options.seed, igates, ogates, all_channels());
 
   we_stop = 0;
+  if (std::ferror(stdout)) note_output_error(errno);  // the start-up lines
   main_loop();
   finalize();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    note_output_error(errno);
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                 std::strerror(output_error));
+    return 1;
+  }
   return 0;
 }

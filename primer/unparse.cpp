@@ -130,13 +130,39 @@ void unparse_ut_experiment(ut_experiment experiment, printer_function printer, u
   unparse_ut_term(experiment->ut_term_1, printer, view);
 }
 
+// Infix chains such as "a + a + ... + a" are read without nesting but are
+// applications nested as deep as the chain is long, so terms are written with
+// an explicit stack of the applications still open rather than by recursion.
 void unparse_ut_term(ut_term term, printer_function printer, uview view) {
-  KC_ASSERT_NONNULL(term);
-  unparse_nocasestring(term->nocasestring_1, printer, view);
-  if (term->ut_terms_1->prod_sel == sel_Nilut_terms) return;
-  printer("( ", view);
-  unparse_ut_terms(term->ut_terms_1, printer, view);
-  printer(" )", view);
+  struct Application {
+    ut_terms rest;  // the arguments still to write
+    bool first;
+  };
+  std::vector<Application> open;  // innermost last
+  for (;;) {
+    KC_ASSERT_NONNULL(term);
+    unparse_nocasestring(term->nocasestring_1, printer, view);
+    if (term->ut_terms_1->prod_sel != sel_Nilut_terms) {
+      printer("( ", view);
+      open.push_back({term->ut_terms_1, true});
+    }
+    // On to the next argument, closing each application that has none left.
+    for (;;) {
+      if (open.empty()) return;
+      Application& application = open.back();
+      kc_assert_phylum(application.rest, phylum_ut_terms, "foreach_list_expression", __FILE__,
+                       __LINE__);
+      if (application.rest->prod_sel != sel_Nilut_terms) {
+        if (!application.first) printer(", ", view);
+        application.first = false;
+        term = application.rest->ut_term_1;
+        application.rest = application.rest->ut_terms_1;
+        break;
+      }
+      printer(" )", view);
+      open.pop_back();
+    }
+  }
 }
 
 void unparse_ut_terms(ut_terms terms, printer_function printer, uview view) {

@@ -101,9 +101,28 @@ TEST_F(UnparseTest, OffersAndTerms) {
       {event("g", {constant("x"), constant("y"), constant("z")}), "g ! x ! y ! z"},
       {event("g", {apply("+", {apply("f", {constant("a")}), constant("b")})}),
        "g ! +( f( a ), b )"},
+      {event("g", {apply("f", {apply("g", {constant("a"), constant("b")}), constant("c"),
+                               apply("h", {apply("k", {constant("d")})})})}),
+       "g ! f( g( a, b ), c, h( k( d ) ) )"},
       {UT_Event(UT_Internal(), Nilut_experiments()), "i"},
   };
   for (const Case& c : cases) EXPECT_EQ(render(c.e, base_view), c.text) << c.text;
+}
+
+TEST_F(UnparseTest, DeepTermsDoNotExhaustTheStack) {
+  // "a + a + ... + a" with 300,000 operands, as the parser reads it from a driver
+  // line: each "+" holds the chain before it.
+  constexpr int kOperands = 300000;
+  ut_term chain = constant("a");
+  for (int i = 1; i < kOperands; ++i) chain = apply("+", {chain, constant("a")});
+  const std::string text = render(event("g", {chain}), base_view);
+  std::string expected_start = "g ! ";
+  for (int i = 0; i < 3; ++i) expected_start += "+( ";
+  EXPECT_EQ(text.substr(0, expected_start.size()), expected_start);
+  const std::string expected_end = "a ), a ), a )";
+  EXPECT_EQ(text.substr(text.size() - expected_end.size()), expected_end);
+  // Every "+" adds "+( " and ", a )" around the operand "a" at the bottom.
+  EXPECT_EQ(text.size(), 4 + (kOperands - 1) * 8 + 1u);
 }
 
 TEST_F(UnparseTest, NamesKeepTheirFirstSpelling) {

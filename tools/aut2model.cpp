@@ -1,8 +1,11 @@
 #include "tools/aut2model.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <optional>
 
@@ -13,6 +16,9 @@
 #include "tools/printable.h"
 
 namespace {
+
+// The event primer observes quiescence as when its -d option names none.
+constexpr std::string_view kDefaultSuspensionEvent = "Delta";
 
 constexpr const char* kUsage = "usage: aut2model [--hide GATE[,GATE...]] INPUT.aut OUTPUT.cpp\n";
 
@@ -82,7 +88,7 @@ std::optional<std::string> read_whole_file(const std::string& path, std::ostream
   // reported as what it is, not read as an empty file.
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    err << "aut2model: cannot open " << path << ": " << std::strerror(errno) << "\n";
+    err << "aut2model: cannot open " << escaped(path) << ": " << std::strerror(errno) << "\n";
     return std::nullopt;
   }
   std::string text;
@@ -93,13 +99,32 @@ std::optional<std::string> read_whole_file(const std::string& path, std::ostream
   int error = errno;
   std::fclose(file);
   if (failed) {
-    err << "aut2model: cannot read " << path << ": " << std::strerror(error) << "\n";
+    err << "aut2model: cannot read " << escaped(path) << ": " << std::strerror(error) << "\n";
     return std::nullopt;
   }
   return text;
 }
 
+// The generated files replace whatever is at their paths: never the input.
+std::optional<std::string> overwrites_input(const Options& options) {
+  struct stat input;
+  if (::stat(options.input.c_str(), &input) != 0) return std::nullopt;  // reported on reading
+  const std::filesystem::path source = options.output;
+  for (const std::filesystem::path& output : {source, tables_path_for(source)}) {
+    struct stat existing;
+    if (::stat(output.c_str(), &existing) == 0 && existing.st_dev == input.st_dev &&
+        existing.st_ino == input.st_ino) {
+      return "will not write over " + escaped(output.string()) + ": it is the input file";
+    }
+  }
+  return std::nullopt;
+}
+
 int compile(const Options& options, std::ostream& err) {
+  if (std::optional<std::string> error = overwrites_input(options)) {
+    err << "aut2model: " << *error << "\n";
+    return 1;
+  }
   std::optional<std::string> text = read_whole_file(options.input, err);
   if (!text) return 1;
   ModelLabels labels(options.hidden_gates);
@@ -108,12 +133,21 @@ int compile(const Options& options, std::ostream& err) {
         return labels.intern(label, error);
       });
   if (const AutError* error = std::get_if<AutError>(&result)) {
-    err << options.input << ":" << error->line << ": error: " << error->message << "\n";
+    err << escaped(options.input) << ":" << error->line << ": error: " << error->message << "\n";
     return 1;
   }
   for (const std::string& gate : labels.unused_hidden_gates()) {
-    err << options.input << ": warning: hidden gate " << printable(gate)
+    err << escaped(options.input) << ": warning: hidden gate " << printable(gate)
         << " does not occur in the file\n";
+  }
+  for (const std::string& text : labels.texts()) {
+    // The engine cannot tell the model's own event from the suspension event
+    // of the same name; only the program's -d option can set them apart.
+    if (same_name(text, kDefaultSuspensionEvent)) {
+      err << escaped(options.input) << ": warning: label " << printable(text)
+          << " is also primer's default suspension event: unless primer is started with -d "
+             "naming another event, the model's steps on it are taken as quiescence\n";
+    }
   }
   CompiledModel model = build_model(std::get<AutFile>(result), labels.texts());
   if (std::optional<std::string> error = write_model(model, options.output, options.input)) {
@@ -133,7 +167,7 @@ int run_aut2model(const std::vector<std::string>& args, std::ostream& err) {
     return compile(*options, err);
   } catch (const std::bad_alloc&) {
     // A header may declare billions of states; the tables for them cannot be made.
-    err << "aut2model: " << options->input << ": out of memory while building the model\n";
+    err << "aut2model: " << escaped(options->input) << ": out of memory while building the model\n";
     return 1;
   }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,9 +67,15 @@ TEST_F(Aut2Model, CompilesQuietly) {
   EXPECT_EQ(label_texts(40), std::string("COIN\0i\0TEA ! 2\0", 15));
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 struct BadFile {
   const char* name;
-  const char* text;
+  std::string text;
   const char* diagnostic;  // the first line on stderr after the file name
 };
 
@@ -101,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NotAnEvent", "des (0, 2, 2)\n(0, a, 1)\n\n(1, \"a !\", 0)\n",
                 ":4: error: label 'a !' is not an event: expected a gate followed by offers, such "
                 "as 'G !v ?w', or the function form 'G(v1, v2)'"},
+        BadFile{"NestedTooDeeply",
+                "des (0, 1, 2)\n(0, \"G !a" + repeated(" + a", 5000) + "\", 1)\n",
+                ":2: error: label nested too deeply: 'G !a + a + a + a + a + a + a + a + a + a + "
+                "a + a + a + a + a...' is printed with more nested applications than primer "
+                "reads"},
         BadFile{"TrailingGarbage", "des (0, 1, 2)\n(0, a, 1))\n",
                 ":2: error: unexpected text after the transition: ')' (a transition reads "
                 "'(source, label, target)')"}),
@@ -113,6 +126,90 @@ TEST_F(Aut2Model, WarnsOfHiddenGatesThatDoNotOccur) {
   EXPECT_EQ(err_, input_ + ": warning: hidden gate 'c7' does not occur in the file\n" + input_ +
                       ": warning: hidden gate 'zz' does not occur in the file\n");
   EXPECT_EQ(label_texts(28), std::string("i\0s4\0", 5));
+}
+
+// Paths where the generated files must not go. Nothing may be written or
+// replaced, not even the table file beside a refused source.
+struct RefusedOutput {
+  const char* name;
+  const char* input;   // within the test's folder; created with a valid model
+  const char* output;  // within the test's folder
+  const char* made;    // what to create at a path before the run ("" for nothing)
+  enum { kNothing, kDirectory, kPipe } kind;
+  const char* message;  // after "aut2model: will not write over DIR/"
+};
+
+class Aut2ModelRefusedOutputs : public Aut2Model,
+                                public testing::WithParamInterface<RefusedOutput> {};
+
+TEST_P(Aut2ModelRefusedOutputs, LeaveEverythingAsItWas) {
+  const RefusedOutput& c = GetParam();
+  const std::string model = "des (0, 1, 2)\n(0, a, 1)\n";
+  std::ofstream(dir_ / c.input, std::ios::binary) << model;
+  if (c.kind == RefusedOutput::kDirectory) std::filesystem::create_directory(dir_ / c.made);
+  if (c.kind == RefusedOutput::kPipe) {
+    ASSERT_EQ(mkfifo((dir_ / c.made).c_str(), 0600), 0);
+  }
+  std::vector<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    before.push_back(entry.path().filename().string());
+  }
+
+  EXPECT_EQ(run({(dir_ / c.input).string(), (dir_ / c.output).string()}), 1);
+  EXPECT_EQ(err_, "aut2model: will not write over " + (dir_ / c.message).string() + "\n");
+  std::vector<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    after.push_back(entry.path().filename().string());
+  }
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(contents((dir_ / c.input).string()), model);
+  if (c.kind == RefusedOutput::kPipe) {
+    struct stat pipe;
+    ASSERT_EQ(stat((dir_ / c.made).c_str(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Aut2ModelRefusedOutputs,
+    testing::Values(RefusedOutput{"InputItself", "same.aut", "same.aut", "",
+                                  RefusedOutput::kNothing, "same.aut: it is the input file"},
+                    RefusedOutput{"InputByAnotherPath", "same.aut", "./same.aut", "",
+                                  RefusedOutput::kNothing, "./same.aut: it is the input file"},
+                    RefusedOutput{"InputAsTheTables", "m.tables", "m.cpp", "",
+                                  RefusedOutput::kNothing, "m.tables: it is the input file"},
+                    RefusedOutput{"Directory", "spec.aut", "out", "out", RefusedOutput::kDirectory,
+                                  "out: it is a directory"},
+                    RefusedOutput{"TablesAreADirectory", "spec.aut", "m.cpp", "m.tables",
+                                  RefusedOutput::kDirectory, "m.tables: it is a directory"},
+                    RefusedOutput{"Pipe", "spec.aut", "m.cpp", "m.cpp", RefusedOutput::kPipe,
+                                  "m.cpp: it is not a regular file"}),
+    [](const testing::TestParamInfo<RefusedOutput>& info) { return info.param.name; });
+
+TEST_F(Aut2Model, MessagesShowNoRawBytes) {
+  // A file name with a line end and a byte that is not UTF-8: the message stays
+  // one line of valid text; well-formed UTF-8 is shown as it is.
+  const std::string name =
+      "b\xE9"
+      "d\nn\xC3\xA9.aut";
+  std::ofstream(dir_ / name, std::ios::binary) << "des (0, 1, 2)\n(0, \"G !\xFF\", 1)\n";
+  EXPECT_EQ(run({(dir_ / name).string(), output_}), 1);
+  EXPECT_EQ(err_, (dir_ / "b\\xE9d\\x0An\xC3\xA9.aut").string() +
+                      ":2: error: label 'G !\\xFF' is not an event: it holds a byte above 0x7F "
+                      "(only ASCII is read), which events cannot contain\n");
+}
+
+TEST_F(Aut2Model, WarnsOfALabelThatIsTheDefaultSuspensionEvent) {
+  // Only the very event: offers make another event, and a hidden gate is no event.
+  ASSERT_EQ(compile("des (0, 3, 2)\n(0, delta, 1)\n(1, \"DELTA\", 0)\n(1, \"Delta !1\", 0)\n"), 0);
+  EXPECT_EQ(err_, input_ +
+                      ": warning: label 'delta' is also primer's default suspension event: unless "
+                      "primer is started with -d naming another event, the model's steps on it are "
+                      "taken as quiescence\n");
+  ASSERT_EQ(compile("des (0, 1, 2)\n(0, Delta, 1)\n", {"--hide", "delta"}), 0);
+  EXPECT_EQ(err_, "");
 }
 
 TEST_F(Aut2Model, CommandLineMistakes) {

@@ -32,6 +32,16 @@ if [[ "$file" == *";"* || "$hide" == *";"* ]]; then
   exit 2
 fi
 path=$(realpath -- "$file")
+# cmake turns a backslash in a path into '/', and a line break cannot stand in
+# its cache: the build would look for another file, or fail on its own cache.
+# (The file name as given is checked too: $(...) drops line breaks at its end.)
+if [[ "$file$path$hide" == *[\\$'\n\r']* ]]; then
+  printf 'model: FILE and HIDE cannot contain a backslash or a line break: FILE is %q' "$file" >&2
+  [[ "$path" != "$file" ]] && printf ' (the path %q)' "$path" >&2
+  [[ -n "$hide" ]] && printf ', HIDE is %q' "$hide" >&2
+  printf '\n' >&2
+  exit 2
+fi
 
 # The entry a cache holds for the variable, if any (names are compared as text,
 # not as patterns).
@@ -46,17 +56,28 @@ if old_file=$(cached "PRIMER_MODEL_FILE_$name"); then
   old_hide=$(cached "PRIMER_MODEL_HIDE_$name") || old_hide=""
 fi
 
-if ! cmake --preset default "-DPRIMER_MODEL_FILE_$name=$path" "-DPRIMER_MODEL_HIDE_$name=$hide"; then
-  # A model the build refuses must not stay in the cache, or every later
-  # configuration would fail on it: put back what was there before.
-  echo "model: primer-$name was not recorded; the build keeps its previous models" >&2
-  if ((had_model)); then
+# A model that cannot be built must not stay in the cache, or every later
+# configuration or build would fail on it: put back the model recorded before
+# under this name, or forget the name. A recorded model whose own file no
+# longer builds is forgotten too.
+undo() {
+  if ((had_model)) && [[ "$old_file" != "$path" || "$old_hide" != "$hide" ]]; then
+    echo "model: primer-$name was not changed; the build keeps its previous models" >&2
     cmake --preset default "-DPRIMER_MODEL_FILE_$name=$old_file" \
-      "-DPRIMER_MODEL_HIDE_$name=$old_hide" >/dev/null
+      "-DPRIMER_MODEL_HIDE_$name=$old_hide" >/dev/null || true
   else
-    cmake --preset default -U "PRIMER_MODEL_FILE_$name" -U "PRIMER_MODEL_HIDE_$name" >/dev/null
+    if ((had_model)); then
+      echo "model: primer-$name was dropped from the build: its file no longer builds;" \
+        "run make model again once it does" >&2
+    else
+      echo "model: primer-$name was not recorded; the build keeps its previous models" >&2
+    fi
+    cmake --preset default -U "PRIMER_MODEL_FILE_$name" -U "PRIMER_MODEL_HIDE_$name" \
+      >/dev/null || true
   fi
   exit 1
-fi
-cmake --build --preset default --target "primer-$name"
+}
+
+cmake --preset default "-DPRIMER_MODEL_FILE_$name=$path" "-DPRIMER_MODEL_HIDE_$name=$hide" || undo
+cmake --build --preset default --target "primer-$name" || undo
 echo "built build/bin/primer-$name from $file${hide:+ with the gates $hide hidden}"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "expr/expr.h"
+#include "primer/unparse.h"
 #include "tools/printable.h"
 
 namespace {
@@ -55,33 +56,36 @@ std::optional<std::string> find_ignored_character(std::string_view text) {
   return std::nullopt;
 }
 
-void append_term(std::string& out, ut_term term) {
-  out += term->nocasestring_1->name;
-  if (term->ut_terms_1->prod_sel == sel_Nilut_terms) return;
-  out += "( ";
-  for (ut_terms args = term->ut_terms_1; args->prod_sel == sel_Consut_terms;
-       args = args->ut_terms_1) {
-    if (args != term->ut_terms_1) out += ", ";
-    append_term(out, args->ut_term_1);
-  }
-  out += " )";
+// The printer of primer's answer text takes a plain function, so the pieces
+// are gathered through this pointer while one text is written.
+std::string* canonical_out = nullptr;
+
+void append_piece(const char* piece, uview /*view*/) {
+  *canonical_out += piece;
 }
 
 // The text primer itself writes for the event: "G ! v ! f( x, y )". Written in
 // one canonical form, labels that mean the same event share one table entry,
 // and the text the engine parses at run time holds nothing but the event.
 std::string canonical_text(ut_event event) {
-  std::string out = event->ut_gate_1->nocasestring_1->name;
-  for (ut_experiments list = event->ut_experiments_1; list->prod_sel == sel_Consut_experiments;
-       list = list->ut_experiments_1) {
-    out += " ! ";
-    append_term(out, list->ut_experiment_1->ut_term_1);
-  }
+  std::string out;
+  canonical_out = &out;
+  unparse_ut_event(event, append_piece, base_view);
+  canonical_out = nullptr;
   return out;
 }
 
 std::string not_an_event(std::string_view label, std::string_view why) {
   return "label " + printable(label) + " is not an event: " + std::string(why);
+}
+
+// Whether the last parse failed on the nesting limit of the event notation.
+bool last_parse_too_deep() {
+  return std::string_view(event_parse_error()).rfind("parser stack overflow", 0) == 0;
+}
+
+std::string nested_too_deeply(std::string_view label, std::string_view why) {
+  return "label nested too deeply: " + printable(label) + " " + std::string(why);
 }
 
 ut_event parse(std::string_view text) {
@@ -127,6 +131,10 @@ ut_event parse_function_form(std::string_view label, const FunctionForm& form, s
       return nullptr;
     }
     ut_event single = parse(std::string(form.gate) + " !" + std::string(argument));
+    if (single == nullptr && last_parse_too_deep()) {
+      error = nested_too_deeply(label, "nests deeper than primer reads");
+      return nullptr;
+    }
     if (single == nullptr || length_ut_experiments(single->ut_experiments_1) != 1) {
       error = not_an_event(label, "argument " + printable(argument) + " is not a value");
       return nullptr;
@@ -174,6 +182,10 @@ std::optional<EventLabel> read_event_label(std::string_view label, std::string& 
     return std::nullopt;
   }
   ut_event event = parse(text);
+  if (event == nullptr && last_parse_too_deep()) {
+    error = nested_too_deeply(label, "nests deeper than primer reads");
+    return std::nullopt;
+  }
   if (event == nullptr) {
     std::optional<FunctionForm> form = split_function_form(text);
     if (!form) {
@@ -194,6 +206,14 @@ std::optional<EventLabel> read_event_label(std::string_view label, std::string& 
     return std::nullopt;
   }
   std::string canonical = canonical_text(event);
-  KC_ASSERT(parse(canonical) == event);  // the engine must read back the very same event
+  // The engine reads the label back from this text at run time, and a driver
+  // sends back the text primer prints. An infix chain is read without nesting
+  // but printed as nested applications, so a long one cannot be read back.
+  ut_event again = parse(canonical);
+  if (again == nullptr && last_parse_too_deep()) {
+    error = nested_too_deeply(label, "is printed with more nested applications than primer reads");
+    return std::nullopt;
+  }
+  KC_ASSERT(again == event);  // any other text primer prints, it reads back
   return EventLabel{false, canonical, event->ut_gate_1->nocasestring_1->name};
 }

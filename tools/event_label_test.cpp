@@ -48,9 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 struct Unreadable {
-  const char* label;
+  std::string label;
   const char* message;  // a part of the message
 };
+
+// "a + a + ... + a" with the given number of operands.
+std::string chain(int operands) {
+  std::string text = "a";
+  for (int i = 1; i < operands; ++i) text += " + a";
+  return text;
+}
 
 class EventLabelRejects : public testing::TestWithParam<Unreadable> {};
 
@@ -80,10 +87,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Unreadable{"a|b", "the character '|'"},
                     Unreadable{"G !_x", "an underscore that is not inside a name"},
                     Unreadable{"G !x_", "an underscore that is not inside a name"},
-                    Unreadable{"G !\xC3\xA9", "a byte above 0x7F"}),
+                    Unreadable{"G !\xC3\xA9", "a byte above 0x7F"},
+                    // Nesting that primer could not read back, in every form.
+                    Unreadable{"G !" + chain(5000), "label nested too deeply"},
+                    Unreadable{"G(" + chain(5000) + ")", "label nested too deeply"},
+                    Unreadable{"G !" + chain(200000), "label nested too deeply"},
+                    Unreadable{"G !" + std::string(10000, '(') + "a" + std::string(10000, ')'),
+                               "label nested too deeply"},
+                    Unreadable{"G(" + std::string(10000, '(') + "a" + std::string(10000, ')') + ")",
+                               "label nested too deeply"}),
     [](const testing::TestParamInfo<Unreadable>& info) {
       return "Case" + std::to_string(info.index);
     });
+
+TEST(EventLabel, LongChainsWithinTheLimitAreRead) {
+  std::string error;
+  std::optional<EventLabel> event = read_event_label("G !" + chain(2000), error);
+  ASSERT_TRUE(event) << error;
+  EXPECT_EQ(event->text.substr(0, 13), "G ! +( +( +( ");
+  EXPECT_EQ(parse_event(event->text.c_str()), parse_event(("G !" + chain(2000)).c_str()));
+}
 
 TEST(EventLabel, IdentifiersAndNames) {
   for (const char* name : {"a", "c2", "a_b", "a__b", "SHIL"}) EXPECT_TRUE(is_identifier(name));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the command reader, the event expressions, the coverage filter and
-# whole primer sessions.
+# Fuzzes the command reader, the event expressions, the model compiler's label
+# reader, the coverage filter and whole primer sessions.
 #
 #   tools/fuzz.sh                      every target for 60 seconds
 #   FUZZ_SECONDS=600 tools/fuzz.sh     every target for ten minutes
@@ -35,7 +35,7 @@ build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 runs=${FUZZ_RUNS:-}
 seed=${FUZZ_SEED:-1}
-targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz coverage_fuzz session_fuzz"}
+targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz aut_label_fuzz coverage_fuzz session_fuzz"}
 rss_mb=${FUZZ_RSS_MB:-2048}
 
 # tools/check-deps.sh --fuzz has made sure that this clang links fuzz targets.
@@ -46,7 +46,7 @@ compiler=$(command -v clang++)
 # than the 1024 bytes a line once had to fit in.
 max_len() {
   case "$1" in
-    expr_fuzz) echo 12288 ;;
+    expr_fuzz | aut_label_fuzz) echo 12288 ;;
     coverage_fuzz) echo 4096 ;;
     *) echo 8192 ;;
   esac

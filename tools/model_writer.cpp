@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/printable.h"
+
 namespace {
 
 // Escapes text for a double-quoted literal, in C++ or assembler; octal escapes
@@ -144,7 +146,21 @@ std::string generated_source(const CompiledModel& model, const TableFile& file,
 }
 
 std::string system_error(const std::string& what, const std::filesystem::path& path) {
-  return what + " " + path.string() + ": " + std::strerror(errno);
+  return what + " " + escaped(path.string()) + ": " + std::strerror(errno);
+}
+
+// A generated file replaces a regular file or takes a free name, nothing else:
+// renamed over a device, a pipe or a directory's entry it would do harm or fail
+// halfway.
+std::optional<std::string> check_destination(const std::filesystem::path& path) {
+  struct stat existing;
+  if (::stat(path.c_str(), &existing) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return system_error("cannot write", path);
+  }
+  if (S_ISREG(existing.st_mode)) return std::nullopt;
+  return "will not write over " + escaped(path.string()) +
+         (S_ISDIR(existing.st_mode) ? ": it is a directory" : ": it is not a regular file");
 }
 
 // A file written under a temporary name in the destination's folder, so that
@@ -188,6 +204,9 @@ class PendingFile {
     return std::nullopt;
   }
 
+  /// Removes the file committed last: what depends on it could not be written.
+  void withdraw() { std::remove(destination_.c_str()); }
+
  private:
   std::filesystem::path destination_;
   std::string temporary_;
@@ -222,7 +241,11 @@ std::optional<std::string> write_model(const CompiledModel& model,
                                        const std::filesystem::path& source,
                                        std::string_view origin) {
   const std::filesystem::path tables = tables_path_for(source);
-  if (tables == source) return "the output file must not end in .tables: " + source.string();
+  if (tables == source)
+    return "the output file must not end in .tables: " + escaped(source.string());
+  for (const std::filesystem::path& path : {tables, source}) {
+    if (auto error = check_destination(path)) return error;
+  }
 
   const TableFile file = table_file(model);
   const std::string text = generated_source(model, file, tables, origin);
@@ -231,7 +254,13 @@ std::optional<std::string> write_model(const CompiledModel& model,
   PendingFile source_file(source);
   if (auto error = tables_file.write(file.bytes.data(), file.bytes.size())) return error;
   if (auto error = source_file.write(text.data(), text.size())) return error;
-  // The tables first: a source is never left in place without the tables it names.
+  // The tables first: a source is never left in place without the tables it
+  // names. New tables without their source would be read with the old one's
+  // offsets, so they go again if the source cannot follow.
   if (auto error = tables_file.commit()) return error;
-  return source_file.commit();
+  if (auto error = source_file.commit()) {
+    tables_file.withdraw();
+    return error;
+  }
+  return std::nullopt;
 }

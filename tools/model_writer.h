@@ -33,8 +33,9 @@ CompiledModel build_model(const AutFile& file, std::vector<std::string> labels);
 std::filesystem::path tables_path_for(const std::filesystem::path& source);
 
 /// Writes the source and its table file. Both appear together or not at all:
-/// each is written to a temporary file first and renamed into place. origin is
-/// named in the source's first line. Returns the reason on failure.
+/// each is written to a temporary file first and renamed into place, and only
+/// over a regular file or a free name. origin is named in the source's first
+/// line. Returns the reason on failure.
 std::optional<std::string> write_model(const CompiledModel& model,
                                        const std::filesystem::path& source,
                                        std::string_view origin);
