@@ -208,8 +208,8 @@ class Session {
  private:
   void note_step(const StepRecord& step) {
     steps_done_ = step.step;
-    g_steps_done = step.step;
     if (log_) log_->write(step_to_json(step));
+    g_steps_done = step.step;
     if (options_.verbose) std::cout << format_step(step) << std::endl;
   }
 
