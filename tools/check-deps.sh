@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the tools and libraries the build and the tests need are present:
-# cmake, a C++20 compiler, GoogleTest and Google Benchmark. Installs the missing
+# cmake, a C++20 compiler, GoogleTest, Google Benchmark, and for the tester
+# nlohmann-json and OpenSSL's libcrypto. Installs the missing
 # ones with apt-get when running as root; otherwise names what to install.
 set -euo pipefail
 
@@ -10,6 +11,8 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+[ -f /usr/include/openssl/evp.h ] || missing+=(libssl-dev)
 if [ "${1:-}" = "--fuzz" ]; then
   command -v clang++ >/dev/null 2>&1 || missing+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
