@@ -93,8 +93,8 @@ class Child {
   /// else to the child alone; nothing once the child has been collected.
   void signal(int signal_number);
   /// Ends the child and what it started: closes its input, gives it grace_ms
-  /// milliseconds to end, then sends SIGTERM to its group (or to it), gives it a
-  /// second more, then SIGKILL. A group gets both signals even when its leader
+  /// milliseconds to end (-1: waits for its end without limit), then sends
+  /// SIGTERM to its group (or to it), gives it a second more, then SIGKILL. A group gets both signals even when its leader
   /// has ended, so that nothing it left behind lives on. Collects the child and
   /// closes the pipes; returns the wait status. Later calls return the same.
   int stop(int grace_ms);
