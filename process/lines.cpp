@@ -43,11 +43,13 @@ ReadResult LineReader::read_line(std::string_view& line, int timeout_ms) {
     const std::size_t available = end_ - begin_;
     const void* end = available > 0 ? std::memchr(start, '\n', available) : nullptr;
     if (end || available >= max_line_ || (closed_ && available > 0)) {
-      const std::size_t length =
-          end ? static_cast<std::size_t>(static_cast<const char*>(end) - start)
-              : std::min(available, max_line_);
+      std::size_t length =
+          end ? static_cast<std::size_t>(static_cast<const char*>(end) - start) : available;
+      // A line longer than the limit comes in pieces; only the last ends at "\n".
+      const bool whole = end && length <= max_line_;
+      length = std::min(length, max_line_);
       line = std::string_view(start, length);
-      begin_ += end ? length + 1 : length;
+      begin_ += whole ? length + 1 : length;
       return ReadResult::Line;
     }
     if (closed_) return ReadResult::Closed;
