@@ -8,20 +8,21 @@
 // report gives commands per second for both and the ratio of their times.
 //
 // usage: protocol_bench [-n commands] [-c chunks] PRIMER ECHO_FLOOR
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "process/process.h"
 
 namespace {
 
@@ -33,29 +34,16 @@ namespace {
 // A child process whose standard input and output are pipes to us.
 class Peer {
  public:
-  explicit Peer(const std::vector<std::string>& argv) : buffer_(1 << 16) {
-    int to_child[2];
-    int from_child[2];
-    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
-      die(std::string("pipe: ") + std::strerror(errno));
+  explicit Peer(const std::vector<std::string>& argv) : name_(argv[0]) {
+    process::SpawnOptions options;
+    options.in = process::Redirect::pipe();
+    options.out = process::Redirect::pipe();
+    try {
+      child_ = std::make_unique<process::Child>(argv, options);
+    } catch (const process::SpawnError& error) {
+      die(error.what());
     }
-    pid_ = fork();
-    if (pid_ < 0) die(std::string("fork: ") + std::strerror(errno));
-    if (pid_ == 0) {
-      dup2(to_child[0], STDIN_FILENO);
-      dup2(from_child[1], STDOUT_FILENO);
-      std::vector<char*> args;
-      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      std::fprintf(stderr, "protocol_bench: cannot start %s: %s\n", args[0], std::strerror(errno));
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    to_ = to_child[1];
-    from_ = from_child[0];
-    name_ = argv[0];
+    reader_ = std::make_unique<process::LineReader>(child_->output(), std::size_t{1} << 30);
   }
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
@@ -66,61 +54,29 @@ class Peer {
   void send(std::string_view text) {
     line_.assign(text);
     line_ += '\n';
-    const char* p = line_.data();
-    size_t left = line_.size();
-    while (left > 0) {
-      ssize_t n = write(to_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) die(name_ + ": write: " + std::strerror(errno));
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
+    if (process::write_all(child_->input(), line_, -1) != process::WriteResult::Done)
+      die(name_ + ": write: the peer no longer reads");
   }
 
   /// The next line of the peer's output without its line end; valid until the
   /// next call. The end of the output is fatal: a driver always expects more.
   std::string_view read_line() {
-    for (;;) {
-      const char* start = buffer_.data() + begin_;
-      const void* newline = std::memchr(start, '\n', end_ - begin_);
-      if (newline != nullptr) {
-        size_t length = static_cast<size_t>(static_cast<const char*>(newline) - start);
-        begin_ += length + 1;
-        return std::string_view(start, length);
-      }
-      if (begin_ > 0) {
-        std::memmove(buffer_.data(), start, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-      }
-      if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-      ssize_t n = read(from_, buffer_.data() + end_, buffer_.size() - end_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) die(name_ + ": read: " + std::strerror(errno));
-      if (n == 0) die(name_ + ": output ended in the middle of the session");
-      end_ += static_cast<size_t>(n);
-    }
+    std::string_view line;
+    if (reader_->read_line(line, -1) != process::ReadResult::Line)
+      die(name_ + ": output ended in the middle of the session");
+    return line;
   }
 
   /// Closes the peer's input and waits for it; returns its exit status.
   int finish() {
-    close(to_);
-    close(from_);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0) {
-      if (errno != EINTR) die(name_ + ": waitpid: " + std::strerror(errno));
-    }
+    const int status = child_->stop(-1);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
  private:
   std::string name_;
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
-  std::vector<char> buffer_;
-  size_t begin_ = 0;
-  size_t end_ = 0;
+  std::unique_ptr<process::Child> child_;
+  std::unique_ptr<process::LineReader> reader_;
   std::string line_;
 };
 

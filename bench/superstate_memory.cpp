@@ -1,22 +1,24 @@
 // Peak memory of a process that holds one large superstate: the engine on a
 // generated chain model whose closure has n states, with 0, 1 and 2 visible
 // transitions per state. Each configuration runs in a child process of its
-// own, since the peak resident size (getrusage ru_maxrss) only grows; the
-// figure is the peak after the first superstate minus the peak after building
-// the model. Bytes per successor entry come from the difference between the
-// configurations with 2 and 0 visible transitions per state.
+// own (this program again, with --measure), since the peak resident size (getrusage ru_maxrss) only
+// grows; the figure is the peak after the first superstate minus the peak after building the model.
+// Bytes per successor entry come from the difference between the configurations with 2 and 0
+// visible transitions per state.
 //
 // usage: superstate_memory [states]
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "bench/engine_harness.h"
 #include "bench/table_models.h"
 #include "engine/engine_internal.h"
+#include "process/process.h"
 #include "terms/terms.h"
 
 namespace {
@@ -49,32 +51,32 @@ Measurement measure(uint32_t states, uint32_t visible_per_state) {
   return {peak_bytes() - baseline, Stats.all_nr_states, successor_entries()};
 }
 
-// Runs the measurement in a child and hands the result back through a pipe.
+// Runs the measurement in a child, this program again with --measure, which
+// prints the result on one line.
 Measurement measure_in_child(uint32_t states, uint32_t visible_per_state) {
-  int channel[2];
-  if (pipe(channel) != 0) {
-    std::perror("superstate_memory: pipe");
-    std::exit(1);
-  }
   std::fflush(stdout);
-  pid_t child = fork();
-  if (child < 0) {
-    std::perror("superstate_memory: fork");
-    std::exit(1);
-  }
-  if (child == 0) {
-    close(channel[0]);
-    Measurement result = measure(states, visible_per_state);
-    ssize_t written = write(channel[1], &result, sizeof result);
-    _exit(written == sizeof result ? 0 : 1);
-  }
-  close(channel[1]);
+  process::SpawnOptions options;
+  options.program = "/proc/self/exe";
+  options.out = process::Redirect::pipe();
   Measurement result{};
-  ssize_t got = read(channel[0], &result, sizeof result);
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (got != sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  bool read = false;
+  int status = -1;
+  try {
+    process::Child child({"superstate_memory", "--measure", std::to_string(states),
+                          std::to_string(visible_per_state)},
+                         options);
+    process::LineReader reader(child.output());
+    // The engine's warning lines may come first; the result is the last line.
+    std::string_view line;
+    while (reader.read_line(line, -1) == process::ReadResult::Line) {
+      read = std::sscanf(std::string(line).c_str(), "%ld %ld %ld", &result.bytes, &result.states,
+                         &result.successor_entries) == 3;
+    }
+    status = child.stop(-1);
+  } catch (const process::SpawnError& error) {
+    std::fprintf(stderr, "superstate_memory: %s\n", error.what());
+  }
+  if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "superstate_memory: the measurement with %u visible per state failed\n",
                  visible_per_state);
     std::exit(1);
@@ -85,6 +87,12 @@ Measurement measure_in_child(uint32_t states, uint32_t visible_per_state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--measure") {
+    const Measurement m = measure(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)),
+                                  static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+    std::printf("%ld %ld %ld\n", m.bytes, m.states, m.successor_entries);
+    return 0;
+  }
   uint32_t states = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 1000000;
   if (states < 2) {
     std::fprintf(stderr, "usage: superstate_memory [states (at least 2)]\n");

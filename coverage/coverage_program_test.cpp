@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "process/process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,48 +81,49 @@ class CoverageProgram : public ::testing::Test {
   // A file size limit, if given, makes the program's writes to files fail beyond it.
   Outcome run(const Invocation& invocation, std::optional<rlim_t> file_size_limit = {}) {
     write_file(root_ / "stdin", invocation.input);
-    const pid_t child = fork();
-    if (child == 0) exec_program(invocation, file_size_limit);
     Outcome outcome;
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) {
-      ADD_FAILURE() << "cannot run " << COVERAGE_PROGRAM;
-      return outcome;
+    const int in = ::open((root_ / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
+    const int out =
+        ::open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err =
+        ::open((root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    process::SpawnOptions options = program_options();
+    options.in = process::Redirect::to_fd(in);
+    options.out = process::Redirect::to_fd(out);
+    options.err = process::Redirect::to_fd(err);
+    for (const auto& [name, value] : invocation.env) options.environment.emplace_back(name, value);
+    if (file_size_limit) {
+      options.before_exec = [limit = *file_size_limit] {
+        // Ignored, the signal turns an over-long write into an ordinary error.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+      };
     }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    std::vector<std::string> argv{COVERAGE_PROGRAM};
+    argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
+    try {
+      const int status = process::Child(argv, options).stop(-1);
+      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    } catch (const process::SpawnError& error) {
+      ADD_FAILURE() << error.what();
+    }
+    for (const int fd : {in, out, err}) ::close(fd);
     outcome.out = read_file(root_ / "stdout");
     outcome.err = read_file(root_ / "stderr");
     return outcome;
   }
 
-  fs::path root_;
-
- private:
-  // In the child, which goes on as the program.
-  [[noreturn]] void exec_program(const Invocation& invocation,
-                                 std::optional<rlim_t> file_size_limit) {
-    ::unsetenv("COVERAGE");
-    ::unsetenv("COVDATAFILE");
-    for (const auto& [name, value] : invocation.env) ::setenv(name.c_str(), value.c_str(), 1);
-    const int in = ::open((root_ / "stdin").c_str(), O_RDONLY);
-    const int out = ::open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open((root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0 || ::chdir(work().c_str()) != 0) {
-      ::_exit(127);
-    }
-    if (file_size_limit) {
-      // Ignored, the signal turns an over-long write into an ordinary error.
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{*file_size_limit, *file_size_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv{const_cast<char*>(COVERAGE_PROGRAM)};
-    for (const std::string& arg : invocation.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(COVERAGE_PROGRAM, argv.data());
-    ::_exit(127);
+  // The program runs in work/, with COVERAGE and COVDATAFILE unset unless a
+  // case sets them.
+  process::SpawnOptions program_options() const {
+    process::SpawnOptions options;
+    options.directory = work().string();
+    options.environment = {{"COVERAGE", std::nullopt}, {"COVDATAFILE", std::nullopt}};
+    return options;
   }
+
+  fs::path root_;
 };
 
 // ---- Transcripts ----
@@ -394,34 +397,20 @@ TEST_F(CoverageProgram, LongNames) {
 TEST_F(CoverageProgram, ReportsEachMarkBeforeTheInputEnds) {
   // A driver waits for the summary of one mark before it sends the next.
   write_file(data(), kFour);
-  int to_program[2];
-  int from_program[2];
-  ASSERT_EQ(::pipe(to_program), 0);
-  ASSERT_EQ(::pipe(from_program), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    ::dup2(to_program[0], 0);
-    ::dup2(from_program[1], 1);
-    ::close(to_program[1]);
-    ::close(from_program[0]);
-    if (::chdir(work().c_str()) != 0) ::_exit(127);
-    ::setenv("COVDATAFILE", "cov.dat", 1);
-    ::unsetenv("COVERAGE");
-    ::execl(COVERAGE_PROGRAM, COVERAGE_PROGRAM, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(child, 0);
-  ::close(to_program[0]);
-  ::close(from_program[1]);
+  process::SpawnOptions options = program_options();
+  options.environment.emplace_back("COVDATAFILE", "cov.dat");
+  options.in = process::Redirect::pipe();
+  options.out = process::Redirect::pipe();
+  process::Child program({COVERAGE_PROGRAM}, options);
 
   // Reads until the expected text has come, or gives up after a long wait.
   std::string received;
   auto expect_output = [&](const std::string& expected) {
     while (received.size() < expected.size()) {
-      pollfd ready{from_program[0], POLLIN, 0};
+      pollfd ready{program.output(), POLLIN, 0};
       if (::poll(&ready, 1, 20000) <= 0) break;
       char buffer[256];
-      const ssize_t got = ::read(from_program[0], buffer, sizeof buffer);
+      const ssize_t got = ::read(program.output(), buffer, sizeof buffer);
       if (got <= 0) break;
       received.append(buffer, static_cast<std::size_t>(got));
     }
@@ -429,16 +418,13 @@ TEST_F(CoverageProgram, ReportsEachMarkBeforeTheInputEnds) {
     received.clear();
   };
   expect_output(summary(4, 0, "0.000000"));
-  ASSERT_EQ(::write(to_program[1], "blk_c\n", 6), 6);
+  ASSERT_EQ(process::write_all(program.input(), "blk_c\n", 20000), process::WriteResult::Done);
   expect_output(summary(4, 1, "25.000000", "blk_c"));
-  ASSERT_EQ(::write(to_program[1], "blk_a 3\n", 8), 8);
+  ASSERT_EQ(process::write_all(program.input(), "blk_a 3\n", 20000), process::WriteResult::Done);
   expect_output(summary(4, 2, "50.000000", "blk_a"));
 
-  ::close(to_program[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const int status = program.stop(-1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ::close(from_program[0]);
 }
 
 // ---- Write-back failures keep the old table ----

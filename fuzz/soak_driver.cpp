@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "fuzz/answer_check.h"
+#include "process/process.h"
 
 namespace {
 
@@ -412,27 +414,30 @@ int main(int argc, char** argv) {
 
   const std::string seed = std::to_string(settings.seed);
   const auto started = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child < 0) usage("cannot fork");
-  if (child == 0) {
-    int in = open(input_path.c_str(), O_RDONLY);
-    int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<std::string> args = {"primer", "-i", "SHIL", "-o", "LIQ,CHOC", "-s", seed};
-    if (!settings.strategy.empty()) {
-      args.push_back("-S");
-      args.push_back(settings.strategy);
-    }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(settings.primer.c_str(), argv.data());
-    _exit(127);
+  const int in = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0 || err < 0) usage("cannot open the files in the work directory");
+  std::vector<std::string> args = {"primer", "-i", "SHIL", "-o", "LIQ,CHOC", "-s", seed};
+  if (!settings.strategy.empty()) {
+    args.push_back("-S");
+    args.push_back(settings.strategy);
   }
+  process::SpawnOptions options;
+  options.program = settings.primer;
+  options.in = process::Redirect::to_fd(in);
+  options.out = process::Redirect::to_fd(out);
+  options.err = process::Redirect::to_fd(err);
+  std::optional<process::Child> primer;
+  try {
+    primer.emplace(args, options);
+  } catch (const process::SpawnError& error) {
+    usage(error.what());
+  }
+  close(in);
+  close(out);
+  close(err);
+  const pid_t child = primer->pid();
 
   std::vector<Sample> samples;
   const std::string proc = "/proc/" + std::to_string(child);
@@ -440,9 +445,10 @@ int main(int argc, char** argv) {
   const std::filesystem::path program = std::filesystem::canonical(settings.primer, no_path);
   int wait_status = 0;
   for (;;) {
-    pid_t done = waitpid(child, &wait_status, WNOHANG);
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) usage("waitpid failed");
+    if (const std::optional<int> ended = primer->wait(0)) {
+      wait_status = *ended;
+      break;
+    }
     // Until the exec the child is a copy of this program, whose size says nothing.
     std::error_code not_yet;
     if (std::filesystem::read_symlink(proc + "/exe", not_yet) != program) {

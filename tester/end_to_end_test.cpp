@@ -1,9 +1,12 @@
-// The tester run as a program against primer and the example drinks machines.
-// The machines announce quiescence, so no verdict here depends on timing; one
-// test sees quiescence by a generous timeout.
-#include <fcntl.h>
+// The tester run as a program against primer, the example drinks machines and
+// small hostile implementations. The machines announce quiescence, so no
+// verdict here depends on timing: timeouts are either generous or stand against
+// implementations that never answer at all.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "process/process.h"
 #include "tester/run_log.h"
 
 namespace tester {
@@ -164,42 +168,52 @@ class TesterProgram : public ::testing::Test {
   }
 
   // Runs the tester with these arguments, its input empty; then checks that it
-  // left no process behind, running or zombie.
+  // left no process behind.
   Result run(const std::vector<std::string>& args) {
     std::vector<std::string> words = {kTester};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    std::string shown;
-    for (std::string& word : words) {
-      argv.push_back(word.data());
-      shown += " " + word;
-    }
-    argv.push_back(nullptr);
-
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int nothing = open("/dev/null", O_RDONLY);
-      dup2(nothing, 0);
-      dup2(fileno(out), 1);
-      dup2(fileno(err), 2);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    process::SpawnOptions options;
+    options.in = process::Redirect::null();
+    options.out = process::Redirect::to_fd(fileno(out));
+    options.err = process::Redirect::to_fd(fileno(err));
     Result result;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    {
+      process::Child tester(words, options);
+      const int status = tester.stop(600000);
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = read_all(out);
     result.err = read_all(err);
-#ifdef __linux__
-    const pid_t left = waitpid(-1, &status, WNOHANG);
-    EXPECT_TRUE(left < 0 && errno == ECHILD)
-        << "the tester left process " << left << " behind, run with:" << shown;
-#endif
+    expect_nothing_left(words);
     return result;
+  }
+
+  // Every process that the tester started has ended: what it left behind has
+  // become this process's child, and must end within a minute (a hang guard;
+  // the tester ends it at once).
+  static void expect_nothing_left(const std::vector<std::string>& words) {
+#ifdef __linux__
+    for (int tries = 0; tries < 6000; ++tries) {
+      int status = 0;
+      const pid_t done = waitpid(-1, &status, WNOHANG);
+      if (done < 0 && errno == ECHILD) return;
+      if (done == 0) {
+        const timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+      }
+    }
+    std::string shown;
+    for (const std::string& word : words) shown += " " + word;
+    ADD_FAILURE() << "the tester left processes running, run with:" << shown;
+    std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    for (pid_t pid; children >> pid;) kill(pid, SIGKILL);
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+#else
+    (void)words;
+#endif
   }
 
   // The usual arguments for a run against the built-in model. The machines
@@ -277,8 +291,12 @@ TEST_P(FaultyMachine, FailsForMostSeedsWithARealTraceOfTheModel) {
     EXPECT_NE(trace.back().kind, StepKind::Input);
     EXPECT_EQ(printed_allowed(result.out), model.allowed_outputs()) << result.out;
     EXPECT_FALSE(model.step(trace.back().kind, trace.back().event)) << result.out;
-    EXPECT_NE(result.out.find("FAIL at step " + std::to_string(trace.size()) + ": "),
-              std::string::npos);
+    const std::string cause =
+        trace.back().kind == StepKind::Output ? "output not allowed" : "quiescence not allowed";
+    EXPECT_NE(
+        result.out.find("FAIL at step " + std::to_string(trace.size()) + " (" + cause + "): "),
+        std::string::npos)
+        << result.out;
 
     // The log holds the same trace.
     const RunLog run_log = read_log(log);
@@ -289,6 +307,7 @@ TEST_P(FaultyMachine, FailsForMostSeedsWithARealTraceOfTheModel) {
     }
     ASSERT_TRUE(run_log.end);
     EXPECT_EQ(run_log.end->verdict, "fail");
+    EXPECT_EQ(run_log.end->cause, cause);
   }
   EXPECT_GE(failures, 20) << GetParam() << " failed for only " << failures << " of 25 seeds";
 }
@@ -379,21 +398,17 @@ TEST_F(TesterProgram, SetUpErrorsEndWithStatusTwoAndAClearMessage) {
         "/nonexistent/machine"},
        "tester: error: cannot start the implementation '/nonexistent/machine': No such file or "
        "directory"},
-      {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
-        "/bin/sh", "-c", "echo Delta; read coin; exit 3"},
-       "at step 3: it exited with status 3"},
-      {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
-        "/bin/sh", "-c", "echo Delta; read coin; kill -9 $$"},
-       ": it was killed by signal 9"},
       {{"--primer", kTestData + "odd_primer.sh", "-s", "1", "-t", "60000", "-i", "SHIL", "-o",
         "LIQ,CHOC", "--", kMachines + "drinks-machine"},
        "tester: error: unexpected answer from primer to C_IOKIND: \"A_EOT_YES\""},
       {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "-d", "!!",
         "--", kMachines + "drinks-machine"},
        "tester: error: primer reported an error: A_ERROR could not parse delta-event: \"!!\""},
-      {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "--",
-        "/bin/sh", "-c", "echo Delta; read coin; printf 'LIQ\\tsuspension=1\\n'"},
-       "cannot check the implementation's output \"LIQ\\tsuspension=1\""},
+      // A primer that never answers: the wait for it has a limit of one's choice.
+      {{"--primer", kTestData + "silent_primer.sh", "--primer-timeout", "1", "-s", "1", "-i",
+        "SHIL", "-o", "LIQ,CHOC", "--", kMachines + "drinks-machine"},
+       "tester: error: primer did not answer C_IOKIND within 1 s; a large model may need longer "
+       "(see --primer-timeout)"},
       {{"--primer", kPrimer, "-s", "1", "-o", "LIQ,CHOC", "--", kMachines + "drinks-machine"},
        "tester: error: give the input gates with -i and the output gates with -o"},
       {{"-n", "many"}, "tester: the number of steps must be a positive integer, not 'many'"},
@@ -402,6 +417,206 @@ TEST_F(TesterProgram, SetUpErrorsEndWithStatusTwoAndAClearMessage) {
     const Result result = run(c.args);
     EXPECT_EQ(result.status, 2) << c.message << "\n" << result.out << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+// Implementations written elsewhere: whatever they do once they run is a
+// verdict on them, with the trace and a cause, and nothing they started
+// outlives the test. After an announced quiescence each of them gets a coin
+// (seed 1 asks for it at step 2) and then misbehaves.
+TEST_F(TesterProgram, HostileImplementationsGetAVerdictWithACause) {
+  const std::string machine = kMachines + "drinks-machine";
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string script;  // run by /bin/sh -c
+    int status;
+    std::string cause;    // the FAIL line's cause; empty for a pass
+    std::string written;  // for a malformed output: the bytes the log must keep
+  } cases[] = {
+      {"quoted output",
+       {},
+       "echo Delta; read c; echo '\"LIQ$\"'; cat",
+       1,
+       "malformed output",
+       "\"LIQ$\""},
+      {"dropped character",
+       {},
+       "echo Delta; read c; echo 'LIQ$'; cat",
+       1,
+       "malformed output",
+       "LIQ$"},
+      {"UTF-8 letter",
+       {},
+       "echo Delta; read c; printf 'LIQ\\303\\251\\n'; cat",
+       1,
+       "malformed output",
+       "LIQ\xC3\xA9"},
+      {"Latin-1 letter",
+       {},
+       "echo Delta; read c; printf 'CAF\\351\\n'; cat",
+       1,
+       "malformed output",
+       "CAF\xE9"},
+      {"stray underscore", {}, "echo Delta; read c; echo LIQ_; cat", 1, "malformed output", "LIQ_"},
+      {"no event", {}, "echo Delta; read c; echo 'LIQ !!'; cat", 1, "malformed output", "LIQ !!"},
+      {"empty line", {}, "echo Delta; read c; echo; cat", 1, "malformed output", ""},
+      {"tab",
+       {},
+       "echo Delta; read c; printf 'LIQ\\tsuspension=1\\n'; cat",
+       1,
+       "malformed output",
+       "LIQ\tsuspension=1"},
+      {"leading =", {}, "echo Delta; read c; echo =LIQ; cat", 1, "malformed output", "=LIQ"},
+      {"crash",
+       {},
+       "echo Delta; read c; ulimit -c 0; kill -SEGV $$",
+       1,
+       "crashed with SIGSEGV",
+       ""},
+      {"exit mid-run", {}, "echo Delta; read c; exit 3", 1, "exited with status 3", ""},
+      {"exit 0 mid-run", {}, "echo Delta; read c; exit 0", 1, "exited with status 0", ""},
+      // Announces endlessly and never reads its input.
+      {"announcement flood",
+       {"-H", "1000"},
+       "while :; do echo Delta; done",
+       1,
+       "did not take its input",
+       ""},
+      // Announces, takes a coin, then says nothing ever again.
+      {"hangs after announcing",
+       {"-H", "1000"},
+       "echo Delta; read c; exec sleep 300",
+       1,
+       "hung",
+       ""},
+      // Takes 1.5 s for its first drink, against a timeout of 1 s: it announces,
+      // so the silence is no quiescence.
+      {"slow once",
+       {},
+       machine + " --seed 1 | { n=0; while IFS= read -r line; do n=$((n+1)); " +
+           "[ $n = 2 ] && sleep 1.5; printf '%s\\n' \"$line\"; done; }",
+       0,
+       "",
+       ""},
+      // Takes 1.5 s before its first line: only announcements count.
+      {"slow to start",
+       {"-q", "announce-only"},
+       "sleep 1.5; exec " + machine + " --seed 1",
+       0,
+       "",
+       ""},
+      // Leaves a child behind: the tester ends it with the implementation.
+      {"leaves a child", {}, "sleep 300 & exec " + machine + " --seed 1", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string log = file(std::string("hostile-") + c.name + ".log");
+    std::vector<std::string> args = {"--primer", kPrimer, "-s",   "1",  "-n",       "8",  "-t",
+                                     "1000",     "-i",    "SHIL", "-o", "LIQ,CHOC", "-l", log};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--", "/bin/sh", "-c", c.script});
+    const Result result = run(args);
+    EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
+    const RunLog run_log = read_log(log);
+    ASSERT_TRUE(run_log.end) << c.name;
+    if (c.status == 0) {
+      EXPECT_NE(result.out.find("PASS after 8 steps"), std::string::npos) << c.name << result.out;
+      continue;
+    }
+    EXPECT_TRUE(std::regex_search(
+        result.out, std::regex("FAIL at step \\d+ \\(" +
+                               std::regex_replace(c.cause, std::regex("[()]"), "\\$&") + "\\): ")))
+        << c.name << "\n"
+        << result.out;
+    EXPECT_NE(result.out.find("Trace (seed 1):\n"), std::string::npos) << c.name;
+    EXPECT_EQ(run_log.end->verdict, "fail") << c.name;
+    EXPECT_EQ(run_log.end->cause, c.cause) << c.name;
+    if (c.cause == "malformed output") {
+      ASSERT_FALSE(run_log.steps.empty());
+      EXPECT_EQ(run_log.steps.back().event, c.written) << c.name;
+      EXPECT_EQ(run_log.steps.back().judgement, Judgement::Malformed) << c.name;
+    }
+  }
+}
+
+// A log keeps the bytes the implementation wrote, so that a replay of the same
+// implementation finds the same run.
+TEST_F(TesterProgram, AReplayOfBytesThatAreNoUtf8FollowsTheLog) {
+  const std::string log = file("latin1.log");
+  const std::vector<std::string> latin1 = {"/bin/sh", "-c",
+                                           "echo Delta; read c; printf 'CAF\\351\\n'; cat"};
+  ASSERT_EQ(run(test_args(1, 8, log, latin1)).status, 1);
+  std::vector<std::string> args = {"--primer", kPrimer, "--replay", log, "--"};
+  args.insert(args.end(), latin1.begin(), latin1.end());
+  const Result replayed = run(args);
+  EXPECT_EQ(replayed.status, 1) << replayed.out << replayed.err;
+  EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
+      << replayed.out;
+}
+
+TEST_F(TesterProgram, AReplaySaysWhenItRunsAnotherPrimer) {
+  const std::string log = file("made.log");
+  ASSERT_EQ(run(test_args(5, 5, log, {kMachines + "drinks-machine"})).status, 0);
+  EXPECT_EQ(read_log(log).primer->path, kPrimer);
+
+  // The same program with one more byte: another file, as another model would be.
+  const std::string other = file("primer-other");
+  {
+    std::ifstream in(kPrimer, std::ios::binary);
+    std::ofstream out(other, std::ios::binary);
+    out << in.rdbuf() << '\n';
+  }
+  chmod(other.c_str(), 0755);
+  const Result same =
+      run({"--primer", kPrimer, "--replay", log, "--", kMachines + "drinks-machine"});
+  EXPECT_EQ(same.status, 0) << same.out << same.err;
+  EXPECT_EQ(same.out.find("another primer"), std::string::npos) << same.out;
+  const Result result =
+      run({"--primer", other, "--replay", log, "--", kMachines + "drinks-machine"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("tester: note: the log was made with another primer or model: " +
+                            kPrimer + " (sha256 "),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("this replay runs " + other), std::string::npos) << result.out;
+}
+
+// Ctrl-C, a CI's timeout or a closed terminal in the middle of a run: the
+// implementation, what it started and primer end with the tester.
+TEST_F(TesterProgram, ATerminationSignalEndsTheRunAndEverythingItStarted) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::string log = file("signal-" + std::to_string(signal_number) + ".log");
+    const std::vector<std::string> words = {
+        kTester,   "--primer",  kPrimer,
+        "-v",      "-s",        "1",
+        "-n",      "100000000", "-i",
+        "SHIL",    "-o",        "LIQ,CHOC",
+        "-l",      log,         "--",
+        "/bin/sh", "-c",        "sleep 300 & exec " + kMachines + "drinks-machine"};
+    process::SpawnOptions options;
+    options.in = process::Redirect::null();
+    options.out = process::Redirect::pipe();
+    int status = 0;
+    {
+      process::Child tester(words, options);
+      process::LineReader reader(tester.output());
+      std::string_view line;
+      // Under way once the first steps are printed.
+      for (int lines = 0; lines < 10 && reader.read_line(line, 60000) == process::ReadResult::Line;)
+        lines += line.find("  input  ") != std::string_view::npos;
+      kill(tester.pid(), signal_number);
+      while (reader.read_line(line, 60000) == process::ReadResult::Line) {
+      }
+      status = tester.stop(60000);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal_number)
+        << process::describe_wait_status(status);
+    expect_nothing_left(words);
+    const RunLog run_log = read_log(log);
+    ASSERT_TRUE(run_log.end);
+    EXPECT_EQ(run_log.end->verdict, "interrupted");
+    EXPECT_EQ(run_log.end->cause, "interrupted by " + process::signal_name(signal_number));
+    EXPECT_EQ(run_log.end->steps, static_cast<std::int64_t>(run_log.steps.size()));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,16 +23,16 @@ class ScriptedPrimer : public LineLink {
     return *this;
   }
 
-  bool write_line(std::string_view line) override {
+  WriteStatus write_line(std::string_view line, int) override {
     sent.emplace_back(line);
     if (script_.empty()) {
       ADD_FAILURE() << "command after the end of the script: " << line;
-      return true;
+      return WriteStatus::Done;
     }
     EXPECT_EQ(script_.front().first, line) << "command " << sent.size();
     for (std::string& answer : script_.front().second) answers_.push_back(std::move(answer));
     script_.pop_front();
-    return true;
+    return WriteStatus::Done;
   }
 
   ReadStatus read_line(std::string& line, int) override {
@@ -41,7 +42,8 @@ class ScriptedPrimer : public LineLink {
     return ReadStatus::Line;
   }
 
-  std::string describe_end() override { return "exited with status 0"; }
+  std::size_t unread_input() override { return 0; }
+  std::optional<int> wait_for_end(int) override { return 0; }  // exited with status 0
 
   /// True when every scripted command has been sent.
   bool finished() const { return script_.empty(); }
@@ -56,34 +58,49 @@ class ScriptedPrimer : public LineLink {
 /// Plays the implementation: `waiting` holds the lines it has written and the
 /// tester not yet read; each input it takes appends its next scripted reaction.
 /// With nothing waiting a read times out at once (or finds the output closed).
+/// `unread_reads` makes the input look unread for that many reads after each
+/// input, while the lines in `before_reading` come first.
 class FakeImplementation : public LineLink {
  public:
-  bool write_line(std::string_view line) override {
-    if (stopped_reading) return false;
+  WriteStatus write_line(std::string_view line, int) override {
+    if (write_status != WriteStatus::Done) return write_status;
     received.emplace_back(line);
+    unread_left = unread_reads;
     if (!reactions.empty()) {
       for (std::string& output : reactions.front()) waiting.push_back(std::move(output));
       reactions.pop_front();
     }
-    return true;
+    return WriteStatus::Done;
   }
 
   ReadStatus read_line(std::string& line, int timeout_ms) override {
     read_timeouts.push_back(timeout_ms);
+    if (unread_left > 0) {
+      --unread_left;
+      if (before_reading.empty()) return ReadStatus::Timeout;
+      line = before_reading.front();
+      before_reading.pop_front();
+      return ReadStatus::Line;
+    }
     if (waiting.empty()) return output_closed ? ReadStatus::Closed : ReadStatus::Timeout;
     line = waiting.front();
     waiting.pop_front();
     return ReadStatus::Line;
   }
 
-  std::string describe_end() override { return "exited with status 3"; }
+  std::size_t unread_input() override { return unread_left > 0 ? 1 : 0; }
+  std::optional<int> wait_for_end(int) override { return end_status; }
 
   std::deque<std::string> waiting;
   std::deque<std::vector<std::string>> reactions;
+  std::deque<std::string> before_reading;
   std::vector<std::string> received;
   std::vector<int> read_timeouts;
   bool output_closed = false;
-  bool stopped_reading = false;
+  WriteStatus write_status = WriteStatus::Done;
+  int unread_reads = 0;
+  int unread_left = 0;
+  std::optional<int> end_status = 3 << 8;  // exited with status 3
 };
 
 }  // namespace tester

@@ -1,5 +1,6 @@
 // tester: runs an on-line test of an implementation against primer and prints
-// the verdict. Exit status 0 pass, 1 fail, 2 error of the test set-up.
+// the verdict. Exit status 0 pass, 1 fail, 2 error of the test set-up, 128 + N
+// when signal N (SIGINT, SIGTERM, SIGHUP) ended the test.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -7,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -16,9 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "tester/child_process.h"
+#include "process/process.h"
+#include "tester/fingerprint.h"
 #include "tester/options.h"
 #include "tester/primer_client.h"
+#include "tester/process_link.h"
 #include "tester/report.h"
 #include "tester/run_log.h"
 #include "tester/test_loop.h"
@@ -30,6 +34,62 @@ namespace {
 constexpr int kExitPass = 0;
 constexpr int kExitFail = 1;
 constexpr int kExitError = 2;
+
+// How long primer and the implementation may take to end once their input has
+// ended, before they are stopped.
+constexpr int kPrimerGraceMs = 5000;
+constexpr int kImplementationGraceMs = 1000;
+
+// What a termination signal's handler needs: the log to end, and the step
+// reached. Only these, set as the run goes, are read there.
+std::atomic<int> g_log_fd{-1};
+std::atomic<std::int64_t> g_steps_done{0};
+
+// Appends the decimal digits of the number; async-signal-safe.
+void append_number(char*& out, std::int64_t number) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0 && count < 24);
+  while (count > 0) *out++ = digits[--count];
+}
+
+void append_text(char*& out, const char* text) {
+  while (*text) *out++ = *text++;
+}
+
+// Runs in the handler of a termination signal once primer and the
+// implementation have been stopped: ends the log and says what happened.
+void last_words(int signal_number) {
+  const char* name = signal_number == SIGINT    ? "SIGINT"
+                     : signal_number == SIGTERM ? "SIGTERM"
+                                                : "SIGHUP";
+  char line[256];
+  char* out = line;
+  append_text(out, "{\"record\":\"end\",\"verdict\":\"interrupted\",\"cause\":\"interrupted by ");
+  append_text(out, name);
+  append_text(out, "\",\"steps\":");
+  append_number(out, g_steps_done.load());
+  append_text(out, ",\"message\":\"the tester was interrupted by ");
+  append_text(out, name);
+  append_text(out, "\"}\n");
+  const int log = g_log_fd.load();
+  if (log >= 0) {
+    [[maybe_unused]] const ssize_t ignored = write(log, line, static_cast<std::size_t>(out - line));
+  }
+  out = line;
+  append_text(out, "tester: interrupted by ");
+  append_text(out, name);
+  append_text(out, "; the implementation and primer were stopped\n");
+  [[maybe_unused]] const ssize_t ignored =
+      write(STDERR_FILENO, line, static_cast<std::size_t>(out - line));
+}
+
+std::string short_digest(const std::string& sha256) {
+  return sha256.empty() ? "unreadable" : "sha256 " + sha256.substr(0, 16);
+}
 
 // Seeds from the clock are never 0: primer would take 0 as "choose one
 // yourself" and the run could not be repeated.
@@ -89,6 +149,7 @@ RunSettings make_settings(const std::string& program, const TesterOptions& optio
     settings.stop_at_eot = options.stop_at_eot;
   }
   if (options.timeout_ms) settings.timeout_ms = *options.timeout_ms;
+  if (options.hang_timeout_ms) settings.hang_timeout_ms = *options.hang_timeout_ms;
   if (options.mode) settings.mode = *options.mode;
   settings.primer = options.primer ? *options.primer : default_primer(program);
   settings.implementation = options.implementation;
@@ -132,6 +193,7 @@ class Session {
   Session(std::string program, const TesterOptions& options)
       : program_(std::move(program)), options_(options) {}
   ~Session() {
+    g_log_fd = -1;
     if (error_fd_ >= 0) close(error_fd_);
   }
 
@@ -147,6 +209,7 @@ class Session {
   void note_step(const StepRecord& step) {
     steps_done_ = step.step;
     if (log_) log_->write(step_to_json(step));
+    g_steps_done = step.step;
     if (options_.verbose) std::cout << format_step(step) << std::endl;
   }
 
@@ -155,13 +218,26 @@ class Session {
     if (options_.verbose) std::cout << "        primer: " << line << std::endl;
   }
 
+  // On a replay: whether this run's primer is not the one that made the log,
+  // and if so a sentence saying so.
+  std::string other_primer_note(const std::optional<RunLog>& replayed) const {
+    if (!replayed || !replayed->primer || replayed->primer->sha256 == primer_identity_.sha256)
+      return "";
+    return "the log was made with another primer or model: " + replayed->primer->path + " (" +
+           short_digest(replayed->primer->sha256) + "), this replay runs " + primer_identity_.path +
+           " (" + short_digest(primer_identity_.sha256) + ")";
+  }
+
   int test() {
     std::optional<RunLog> replayed;
     settings_ = make_settings(program_, options_, replayed);
+    primer_identity_ = identify_primer(settings_.primer);
     std::cout << "tester: seed " << settings_.seed << std::endl;
     if (replayed) {
       std::cout << "tester: replaying " << replayed->steps.size() << " steps of "
                 << *options_.replay << std::endl;
+      other_primer_ = other_primer_note(replayed);
+      if (!other_primer_.empty()) std::cout << "tester: note: " << other_primer_ << std::endl;
     }
     if (options_.verbose) {
       std::cout << "tester: primer: " << shell_command(settings_.primer_command()) << "\n"
@@ -170,22 +246,35 @@ class Session {
     }
     if (options_.log) {
       log_ = std::make_unique<RunLogWriter>(*options_.log);
-      log_->write(settings_to_json(settings_));
+      log_->write(settings_to_json(settings_, primer_identity_));
+      g_log_fd = log_->fd();
     }
 
     error_fd_ = make_error_file();
-    primer_ = std::make_unique<ChildProcess>(settings_.primer_command(), "primer",
-                                             SpawnOptions{false, error_fd_});
-    implementation_ = std::make_unique<ChildProcess>(settings_.implementation, "the implementation",
-                                                     SpawnOptions{true, -1});
-    PrimerClient client(*primer_, [this](const std::string& line) { note_primer_line(line); });
+    primer_ = std::make_unique<ProcessLink>(settings_.primer_command(), "primer", false, error_fd_);
+    implementation_ =
+        std::make_unique<ProcessLink>(settings_.implementation, "the implementation", true, -1);
+    const int answer_timeout_ms =
+        options_.primer_timeout_s
+            ? (*options_.primer_timeout_s == 0 ? -1 : *options_.primer_timeout_s * 1000)
+            : PrimerClient::kDefaultAnswerTimeoutMs;
+    PrimerClient client(
+        *primer_, [this](const std::string& line) { note_primer_line(line); }, answer_timeout_ms);
     OnlineTest online(settings_, client, *implementation_,
                       [this](const StepRecord& step) { note_step(step); });
-    const RunOutcome outcome = replayed ? online.replay(replayed->steps) : online.run();
+    RunOutcome outcome;
+    try {
+      outcome = replayed ? online.replay(replayed->steps) : online.run();
+    } catch (const SetupError& error) {
+      // A logged input that this primer does not allow: most likely not the
+      // same primer, or not the same model.
+      if (other_primer_.empty()) throw;
+      throw SetupError(std::string(error.what()) + "; " + other_primer_);
+    }
 
+    implementation_->stop(kImplementationGraceMs);
     client.quit();
-    primer_->finish(5000);
-    implementation_->finish(2000);
+    primer_->stop(kPrimerGraceMs);
 
     print_outcome(std::cout, outcome, settings_);
     if (replayed) {
@@ -198,6 +287,7 @@ class Session {
           std::cout << "  it ended after " << outcome.trace.size() << " of the "
                     << replayed->steps.size() << " logged steps\n";
         }
+        if (!other_primer_.empty()) std::cout << "  " << other_primer_ << "\n";
       }
     }
     if (!outcome.passed) {
@@ -213,8 +303,9 @@ class Session {
     }
     std::cout.flush();
     if (log_) {
-      log_->write(end_to_json(
-          {outcome.passed ? "pass" : "fail", steps_done_, outcome.failure, outcome.allowed}));
+      log_->write(end_to_json({outcome.passed ? "pass" : "fail", outcome.cause, steps_done_,
+                               outcome.passed ? "" : outcome.failure, outcome.allowed}));
+      g_log_fd = -1;
     }
     return outcome.passed ? kExitPass : kExitFail;
   }
@@ -223,13 +314,13 @@ class Session {
     std::cout.flush();
     std::cerr << "tester: error: " << message << "\n";
     // Both programs get the end of their input and a moment to end on their own.
-    if (implementation_) implementation_->finish(1000);
+    if (implementation_) implementation_->stop(kImplementationGraceMs);
     if (primer_) {
-      const int status = primer_->finish(2000);
+      const int status = primer_->stop(kPrimerGraceMs);
       if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && error_fd_ >= 0) {
         const std::vector<std::string> lines = last_lines(error_fd_, 5);
         if (!lines.empty()) {
-          std::cerr << "tester: primer " << describe_wait_status(status)
+          std::cerr << "tester: primer " << process::describe_wait_status(status)
                     << "; its last error lines:\n";
           for (const std::string& line : lines) std::cerr << "  " << line << "\n";
         }
@@ -237,10 +328,11 @@ class Session {
     }
     if (log_) {
       try {
-        log_->write(end_to_json({"error", steps_done_, message, {}}));
+        log_->write(end_to_json({"error", "", steps_done_, message, {}}));
       } catch (const SetupError&) {
         // The log is what failed; the message above says so already.
       }
+      g_log_fd = -1;
     }
     return kExitError;
   }
@@ -248,11 +340,13 @@ class Session {
   std::string program_;
   const TesterOptions& options_;
   RunSettings settings_;
+  PrimerIdentity primer_identity_;
+  std::string other_primer_;  // on a replay with another primer: a sentence saying so
   std::unique_ptr<RunLogWriter> log_;
   int error_fd_ = -1;
   // The implementation is declared after primer so that it is stopped first.
-  std::unique_ptr<ChildProcess> primer_;
-  std::unique_ptr<ChildProcess> implementation_;
+  std::unique_ptr<ProcessLink> primer_;
+  std::unique_ptr<ProcessLink> implementation_;
   std::int64_t steps_done_ = 0;
 };
 
@@ -263,6 +357,10 @@ int main(int argc, char** argv) {
   // A child that stops reading must not end the tester: writes then fail with
   // EPIPE, and the tester reports it.
   signal(SIGPIPE, SIG_IGN);
+  // Ctrl-C, a CI's timeout or a closed terminal end the test and everything it
+  // started: the implementation runs in a process group of its own, which no
+  // terminal signal reaches.
+  process::stop_children_on_termination(tester::last_words);
   const std::string program = argc > 0 && argv[0][0] != '\0' ? argv[0] : "tester";
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 

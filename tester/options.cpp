@@ -31,7 +31,7 @@ struct OptionSpec {
 
 // The single list of options: parsing, the usage text and the replay check all
 // come from it.
-const std::array<OptionSpec, 14> kOptions = {{
+const std::array<OptionSpec, 16> kOptions = {{
     {'p', "primer", "PROGRAM",
      "the primer program (default: primer beside the tester, else on PATH)",
      [](TesterOptions& o, std::string_view v, std::string*) {
@@ -111,14 +111,45 @@ const std::array<OptionSpec, 14> kOptions = {{
        return true;
      },
      nullptr},
+    {'H', "hang-timeout", "MS",
+     "how long the implementation may take to read an input, or to write its next line "
+     "where silence is no quiescence, before it fails as hung (default 60000)",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       const auto timeout = parse_integer(v, 1, 24 * 3600 * 1000);
+       if (!timeout) {
+         *error = "the hang timeout must be a number of milliseconds from 1 to 86400000, not '" +
+                  std::string(v) + "'";
+         return false;
+       }
+       o.hang_timeout_ms = static_cast<int>(*timeout);
+       return true;
+     },
+     nullptr},
     {'q', "quiescence", "MODE",
      "announce (default): give an input only once the implementation is known to be "
-     "quiescent; timeout: give inputs at once, see quiescence by the timeout only",
+     "quiescent, by its announcement or, until it first announces, by the timeout; "
+     "announce-only: only announcements count; timeout: give inputs at once, see quiescence "
+     "by the timeout only",
      [](TesterOptions& o, std::string_view v, std::string* error) {
        o.mode = mode_from_name(v);
-       if (!o.mode)
-         *error = "unknown quiescence mode '" + std::string(v) + "': use announce or timeout";
+       if (!o.mode) {
+         *error = "unknown quiescence mode '" + std::string(v) +
+                  "': use announce, announce-only or timeout";
+       }
        return o.mode.has_value();
+     },
+     nullptr},
+    {'W', "primer-timeout", "S",
+     "seconds to wait for each answer of primer; 0 waits without limit (default 600)",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       const auto timeout = parse_integer(v, 0, 24 * 3600);
+       if (!timeout) {
+         *error = "the primer timeout must be a number of seconds from 0 to 86400, not '" +
+                  std::string(v) + "'";
+         return false;
+       }
+       o.primer_timeout_s = static_cast<int>(*timeout);
+       return true;
      },
      nullptr},
     {'e', "stop-at-eot", "", "pass as soon as primer says the test may end",
@@ -236,7 +267,9 @@ std::string usage_text(std::string_view program) {
                      "Tests the implementation on-line against primer's specification. The\n"
                      "implementation is started directly, without a shell, with the given\n"
                      "arguments; it reads one input event per line and writes one output event\n"
-                     "per line. Exit status: 0 pass, 1 fail, 2 error of the test set-up.\n"
+                     "per line. Exit status: 0 pass, 1 fail (whatever the implementation did:\n"
+                     "an output or quiescence not allowed, a malformed line, a crash, an exit,\n"
+                     "a hang), 2 error of the test set-up, 128 + N when ended by signal N.\n"
                      "\n"
                      "options:\n";
   constexpr std::size_t kHelpColumn = 27;

@@ -22,7 +22,9 @@ struct TesterOptions {
   std::optional<std::int64_t> steps;
   std::optional<std::int32_t> seed;
   std::optional<int> timeout_ms;
+  std::optional<int> hang_timeout_ms;
   std::optional<QuiescenceMode> mode;
+  std::optional<int> primer_timeout_s;  // 0: no limit
   bool stop_at_eot = false;
   std::optional<std::string> log;
   std::optional<std::string> replay;

@@ -10,13 +10,33 @@ namespace {
 
 TEST(TesterOptions, ReadsEveryOptionInShortAndLongForm) {
   std::string error;
-  const auto options =
-      parse_options({"-p",      "/bin/primer", "-i",         "SHIL",    "--outputs=LIQ,CHOC",
-                     "-d",      "quiet",       "--strategy", "traces",  "-n",
-                     "40",      "--seed=-7",   "-t",         "250",     "-q",
-                     "timeout", "-e",          "--log",      "run.log", "-v",
-                     "--",      "./machine",   "-x"},
-                    &error);
+  const auto options = parse_options({"-p",
+                                      "/bin/primer",
+                                      "-i",
+                                      "SHIL",
+                                      "--outputs=LIQ,CHOC",
+                                      "-d",
+                                      "quiet",
+                                      "--strategy",
+                                      "traces",
+                                      "-n",
+                                      "40",
+                                      "--seed=-7",
+                                      "-t",
+                                      "250",
+                                      "-q",
+                                      "timeout",
+                                      "-e",
+                                      "--log",
+                                      "run.log",
+                                      "-v",
+                                      "-H",
+                                      "5000",
+                                      "--primer-timeout=0",
+                                      "--",
+                                      "./machine",
+                                      "-x"},
+                                     &error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->primer, "/bin/primer");
   EXPECT_EQ(options->inputs, "SHIL");
@@ -27,6 +47,8 @@ TEST(TesterOptions, ReadsEveryOptionInShortAndLongForm) {
   EXPECT_EQ(options->seed, -7);
   EXPECT_EQ(options->timeout_ms, 250);
   EXPECT_EQ(options->mode, QuiescenceMode::Timeout);
+  EXPECT_EQ(options->hang_timeout_ms, 5000);
+  EXPECT_EQ(options->primer_timeout_s, 0);
   EXPECT_TRUE(options->stop_at_eot);
   EXPECT_EQ(options->log, "run.log");
   EXPECT_TRUE(options->verbose);
@@ -66,7 +88,10 @@ TEST(TesterOptions, RefusesBadOptionsWithAMessage) {
       {{"-s", "0"}, "the seed must be a non-zero 32-bit integer, not '0'"},
       {{"-s", "2147483648"}, "the seed must be a non-zero 32-bit integer, not '2147483648'"},
       {{"-t", "-5"}, "the timeout must be a number of milliseconds from 1 to 86400000, not '-5'"},
-      {{"-q", "guess"}, "unknown quiescence mode 'guess': use announce or timeout"},
+      {{"-q", "guess"}, "unknown quiescence mode 'guess': use announce, announce-only or timeout"},
+      {{"-H", "0"},
+       "the hang timeout must be a number of milliseconds from 1 to 86400000, not '0'"},
+      {{"-W", "-1"}, "the primer timeout must be a number of seconds from 0 to 86400, not '-1'"},
       {{"-S", "sim"}, "the strategy sim cannot drive a test: use ioco or traces"},
       {{"-S", "IOCO"}, "unknown strategy 'IOCO': use ioco or traces"},
       {{"-d", ""}, "the suspension event may not be empty"},
@@ -75,6 +100,18 @@ TEST(TesterOptions, RefusesBadOptionsWithAMessage) {
     std::string error;
     EXPECT_FALSE(parse_options(c.args, &error)) << c.message;
     EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(TesterOptions, ReadsEveryQuiescenceMode) {
+  for (const auto& [name, mode] : {std::pair{"announce", QuiescenceMode::Announce},
+                                   std::pair{"announce-only", QuiescenceMode::AnnounceOnly},
+                                   std::pair{"timeout", QuiescenceMode::Timeout}}) {
+    std::string error;
+    const auto options = parse_options({"-q", name}, &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->mode, mode) << name;
+    EXPECT_EQ(mode_name(mode), name);
   }
 }
 

@@ -7,14 +7,28 @@
 namespace tester {
 namespace {
 
-// primer reads a line into a buffer of 1024 bytes: at most 1023 characters,
-// the line end included.
-constexpr std::size_t kMaxCommandLength = 1022;
+constexpr std::string_view kCheckOutput = "C_OUTPUT";
+constexpr std::string_view kEventKey = "event";
 
 // The name of primer's single output channel, on which quiescence is observed.
 constexpr std::string_view kOutputChannel = "out";
 
+std::string limit_text() {
+  return "a command line may hold at most " + std::to_string(kMaxCommandLength) +
+         " characters before its line end";
+}
+
+std::string timeout_text(int milliseconds) {
+  return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s"
+                                  : std::to_string(milliseconds) + " ms";
+}
+
 }  // namespace
+
+std::size_t max_output_event_length() {
+  // The command word, a tab, the key and its '='.
+  return kMaxCommandLength - kCheckOutput.size() - 1 - kEventKey.size() - 1;
+}
 
 std::string format_command(std::string_view word,
                            const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -42,36 +56,44 @@ std::string format_command(std::string_view word,
   }
   if (line.size() > kMaxCommandLength) {
     throw SetupError("cannot pass the command " + quote(line.substr(0, 60)) +
-                     "... to primer: it is " + std::to_string(line.size()) +
-                     " characters long, primer reads at most " + std::to_string(kMaxCommandLength) +
-                     " per line");
+                     "... to primer: it is " + std::to_string(line.size()) + " characters long; " +
+                     limit_text());
   }
   return line;
 }
 
-PrimerClient::PrimerClient(LineLink& link, std::function<void(const std::string&)> note)
-    : link_(link), note_(std::move(note)) {}
+PrimerClient::PrimerClient(LineLink& link, std::function<void(const std::string&)> note,
+                           int answer_timeout_ms)
+    : link_(link), note_(std::move(note)), answer_timeout_ms_(answer_timeout_ms) {}
 
 void PrimerClient::send(const std::string& command) {
-  if (!link_.write_line(command)) {
-    throw SetupError("primer no longer reads its commands: it " + link_.describe_end());
+  switch (link_.write_line(command, answer_timeout_ms_)) {
+    case WriteStatus::Done:
+      return;
+    case WriteStatus::Timeout:
+      throw SetupError("primer did not read the command " + quote(command) + " within " +
+                       timeout_text(answer_timeout_ms_) + " (see --primer-timeout)");
+    case WriteStatus::Closed:
+      break;
   }
+  throw SetupError("primer no longer reads its commands: it " + describe_end(link_));
 }
 
 void PrimerClient::unexpected(std::string_view command, const std::string& line) {
   throw SetupError("unexpected answer from primer to " + std::string(command) + ": " + quote(line));
 }
 
-PrimerLine PrimerClient::next_answer(std::string_view command) {
+PrimerLine PrimerClient::next_answer(std::string_view command, bool error_is_answer) {
   for (;;) {
     std::string line;
-    switch (link_.read_line(line, kAnswerTimeoutMs)) {
+    switch (link_.read_line(line, answer_timeout_ms_)) {
       case ReadStatus::Closed:
         throw SetupError("primer ended without answering " + std::string(command) + ": it " +
-                         link_.describe_end());
+                         describe_end(link_));
       case ReadStatus::Timeout:
         throw SetupError("primer did not answer " + std::string(command) + " within " +
-                         std::to_string(kAnswerTimeoutMs / 1000) + " seconds");
+                         timeout_text(answer_timeout_ms_) +
+                         "; a large model may need longer (see --primer-timeout)");
       case ReadStatus::Line:
         break;
     }
@@ -81,6 +103,7 @@ PrimerLine PrimerClient::next_answer(std::string_view command) {
       case LineKind::Answer:
         return parsed;
       case LineKind::Error:
+        if (error_is_answer) return parsed;
         throw SetupError("primer reported an error: " + parsed.text.substr(parsed.stray.size()) +
                          " (while the tester waited for the answer to " + std::string(command) +
                          ")");
@@ -124,13 +147,19 @@ bool PrimerClient::apply_input(const std::string& event) {
   unexpected(kCommand, answer.text);
 }
 
-bool PrimerClient::check_output(const std::string& event) {
-  constexpr std::string_view kCommand = "C_OUTPUT";
-  send(format_command(kCommand, {{"event", event}}));
-  const PrimerLine answer = next_answer(kCommand);
-  if (answer.tag == "A_OUTPUT_OK") return true;
-  if (answer.tag == "A_OUTPUT_ERROR") return false;
-  unexpected(kCommand, answer.text);
+OutputJudgement PrimerClient::check_output(const std::string& event) {
+  send(format_command(kCheckOutput, {{std::string(kEventKey), event}}));
+  // The only error primer can give for an event alone: the text is no event.
+  const PrimerLine answer = next_answer(kCheckOutput, true);
+  if (answer.tag == "A_OUTPUT_OK") return OutputJudgement::Allowed;
+  if (answer.tag == "A_OUTPUT_ERROR") return OutputJudgement::NotAllowed;
+  if (answer.kind == LineKind::Error && answer.message.rfind("ParseErrorEvent: ", 0) == 0)
+    return OutputJudgement::NotAnEvent;
+  if (answer.kind == LineKind::Error) {
+    throw SetupError("primer reported an error: " + answer.text.substr(answer.stray.size()) +
+                     " (while the tester waited for the answer to C_OUTPUT)");
+  }
+  unexpected(kCheckOutput, answer.text);
 }
 
 bool PrimerClient::check_quiescence() {

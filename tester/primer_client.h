@@ -2,6 +2,7 @@
 // primer, each returning the answer in plain form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,17 +35,34 @@ struct Superstate {
   friend bool operator==(const Superstate&, const Superstate&) = default;
 };
 
+/// The longest command line the tester sends, not counting its line end: primer
+/// reads at most 1023 bytes at a time, the line end included.
+constexpr std::size_t kMaxCommandLength = 1022;
+
+/// The longest event text that a C_OUTPUT command can carry.
+std::size_t max_output_event_length();
+
 /// Builds one command line from a command word and its fields. Throws SetupError
 /// when a value cannot be carried unchanged: primer splits fields at tabs and
-/// lines at line ends, skips "=" right after a key, and reads at most 1023
-/// characters per line.
+/// lines at line ends, skips "=" right after a key, and the line may not be
+/// longer than kMaxCommandLength.
 std::string format_command(std::string_view word,
                            const std::vector<std::pair<std::string, std::string>>& fields);
+
+/// primer's judgement of an observed output.
+enum class OutputJudgement {
+  Allowed,     // the specification allows it here
+  NotAllowed,  // it is an event, but not one allowed here
+  NotAnEvent,  // primer cannot read the text as an event
+};
 
 class PrimerClient {
  public:
   /// Lines that are no answer (warnings, debug lines, other text) go to `note`.
-  PrimerClient(LineLink& link, std::function<void(const std::string&)> note);
+  /// Each answer is awaited at most answer_timeout_ms milliseconds (-1 without
+  /// limit).
+  PrimerClient(LineLink& link, std::function<void(const std::string&)> note,
+               int answer_timeout_ms = kDefaultAnswerTimeoutMs);
 
   /// C_IOKIND: whether the next step should give an input or observe an output.
   Direction ask_direction();
@@ -53,8 +71,8 @@ class PrimerClient {
   std::optional<std::string> propose_input();
   /// C_INPUT: applies the input; false when the specification does not allow it.
   bool apply_input(const std::string& event);
-  /// C_OUTPUT with the observed output's text; false when it is not allowed.
-  bool check_output(const std::string& event);
+  /// C_OUTPUT with the observed output's text.
+  OutputJudgement check_output(const std::string& event);
   /// C_OUTPUT for observed quiescence on the output channel; false when it is
   /// not allowed.
   bool check_quiescence();
@@ -67,19 +85,21 @@ class PrimerClient {
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
 
-  /// How long to wait for an answer before giving up on primer.
-  static constexpr int kAnswerTimeoutMs = 60000;
+  /// How long to wait for an answer by default: long enough for the first
+  /// expansion of a large model.
+  static constexpr int kDefaultAnswerTimeoutMs = 600 * 1000;
 
  private:
   void send(const std::string& command);
   // The next answer line, passing diagnostic and other lines to the note sink.
-  // An A_ERROR line, the end of primer's output or a long silence is a
-  // SetupError that names `command`.
-  PrimerLine next_answer(std::string_view command);
+  // The end of primer's output or a long silence is a SetupError that names
+  // `command`; so is an A_ERROR line unless `error_is_answer`.
+  PrimerLine next_answer(std::string_view command, bool error_is_answer = false);
   [[noreturn]] void unexpected(std::string_view command, const std::string& line);
 
   LineLink& link_;
   std::function<void(const std::string&)> note_;
+  int answer_timeout_ms_;
 };
 
 }  // namespace tester

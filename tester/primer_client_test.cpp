@@ -39,12 +39,45 @@ TEST_F(PrimerClientTest, PassesEventTextsUnchangedAndReadsTheVerdicts) {
       .on("C_OUTPUT\tchannel=out\tsuspension=1", {"A_OUTPUT_ERROR"});
   EXPECT_TRUE(client.apply_input("SHIL"));
   EXPECT_FALSE(client.apply_input("LIQ"));
-  EXPECT_TRUE(client.check_output(" b ! \"x\""));
-  EXPECT_FALSE(client.check_output("CHOC"));
+  EXPECT_EQ(client.check_output(" b ! \"x\""), OutputJudgement::Allowed);
+  EXPECT_EQ(client.check_output("CHOC"), OutputJudgement::NotAllowed);
   EXPECT_TRUE(client.check_quiescence());
   EXPECT_FALSE(client.check_quiescence());
   EXPECT_TRUE(primer.finished());
   EXPECT_EQ(notes, std::vector<std::string>{"\"\""});
+}
+
+TEST_F(PrimerClientTest, AnOutputPrimerCannotReadIsNoEvent) {
+  primer.on("C_OUTPUT\tevent=LIQ !!", {"A_ERROR ParseErrorEvent: LIQ !!"})
+      .on("C_OUTPUT\tevent=LIQ", {"A_ERROR Inconsistency: something else"});
+  EXPECT_EQ(client.check_output("LIQ !!"), OutputJudgement::NotAnEvent);
+  // Any other error is primer's, not the implementation's.
+  try {
+    client.check_output("LIQ");
+    ADD_FAILURE() << "no error";
+  } catch (const SetupError& error) {
+    EXPECT_NE(std::string(error.what()).find("primer reported an error: A_ERROR Inconsistency"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST(PrimerClientTimeout, SaysHowLongItWaitedAndWhereToChangeIt) {
+  // A primer that takes the command and never answers.
+  struct SilentLink : ScriptedPrimer {
+    ReadStatus read_line(std::string&, int) override { return ReadStatus::Timeout; }
+  } link;
+  link.on("C_IOKIND", {});
+  PrimerClient client(
+      link, [](const std::string&) {}, 2000);
+  try {
+    client.ask_direction();
+    ADD_FAILURE() << "no error";
+  } catch (const SetupError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "primer did not answer C_IOKIND within 2 s; a large model may need longer (see "
+              "--primer-timeout)");
+  }
 }
 
 TEST_F(PrimerClientTest, ReadsBlocksAndStateAnswers) {
@@ -119,7 +152,11 @@ TEST(PrimerCommand, JoinsFieldsWithTabs) {
             "C_OUTPUT\tchannel=out\tsuspension=1");
   EXPECT_EQ(format_command("C_INPUT", {{"event", "a ! f( x = y )"}}),
             "C_INPUT\tevent=a ! f( x = y )");
-  EXPECT_EQ(format_command("C_INPUT", {{"event", std::string(1022 - 14, 'x')}}).size(), 1022u);
+  EXPECT_EQ(format_command("C_INPUT", {{"event", std::string(kMaxCommandLength - 14, 'x')}}).size(),
+            kMaxCommandLength);
+  EXPECT_EQ(
+      format_command("C_OUTPUT", {{"event", std::string(max_output_event_length(), 'x')}}).size(),
+      kMaxCommandLength);
 }
 
 // Text that primer would read otherwise than written is never sent: a tab would
@@ -135,7 +172,9 @@ TEST(PrimerCommand, RefusesTextPrimerWouldReadOtherwise) {
       {std::string("LI\0Q", 4), "NUL"},
       {"", "empty"},
       {"=LIQ", "'='"},
-      {std::string(1008, 'x'), "1023 characters long"},
+      {std::string(kMaxCommandLength - 14, 'x'),
+       "1023 characters long; a command line may hold at most 1022 characters before its line "
+       "end"},
   };
   for (const auto& c : cases) {
     try {
@@ -148,6 +187,7 @@ TEST(PrimerCommand, RefusesTextPrimerWouldReadOtherwise) {
 }
 
 TEST_F(PrimerClientTest, SendsNothingForARefusedText) {
+  // The test loop never offers such a text; should it, nothing is sent.
   EXPECT_THROW(client.check_output("LIQ\tsuspension=1"), SetupError);
   EXPECT_TRUE(primer.sent.empty());
 }

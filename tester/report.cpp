@@ -2,19 +2,24 @@
 
 #include <cstdio>
 
+#include "tester/text.h"
+
 namespace tester {
 
 std::string format_step(const StepRecord& step) {
   char head[64];
   std::snprintf(head, sizeof head, "%6lld  %-10s  ", static_cast<long long>(step.step),
                 std::string(kind_name(step.kind)).c_str());
-  std::string line = head + step.event;
+  // A malformed output is shown with escapes: it may hold any bytes.
+  std::string line =
+      head + (step.judgement == Judgement::Malformed ? quote(step.event) : step.event);
   if (step.kind == StepKind::Quiescence) {
     line += step.source == QuiescenceSource::Timeout ? "  (nothing within the timeout)"
                                                      : "  (announced)";
     if (step.judgement == Judgement::Unchecked) line += "  (not checked)";
   }
   if (step.judgement == Judgement::Rejected) line += "  <- not allowed";
+  if (step.judgement == Judgement::Malformed) line += "  <- malformed";
   return line;
 }
 
@@ -36,10 +41,12 @@ void print_outcome(std::ostream& out, const RunOutcome& outcome, const RunSettin
         << settings.seed << "\n";
     return;
   }
-  out << "FAIL at step " << steps << ": " << outcome.failure << "\n";
+  out << "FAIL at step " << outcome.failed_step << " (" << outcome.cause << "): " << outcome.failure
+      << "\n";
   out << "Trace (seed " << settings.seed << "):\n";
   for (const StepRecord& step : outcome.trace) out << format_step(step) << "\n";
-  out << "Allowed at step " << steps << ": " << format_allowed(outcome.allowed) << "\n";
+  out << "Allowed at step " << outcome.failed_step << ": " << format_allowed(outcome.allowed)
+      << "\n";
 }
 
 std::vector<std::string> repeat_command(const std::string& program, const RunSettings& settings) {
@@ -64,6 +71,8 @@ std::vector<std::string> repeat_command(const std::string& program, const RunSet
   }
   if (settings.timeout_ms != defaults.timeout_ms)
     words.insert(words.end(), {"--timeout", std::to_string(settings.timeout_ms)});
+  if (settings.hang_timeout_ms != defaults.hang_timeout_ms)
+    words.insert(words.end(), {"--hang-timeout", std::to_string(settings.hang_timeout_ms)});
   if (settings.stop_at_eot) words.push_back("--stop-at-eot");
   words.push_back("--");
   words.insert(words.end(), settings.implementation.begin(), settings.implementation.end());

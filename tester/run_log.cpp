@@ -1,6 +1,7 @@
 #include "tester/run_log.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,70 +9,82 @@
 #include <limits>
 
 #include "tester/line_link.h"
+#include "tester/text.h"
 
 namespace tester {
 
-Json settings_to_json(const RunSettings& settings) {
+Json settings_to_json(const RunSettings& settings, const PrimerIdentity& primer) {
   Json record = Json::object();
-  record.set("record", "start");
-  record.set("seed", static_cast<std::int64_t>(settings.seed));
-  record.set("steps", settings.steps);
-  record.set("inputs", settings.inputs);
-  record.set("outputs", settings.outputs);
-  record.set("suspension", settings.suspension);
-  record.set("strategy", settings.strategy);
-  record.set("quiescence", std::string(mode_name(settings.mode)));
-  record.set("timeout_ms", settings.timeout_ms);
-  record.set("stop_at_eot", settings.stop_at_eot);
-  record.set("primer", settings.primer);
-  record.set("primer_command", Json::strings(settings.primer_command()));
-  record.set("implementation", Json::strings(settings.implementation));
+  record["record"] = "start";
+  record["seed"] = settings.seed;
+  record["steps"] = settings.steps;
+  record["inputs"] = text_to_json(settings.inputs);
+  record["outputs"] = text_to_json(settings.outputs);
+  record["suspension"] = text_to_json(settings.suspension);
+  record["strategy"] = text_to_json(settings.strategy);
+  record["quiescence"] = std::string(mode_name(settings.mode));
+  record["timeout_ms"] = settings.timeout_ms;
+  record["hang_timeout_ms"] = settings.hang_timeout_ms;
+  record["stop_at_eot"] = settings.stop_at_eot;
+  record["primer"] = text_to_json(settings.primer);
+  record["primer_path"] = text_to_json(primer.path);
+  record["primer_sha256"] = primer.sha256;
+  Json command = Json::array();
+  for (const std::string& word : settings.primer_command()) command.push_back(text_to_json(word));
+  record["primer_command"] = command;
+  Json implementation = Json::array();
+  for (const std::string& word : settings.implementation)
+    implementation.push_back(text_to_json(word));
+  record["implementation"] = implementation;
   return record;
 }
 
 Json step_to_json(const StepRecord& step) {
   Json record = Json::object();
-  record.set("record", "step");
-  record.set("step", step.step);
-  record.set("kind", std::string(kind_name(step.kind)));
-  record.set("event", step.event);
-  if (step.kind == StepKind::Quiescence) record.set("how", std::string(source_name(step.source)));
+  record["record"] = "step";
+  record["step"] = step.step;
+  record["kind"] = std::string(kind_name(step.kind));
+  record["event"] = text_to_json(step.event);
+  if (step.kind == StepKind::Quiescence) record["how"] = std::string(source_name(step.source));
   if (step.kind != StepKind::Input)
-    record.set("judgement", std::string(judgement_name(step.judgement)));
-  record.set("super", step.superstate.id);
-  record.set("init", step.superstate.init);
-  record.set("trans", step.superstate.trans);
-  record.set("time_ms", step.time_ms);
+    record["judgement"] = std::string(judgement_name(step.judgement));
+  record["super"] = step.superstate.id;
+  record["init"] = text_to_json(step.superstate.init);
+  record["trans"] = text_to_json(step.superstate.trans);
+  record["time_ms"] = step.time_ms;
   return record;
 }
 
 Json primer_line_to_json(const std::string& line) {
   Json record = Json::object();
-  record.set("record", "primer");
-  record.set("line", line);
+  record["record"] = "primer";
+  record["line"] = text_to_json(line);
   return record;
 }
 
 Json end_to_json(const RunEnd& end) {
   Json record = Json::object();
-  record.set("record", "end");
-  record.set("verdict", end.verdict);
-  record.set("steps", end.steps);
-  record.set("message", end.message);
+  record["record"] = "end";
+  record["verdict"] = end.verdict;
+  if (!end.cause.empty()) record["cause"] = text_to_json(end.cause);
+  record["steps"] = end.steps;
+  record["message"] = text_to_json(end.message);
   if (!end.allowed.empty()) {
-    std::vector<Json> allowed;
+    Json allowed = Json::array();
     for (const AllowedOutput& output : end.allowed) {
       Json item = Json::object();
-      item.set("event", output.event);
-      item.set("suspension", output.suspension);
-      allowed.push_back(std::move(item));
+      item["event"] = text_to_json(output.event);
+      item["suspension"] = output.suspension;
+      allowed.push_back(item);
     }
-    record.set("allowed", Json(std::move(allowed)));
+    record["allowed"] = allowed;
   }
   return record;
 }
 
 namespace {
+
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 // Reads the fields of one record; every failure names the log line.
 class RecordReader {
@@ -83,43 +96,53 @@ class RecordReader {
   }
 
   const Json& field(const char* key) const {
-    const Json* value = record_.find(key);
-    if (!value) fail(std::string("the field \"") + key + "\" is missing");
-    return *value;
+    const auto found = record_.find(key);
+    if (found == record_.end()) fail(std::string("the field \"") + key + "\" is missing");
+    return *found;
   }
 
-  bool has(const char* key) const { return record_.find(key) != nullptr; }
+  bool has(const char* key) const { return record_.contains(key); }
 
   std::string text(const char* key) const {
-    const Json& value = field(key);
-    if (!value.is_string()) fail(std::string("the field \"") + key + "\" is not a string");
-    return value.as_string();
+    const std::optional<std::string> value = text_from_json(field(key));
+    if (!value) fail(std::string("the field \"") + key + "\" is not a string");
+    return *value;
   }
 
   std::int64_t integer(const char* key, std::int64_t low, std::int64_t high) const {
     const Json& value = field(key);
-    if (!value.is_integer() || value.as_integer() < low || value.as_integer() > high) {
+    bool fits = false;
+    std::int64_t number = 0;
+    if (value.is_number_unsigned()) {
+      fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(kInt64Max);
+      number = static_cast<std::int64_t>(value.get<std::uint64_t>());
+    } else if (value.is_number_integer()) {
+      fits = true;
+      number = value.get<std::int64_t>();
+    }
+    if (!fits || number < low || number > high) {
       fail(std::string("the field \"") + key + "\" is not an integer from " + std::to_string(low) +
            " to " + std::to_string(high));
     }
-    return value.as_integer();
+    return number;
   }
 
   bool flag(const char* key) const {
     const Json& value = field(key);
-    if (!value.is_bool()) fail(std::string("the field \"") + key + "\" is not true or false");
-    return value.as_bool();
+    if (!value.is_boolean()) fail(std::string("the field \"") + key + "\" is not true or false");
+    return value.get<bool>();
   }
 
   std::vector<std::string> words(const char* key) const {
     const Json& value = field(key);
     std::vector<std::string> out;
     if (value.is_array()) {
-      for (const Json& item : value.items()) {
-        if (!item.is_string()) break;
-        out.push_back(item.as_string());
+      for (const Json& item : value) {
+        std::optional<std::string> word = text_from_json(item);
+        if (!word) break;
+        out.push_back(std::move(*word));
       }
-      if (out.size() == value.items().size()) return out;
+      if (out.size() == value.size()) return out;
     }
     fail(std::string("the field \"") + key + "\" is not a list of strings");
   }
@@ -135,24 +158,37 @@ RunSettings read_settings(const RecordReader& in) {
   settings.seed = static_cast<std::int32_t>(
       in.integer("seed", std::numeric_limits<std::int32_t>::min(), kIntMax));
   if (settings.seed == 0) in.fail("the seed is 0");
-  settings.steps = in.integer("steps", 0, std::numeric_limits<std::int64_t>::max());
+  settings.steps = in.integer("steps", 0, kInt64Max);
   settings.inputs = in.text("inputs");
   settings.outputs = in.text("outputs");
   settings.suspension = in.text("suspension");
   settings.strategy = in.text("strategy");
+  // A replay drives primer as the run did: only a strategy that can test will do.
+  if (settings.strategy == "sim")
+    in.fail("the strategy sim cannot drive a test: a replay needs ioco or traces");
+  if (settings.strategy != "ioco" && settings.strategy != "traces") {
+    in.fail("unknown strategy " + quote(settings.strategy) + ": a replay needs ioco or traces");
+  }
   const std::optional<QuiescenceMode> mode = mode_from_name(in.text("quiescence"));
   if (!mode) in.fail("unknown quiescence mode");
   settings.mode = *mode;
   settings.timeout_ms = static_cast<int>(in.integer("timeout_ms", 1, kIntMax));
+  if (in.has("hang_timeout_ms"))
+    settings.hang_timeout_ms = static_cast<int>(in.integer("hang_timeout_ms", 1, kIntMax));
   settings.stop_at_eot = in.flag("stop_at_eot");
   settings.primer = in.text("primer");
   settings.implementation = in.words("implementation");
   return settings;
 }
 
+std::optional<PrimerIdentity> read_primer_identity(const RecordReader& in) {
+  if (!in.has("primer_path") || !in.has("primer_sha256")) return std::nullopt;
+  return PrimerIdentity{in.text("primer_path"), in.text("primer_sha256")};
+}
+
 StepRecord read_step(const RecordReader& in) {
   StepRecord step;
-  step.step = in.integer("step", 1, std::numeric_limits<std::int64_t>::max());
+  step.step = in.integer("step", 1, kInt64Max);
   const std::optional<StepKind> kind = kind_from_name(in.text("kind"));
   if (!kind) in.fail("unknown step kind");
   step.kind = *kind;
@@ -167,31 +203,39 @@ StepRecord read_step(const RecordReader& in) {
     if (!judgement) in.fail("unknown judgement");
     step.judgement = *judgement;
   }
-  step.superstate.id = in.integer("super", -1, std::numeric_limits<std::int64_t>::max());
+  step.superstate.id = in.integer("super", -1, kInt64Max);
   step.superstate.init = in.text("init");
   step.superstate.trans = in.text("trans");
-  step.time_ms = in.integer("time_ms", 0, std::numeric_limits<std::int64_t>::max());
+  step.time_ms = in.integer("time_ms", 0, kInt64Max);
   return step;
 }
 
 RunEnd read_end(const RecordReader& in) {
   RunEnd end;
   end.verdict = in.text("verdict");
-  end.steps = in.integer("steps", 0, std::numeric_limits<std::int64_t>::max());
+  if (in.has("cause")) end.cause = in.text("cause");
+  end.steps = in.integer("steps", 0, kInt64Max);
   end.message = in.text("message");
   if (in.has("allowed")) {
     const Json& allowed = in.field("allowed");
     if (!allowed.is_array()) in.fail("the field \"allowed\" is not a list");
-    for (const Json& item : allowed.items()) {
-      const Json* event = item.find("event");
-      const Json* suspension = item.find("suspension");
-      if (!event || !event->is_string() || !suspension || !suspension->is_bool()) {
+    for (const Json& item : allowed) {
+      const std::optional<std::string> event =
+          item.is_object() && item.contains("event") ? text_from_json(item["event"]) : std::nullopt;
+      if (!event || !item.contains("suspension") || !item["suspension"].is_boolean()) {
         in.fail("an entry of \"allowed\" lacks its event or suspension flag");
       }
-      end.allowed.push_back({event->as_string(), suspension->as_bool()});
+      end.allowed.push_back({*event, item["suspension"].get<bool>()});
     }
   }
   return end;
+}
+
+// The parser's message without its "[json.exception...] " prefix.
+std::string parse_error_text(const std::exception& error) {
+  const std::string text = error.what();
+  const std::size_t end = text.find("] ");
+  return end == std::string::npos ? text : text.substr(end + 2);
 }
 
 }  // namespace
@@ -203,16 +247,20 @@ RunLog read_run_log(std::istream& in, const std::string& name) {
   for (int number = 1; std::getline(in, line); ++number) {
     const std::string where = name + ":" + std::to_string(number);
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::string error;
-    const std::optional<Json> record = parse_json(line, &error);
-    if (!record) throw SetupError(where + ": not a JSON value: " + error);
-    if (!record->is_object()) throw SetupError(where + ": not a JSON object");
-    const RecordReader reader(*record, where);
+    Json record;
+    try {
+      record = Json::parse(line);
+    } catch (const Json::parse_error& error) {
+      throw SetupError(where + ": not a JSON value: " + parse_error_text(error));
+    }
+    if (!record.is_object()) throw SetupError(where + ": not a JSON object");
+    const RecordReader reader(record, where);
     const std::string type = reader.text("record");
     if (!have_settings) {
       if (type != "start")
         reader.fail("the log does not begin with its settings (a \"start\" record)");
       log.settings = read_settings(reader);
+      log.primer = read_primer_identity(reader);
       have_settings = true;
     } else if (type == "step") {
       StepRecord step = read_step(reader);
@@ -234,25 +282,33 @@ RunLog read_run_log(std::istream& in, const std::string& name) {
 
 RunLogWriter::RunLogWriter(const std::string& path) : path_(path) {
   // Close-on-exec, so that primer and the implementation do not inherit it.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw SetupError("cannot write the log " + path + ": " + std::strerror(errno));
-  file_ = fdopen(fd, "w");
-  if (!file_) {
-    const int error = errno;
-    close(fd);
-    throw SetupError("cannot write the log " + path + ": " + std::strerror(error));
-  }
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw SetupError("cannot write the log " + path + ": " + std::strerror(errno));
 }
 
 RunLogWriter::~RunLogWriter() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) close(fd_);
 }
 
 void RunLogWriter::write(const Json& record) {
-  const std::string line = write_json(record) + "\n";
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
-    throw SetupError("cannot write the log " + path_ + ": " + std::strerror(errno));
+  const std::string line = record.dump() + "\n";
+  sigset_t termination, saved;
+  sigemptyset(&termination);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&termination, signal_number);
+  sigprocmask(SIG_BLOCK, &termination, &saved);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < line.size()) {
+    const ssize_t wrote = ::write(fd_, line.data() + done, line.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error = wrote < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
   }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  if (error != 0) throw SetupError("cannot write the log " + path_ + ": " + std::strerror(error));
 }
 
 }  // namespace tester

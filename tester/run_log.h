@@ -1,16 +1,17 @@
-// The run log: one JSON object per line. The first line holds the settings, then
-// one line per step, primer's diagnostic lines as they come, and a last line with
-// the verdict. A log is enough to replay the run.
+// The run log: one JSON object per line. The first line holds the settings and
+// the identity of primer, then one line per step, primer's diagnostic lines as
+// they come, and a last line with the verdict. A log is enough to replay the
+// run. Every text is kept byte for byte (json_text.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "tester/json.h"
+#include "tester/fingerprint.h"
+#include "tester/json_text.h"
 #include "tester/primer_client.h"
 #include "tester/settings.h"
 #include "tester/step.h"
@@ -19,7 +20,8 @@ namespace tester {
 
 /// How a run ended.
 struct RunEnd {
-  std::string verdict;  // "pass", "fail" or "error"
+  std::string verdict;  // "pass", "fail", "error" or "interrupted"
+  std::string cause;    // on a failure: the failure's kind (RunOutcome::cause); else empty
   std::int64_t steps = 0;
   std::string message;
   std::vector<AllowedOutput> allowed;  // on a failure: what the specification allowed
@@ -30,19 +32,21 @@ struct RunEnd {
 /// A log as read back.
 struct RunLog {
   RunSettings settings;
+  std::optional<PrimerIdentity> primer;  // none in a log that does not record it
   std::vector<StepRecord> steps;
   std::optional<RunEnd> end;
 };
 
-Json settings_to_json(const RunSettings& settings);
+Json settings_to_json(const RunSettings& settings, const PrimerIdentity& primer);
 Json step_to_json(const StepRecord& step);
 Json primer_line_to_json(const std::string& line);
 Json end_to_json(const RunEnd& end);
 
 /// Reads a whole log. Throws SetupError naming `name` and the line number when a
 /// line is no JSON object, a record lacks a field or has one of the wrong type,
-/// the first record holds no settings, or steps are not numbered 1, 2, 3, ...
-/// Records of unknown types are passed over.
+/// the first record holds no settings or settings no test can run with (the
+/// strategy sim), or steps are not numbered 1, 2, 3, ... Records of unknown
+/// types are passed over.
 RunLog read_run_log(std::istream& in, const std::string& name);
 
 class RunLogWriter {
@@ -53,14 +57,16 @@ class RunLogWriter {
   RunLogWriter(const RunLogWriter&) = delete;
   RunLogWriter& operator=(const RunLogWriter&) = delete;
 
-  /// Writes the record as one line and flushes it, so that the log is complete
-  /// up to the last step however the run ends. Throws SetupError when the write
-  /// fails.
+  /// Writes the record as one line, at once, so that the log is complete up to
+  /// the last step however the run ends. No termination signal is handled in
+  /// the middle of a line. Throws SetupError when the write fails.
   void write(const Json& record);
+  /// The file's descriptor: a signal handler may append a last line to it.
+  int fd() const { return fd_; }
 
  private:
   std::string path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
 };
 
 }  // namespace tester

@@ -21,10 +21,15 @@ RunSettings sample_settings() {
   settings.strategy = "traces";
   settings.mode = QuiescenceMode::Timeout;
   settings.timeout_ms = 250;
+  settings.hang_timeout_ms = 7000;
   settings.stop_at_eot = true;
   settings.primer = "/opt/bin/primer";
   settings.implementation = {"./machine", "--seed", "it's \"quoted\""};
   return settings;
+}
+
+PrimerIdentity sample_primer() {
+  return {"/opt/bin/primer", std::string(64, 'a')};
 }
 
 std::vector<StepRecord> sample_steps() {
@@ -62,16 +67,19 @@ std::vector<StepRecord> sample_steps() {
 
 std::string log_text(const RunSettings& settings, const std::vector<StepRecord>& steps,
                      const std::optional<RunEnd>& end) {
-  std::string text = write_json(settings_to_json(settings)) + "\n";
-  text += write_json(primer_line_to_json("A_DEBUG The seed given is -42")) + "\n";
-  for (const StepRecord& step : steps) text += write_json(step_to_json(step)) + "\n";
-  if (end) text += write_json(end_to_json(*end)) + "\n";
+  std::string text = settings_to_json(settings, sample_primer()).dump() + "\n";
+  text += primer_line_to_json("A_DEBUG The seed given is -42").dump() + "\n";
+  for (const StepRecord& step : steps) text += step_to_json(step).dump() + "\n";
+  if (end) text += end_to_json(*end).dump() + "\n";
   return text;
 }
 
 TEST(RunLog, ReadsBackSettingsStepsAndVerdict) {
-  const RunEnd end = {
-      "fail", 4, "the output odd is not allowed", {{"LIQ", false}, {"Delta", true}}};
+  const RunEnd end = {"fail",
+                      "output not allowed",
+                      4,
+                      "the output odd is not allowed",
+                      {{"LIQ", false}, {"Delta", true}}};
   std::istringstream in(log_text(sample_settings(), sample_steps(), end));
   const RunLog log = read_run_log(in, "run.log");
   EXPECT_EQ(log.settings.seed, -42);
@@ -82,19 +90,21 @@ TEST(RunLog, ReadsBackSettingsStepsAndVerdict) {
   EXPECT_EQ(log.settings.strategy, "traces");
   EXPECT_EQ(log.settings.mode, QuiescenceMode::Timeout);
   EXPECT_EQ(log.settings.timeout_ms, 250);
+  EXPECT_EQ(log.settings.hang_timeout_ms, 7000);
   EXPECT_TRUE(log.settings.stop_at_eot);
   EXPECT_EQ(log.settings.primer, "/opt/bin/primer");
   EXPECT_EQ(log.settings.implementation, sample_settings().implementation);
+  EXPECT_EQ(log.primer, sample_primer());
   EXPECT_EQ(log.steps, sample_steps());
   EXPECT_EQ(log.end, end);
 }
 
 TEST(RunLog, StepRecordsHoldTheFieldsAReaderExpects) {
-  const std::string line = write_json(step_to_json(sample_steps()[0]));
+  const std::string line = step_to_json(sample_steps()[0]).dump();
   EXPECT_EQ(line,
             R"({"record":"step","step":1,"kind":"quiescence","event":"Delta","how":"announced",)"
             R"("judgement":"accepted","super":0,"init":"0","trans":"","time_ms":3})");
-  EXPECT_EQ(write_json(step_to_json(sample_steps()[1])),
+  EXPECT_EQ(step_to_json(sample_steps()[1]).dump(),
             R"j({"record":"step","step":2,"kind":"input","event":"a ! f( x, y )","super":1,)j"
             R"("init":"1-2","trans":"","time_ms":4})");
 }
@@ -107,8 +117,13 @@ TEST(RunLog, ALogCutShortStillReads) {
 }
 
 TEST(RunLog, ReportsTheLineOfABadRecord) {
-  const std::string start = write_json(settings_to_json(sample_settings()));
-  const std::string step1 = write_json(step_to_json(sample_steps()[0]));
+  const std::string start = settings_to_json(sample_settings(), sample_primer()).dump();
+  const auto with_strategy = [](const std::string& strategy) {
+    RunSettings settings = sample_settings();
+    settings.strategy = strategy;
+    return settings_to_json(settings, sample_primer()).dump();
+  };
+  const std::string step1 = step_to_json(sample_steps()[0]).dump();
   const struct {
     std::string text;
     std::string message;
@@ -127,6 +142,16 @@ TEST(RunLog, ReportsTheLineOfABadRecord) {
       {R"({"record":"start","seed":0})", "run.log:1: the seed is 0"},
       {R"({"record":"start","seed":99999999999})",
        "run.log:1: the field \"seed\" is not an integer"},
+      {with_strategy("sim"),
+       "run.log:1: the strategy sim cannot drive a test: a replay needs ioco or traces"},
+      {with_strategy("cunning"),
+       "run.log:1: unknown strategy \"cunning\": a replay needs ioco or traces"},
+      {start + "\n{\"record\":\"step\",\"step\":0}\n",
+       "run.log:2: the field \"step\" is not an integer from 1"},
+      {start + "\n{\"record\":\"step\",\"step\":1,\"kind\":\"input\",\"event\":{\"hex\":\"4\"}}\n",
+       "run.log:2: the field \"event\" is not a string"},
+      {std::string(100000, '['), "run.log:1: not a JSON value"},
+      {std::string(100000, '[') + std::string(100000, ']'), "run.log:1: not a JSON object"},
   };
   for (const auto& c : cases) {
     std::istringstream in(c.text);
@@ -139,8 +164,45 @@ TEST(RunLog, ReportsTheLineOfABadRecord) {
   }
 }
 
+// An implementation may write any bytes, and a replay compares them with what
+// it writes again: the log must give back exactly the bytes it was given.
+TEST(RunLog, KeepsEveryTextByteForByte) {
+  RunSettings settings = sample_settings();
+  settings.implementation = {"./machine", "caf\xE9", std::string("nul\0byte", 8)};
+  settings.suspension = "Delta\xFF";
+  std::vector<StepRecord> steps = sample_steps();
+  steps[3].event = "CAF\xE9";
+  steps[3].judgement = Judgement::Malformed;
+  const RunEnd end = {"fail", "malformed output", 4, "wrote \"CAF\\xE9\"", {{"LI\x80Q", false}}};
+  const std::string text = log_text(settings, steps, end);
+  EXPECT_NE(text.find(R"("event":{"hex":"434146e9"})"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"({"hex":"636166e9"})"), std::string::npos) << text;
+
+  std::istringstream in(text);
+  const RunLog log = read_run_log(in, "run.log");
+  EXPECT_EQ(log.settings.implementation, settings.implementation);
+  EXPECT_EQ(log.settings.suspension, settings.suspension);
+  EXPECT_EQ(log.steps, steps);
+  EXPECT_EQ(log.end, end);
+}
+
+TEST(RunLog, ReadsALogWithoutTheLaterFields) {
+  // No hang timeout, no identity of primer, no cause.
+  std::istringstream in(
+      R"({"record":"start","seed":7,"steps":5,"inputs":"SHIL","outputs":"LIQ","suspension":"Delta",)"
+      R"("strategy":"ioco","quiescence":"announce","timeout_ms":1000,"stop_at_eot":false,)"
+      R"("primer":"primer","implementation":["m"]})"
+      "\n"
+      R"({"record":"end","verdict":"pass","steps":5,"message":""})");
+  const RunLog log = read_run_log(in, "old.log");
+  EXPECT_EQ(log.settings.hang_timeout_ms, RunSettings().hang_timeout_ms);
+  EXPECT_FALSE(log.primer);
+  ASSERT_TRUE(log.end);
+  EXPECT_EQ(log.end->cause, "");
+}
+
 TEST(RunLog, PassesOverUnknownRecordsAndBlankLines) {
-  std::istringstream in(write_json(settings_to_json(sample_settings())) +
+  std::istringstream in(settings_to_json(sample_settings(), sample_primer()).dump() +
                         "\n\n{\"record\":\"later\",\"x\":1}\n");
   EXPECT_TRUE(read_run_log(in, "run.log").steps.empty());
 }
@@ -152,13 +214,13 @@ TEST(RunLogWriter, WritesOneFlushedLinePerRecord) {
   close(fd);
   {
     RunLogWriter writer(path);
-    writer.write(settings_to_json(sample_settings()));
+    writer.write(settings_to_json(sample_settings(), sample_primer()));
     writer.write(step_to_json(sample_steps()[0]));
     // Flushed at once: a reader sees the step before the writer closes.
     std::ifstream early(path);
     std::string first, second;
     EXPECT_TRUE(std::getline(early, first) && std::getline(early, second));
-    EXPECT_EQ(second, write_json(step_to_json(sample_steps()[0])));
+    EXPECT_EQ(second, step_to_json(sample_steps()[0]).dump());
   }
   std::ifstream in(path);
   EXPECT_EQ(read_run_log(in, path).steps.size(), 1u);

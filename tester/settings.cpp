@@ -6,8 +6,9 @@
 namespace tester {
 namespace {
 
-constexpr std::array<std::pair<QuiescenceMode, std::string_view>, 2> kModeNames = {{
+constexpr std::array<std::pair<QuiescenceMode, std::string_view>, 3> kModeNames = {{
     {QuiescenceMode::Announce, "announce"},
+    {QuiescenceMode::AnnounceOnly, "announce-only"},
     {QuiescenceMode::Timeout, "timeout"},
 }};
 

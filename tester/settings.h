@@ -11,19 +11,24 @@
 
 namespace tester {
 
-/// When the tester may give an input.
+/// When the tester may give an input, and what counts as quiescence.
 enum class QuiescenceMode {
-  // Only once the implementation is known to be quiescent: it announced it with
-  // a line holding the suspension event's text, or nothing came within the
-  // timeout. The verdict then never depends on how fast the machine is.
+  // Inputs only once the implementation is known to be quiescent: it announced
+  // it with a line holding the suspension event's text, or, as long as it has
+  // never announced, nothing came within the timeout. Once it has announced,
+  // only announcements count.
   Announce,
+  // As Announce, but only announcements count from the start: silence is never
+  // quiescence, and an implementation silent past the hang timeout fails. The
+  // verdict then never depends on how fast the machine is.
+  AnnounceOnly,
   // Whenever primer asks for one; outputs already waiting are checked first.
   // Quiescence is seen by the timeout only. For implementations that never
   // announce quiescence; an output that crosses an input may be seen late.
   Timeout,
 };
 
-/// "announce" or "timeout".
+/// "announce", "announce-only" or "timeout".
 std::string_view mode_name(QuiescenceMode mode);
 /// The mode of that name, or none.
 std::optional<QuiescenceMode> mode_from_name(std::string_view name);
@@ -36,9 +41,12 @@ struct RunSettings {
   std::string suspension = "Delta";  // the suspension event's text
   std::string strategy = "ioco";     // "ioco" or "traces"
   QuiescenceMode mode = QuiescenceMode::Announce;
-  int timeout_ms = 1000;     // how long to wait for an output before taking it as quiescence
-  bool stop_at_eot = false;  // pass as soon as primer says the test may end
-  std::string primer;        // the primer program
+  int timeout_ms = 1000;  // how long to wait for an output before taking it as quiescence
+  // How long the implementation may take to read an input, or, where silence
+  // is no quiescence, to write its next line, before it fails as hung.
+  int hang_timeout_ms = 60000;
+  bool stop_at_eot = false;                 // pass as soon as primer says the test may end
+  std::string primer;                       // the primer program
   std::vector<std::string> implementation;  // the implementation's command, one word per argument
 
   /// primer's command line for these settings.

@@ -16,10 +16,11 @@ constexpr NameTable<StepKind, 3> kKindNames = {{
     {StepKind::Quiescence, "quiescence"},
 }};
 
-constexpr NameTable<Judgement, 3> kJudgementNames = {{
+constexpr NameTable<Judgement, 4> kJudgementNames = {{
     {Judgement::Accepted, "accepted"},
     {Judgement::Rejected, "rejected"},
     {Judgement::Unchecked, "unchecked"},
+    {Judgement::Malformed, "malformed"},
 }};
 
 constexpr NameTable<QuiescenceSource, 3> kSourceNames = {{

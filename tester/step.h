@@ -21,6 +21,7 @@ enum class Judgement {
   Accepted,   // allowed by the specification (every given input is)
   Rejected,   // not allowed: the test fails here
   Unchecked,  // not judged: quiescence under a strategy that cannot observe it
+  Malformed,  // an output line that is no event text as written: the test fails here
 };
 
 /// How quiescence was seen.

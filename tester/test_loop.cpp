@@ -1,17 +1,35 @@
 #include "tester/test_loop.h"
 
+#include <sys/wait.h>
+
+#include <algorithm>
+
+#include "process/process.h"
+#include "tester/output_check.h"
 #include "tester/text.h"
 
 namespace tester {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // A replay gives up on a logged input when the implementation writes this many
 // outputs in a row before it is ready to take it.
 constexpr int kMaxObservationsBeforeInput = 1000;
+// At most this many repetitions of an announcement are passed over at a time;
+// an implementation that repeats it endlessly is then still quiescent.
+constexpr int kMaxRepeatsSkipped = 1000;
+// While an input may still be unread, the tester looks this often whether the
+// implementation has read it.
+constexpr int kInputCheckMs = 5;
+// How long an implementation whose output closed may take to end.
+constexpr int kEndGraceMs = 1000;
 
 std::string describe(StepKind kind, const std::string& event) {
   if (kind == StepKind::Quiescence) return "quiescence";
-  return std::string(kind_name(kind)) + " " + event;
+  const bool plain =
+      std::all_of(event.begin(), event.end(), [](char c) { return c >= ' ' && c < 0x7F; });
+  return std::string(kind_name(kind)) + " " + (plain && !event.empty() ? event : quote(event));
 }
 
 }  // namespace
@@ -21,57 +39,133 @@ OnlineTest::OnlineTest(const RunSettings& settings, PrimerClient& primer, LineLi
     : settings_(settings),
       primer_(primer),
       implementation_(implementation),
-      on_step_(std::move(on_step)),
-      start_(std::chrono::steady_clock::now()) {}
+      on_step_(std::move(on_step)) {}
 
-void OnlineTest::implementation_ended(const std::string& what) {
-  throw SetupError("the implementation " + what + " at step " +
-                   std::to_string(outcome_.trace.size() + 1) + ": it " +
-                   implementation_.describe_end());
+void OnlineTest::start() {
+  outcome_ = RunOutcome();
+  start_ = Clock::now();
+  announces_ = settings_.mode == QuiescenceMode::AnnounceOnly;
+  announced_ = false;
+  quiet_ = false;
+  input_pending_ = false;
 }
 
-OnlineTest::Observation OnlineTest::classify(std::string line) {
+void OnlineTest::fail(const Fault& fault) {
+  outcome_.passed = false;
+  outcome_.cause = fault.cause;
+  outcome_.failure = fault.failure;
+  outcome_.failed_step = static_cast<std::int64_t>(outcome_.trace.size()) + 1;
+  outcome_.allowed = primer_.allowed_outputs();
+}
+
+bool OnlineTest::silence_is_quiescence() const {
+  return settings_.mode == QuiescenceMode::Timeout ||
+         (settings_.mode == QuiescenceMode::Announce && !announces_);
+}
+
+void OnlineTest::implementation_ended(const std::string& what) {
+  const std::optional<int> status = implementation_.wait_for_end(kEndGraceMs);
+  if (!status) throw Fault{what, "the implementation " + what + " but still runs"};
+  if (WIFSIGNALED(*status)) {
+    const std::string cause = "crashed with " + process::signal_name(WTERMSIG(*status));
+    throw Fault{cause, "the implementation " + process::describe_wait_status(*status)};
+  }
+  const std::string cause = process::describe_wait_status(*status);
+  throw Fault{cause, "the implementation " + cause};
+}
+
+bool OnlineTest::input_taken() {
+  if (input_pending_ && implementation_.unread_input() == 0) input_pending_ = false;
+  return !input_pending_;
+}
+
+// While an input may be unread, the wait goes in short slices, so that the
+// deadline for reading it holds and the silence is timed only from when it has
+// been read. A line that comes while the input is still unread was written
+// before the implementation took it: `stale` says so.
+ReadStatus OnlineTest::next_line(std::string& line, int timeout_ms, bool& stale) {
+  while (input_pending_) {
+    const ReadStatus status =
+        implementation_.read_line(line, timeout_ms == 0 ? 0 : std::min(timeout_ms, kInputCheckMs));
+    stale = !input_taken();
+    if (stale && Clock::now() >= input_deadline_) {
+      throw Fault{"did not take its input", "the implementation did not read its input " +
+                                                pending_input_ + " within " +
+                                                std::to_string(settings_.hang_timeout_ms) + " ms"};
+    }
+    if (status != ReadStatus::Timeout || timeout_ms == 0) return status;
+  }
+  stale = false;
+  return implementation_.read_line(line, timeout_ms);
+}
+
+std::optional<OnlineTest::Observation> OnlineTest::classify(std::string line, bool stale) {
   if (line == settings_.suspension) {
+    announces_ = true;
+    // The same announcement again, or one written before the implementation
+    // took its last input, tells nothing new.
+    if (announced_ || stale) return std::nullopt;
     announced_ = true;
     quiet_ = true;
-    return {StepKind::Quiescence, std::move(line), QuiescenceSource::Announced};
+    return Observation{StepKind::Quiescence, std::move(line), QuiescenceSource::Announced};
   }
   announced_ = false;
   quiet_ = false;
-  return {StepKind::Output, std::move(line)};
+  return Observation{StepKind::Output, std::move(line)};
 }
 
 std::optional<OnlineTest::Observation> OnlineTest::take_waiting_line() {
-  std::string line;
-  switch (implementation_.read_line(line, 0)) {
-    case ReadStatus::Line:
-      return classify(std::move(line));
-    case ReadStatus::Timeout:
-      return std::nullopt;
-    case ReadStatus::Closed:
-      break;
+  for (int skipped = 0; skipped < kMaxRepeatsSkipped; ++skipped) {
+    std::string line;
+    bool stale = false;
+    switch (next_line(line, 0, stale)) {
+      case ReadStatus::Line:
+        if (std::optional<Observation> observation = classify(std::move(line), stale))
+          return observation;
+        continue;
+      case ReadStatus::Timeout:
+        return std::nullopt;
+      case ReadStatus::Closed:
+        implementation_ended("closed its output");
+    }
   }
-  implementation_ended("closed its output");
+  return std::nullopt;
 }
 
 OnlineTest::Observation OnlineTest::observe() {
-  if (announced_) {
+  for (int repeats = 0;;) {
     // It said it is quiescent and has had no input since: whatever it wrote
     // anyway comes first, else it is still quiescent.
-    if (std::optional<Observation> waiting = take_waiting_line()) return *waiting;
-    return {StepKind::Quiescence, settings_.suspension, QuiescenceSource::Announced};
+    if (announced_ && repeats >= kMaxRepeatsSkipped) {
+      return {StepKind::Quiescence, settings_.suspension, QuiescenceSource::Announced};
+    }
+    const int timeout = announced_                ? 0
+                        : silence_is_quiescence() ? settings_.timeout_ms
+                                                  : settings_.hang_timeout_ms;
+    std::string line;
+    bool stale = false;
+    switch (next_line(line, timeout, stale)) {
+      case ReadStatus::Line:
+        if (std::optional<Observation> observation = classify(std::move(line), stale))
+          return *observation;
+        // Stale lines are bounded by the deadline for reading the input.
+        if (announced_) ++repeats;
+        continue;
+      case ReadStatus::Timeout:
+        if (announced_) {
+          return {StepKind::Quiescence, settings_.suspension, QuiescenceSource::Announced};
+        }
+        if (silence_is_quiescence()) {
+          quiet_ = true;
+          return {StepKind::Quiescence, settings_.suspension, QuiescenceSource::Timeout};
+        }
+        throw Fault{"hung", "the implementation wrote nothing within " +
+                                std::to_string(settings_.hang_timeout_ms) +
+                                " ms, and only its announcements count as quiescence"};
+      case ReadStatus::Closed:
+        implementation_ended("closed its output");
+    }
   }
-  std::string line;
-  switch (implementation_.read_line(line, settings_.timeout_ms)) {
-    case ReadStatus::Line:
-      return classify(std::move(line));
-    case ReadStatus::Timeout:
-      quiet_ = true;
-      return {StepKind::Quiescence, settings_.suspension, QuiescenceSource::Timeout};
-    case ReadStatus::Closed:
-      break;
-  }
-  implementation_ended("closed its output");
 }
 
 void OnlineTest::record(StepKind kind, std::string event, QuiescenceSource source,
@@ -83,40 +177,55 @@ void OnlineTest::record(StepKind kind, std::string event, QuiescenceSource sourc
   step.source = source;
   step.judgement = judgement;
   step.superstate = primer_.superstate();
-  step.time_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - start_)
-                     .count();
+  step.time_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
   outcome_.trace.push_back(step);
   if (on_step_) on_step_(outcome_.trace.back());
 }
 
 void OnlineTest::check(const Observation& observation) {
-  Judgement judgement;
+  Judgement judgement = Judgement::Accepted;
+  std::string malformed;  // why an output line cannot be judged
   if (observation.kind == StepKind::Output) {
-    bool allowed;
-    try {
-      allowed = primer_.check_output(observation.event);
-    } catch (const SetupError& error) {
-      throw SetupError("cannot check the implementation's output " + quote(observation.event) +
-                       " at step " + std::to_string(outcome_.trace.size() + 1) + ": " +
-                       error.what());
+    if (std::optional<std::string> why =
+            malformed_output(observation.event, max_output_event_length())) {
+      judgement = Judgement::Malformed;
+      malformed = *why;
+    } else {
+      switch (primer_.check_output(observation.event)) {
+        case OutputJudgement::Allowed:
+          break;
+        case OutputJudgement::NotAllowed:
+          judgement = Judgement::Rejected;
+          break;
+        case OutputJudgement::NotAnEvent:
+          judgement = Judgement::Malformed;
+          malformed = "primer cannot read it as an event";
+          break;
+      }
     }
-    judgement = allowed ? Judgement::Accepted : Judgement::Rejected;
   } else if (settings_.strategy == "traces") {
     // Under "traces" quiescence is no observation: there is nothing to check.
     judgement = Judgement::Unchecked;
-  } else {
-    judgement = primer_.check_quiescence() ? Judgement::Accepted : Judgement::Rejected;
+  } else if (!primer_.check_quiescence()) {
+    judgement = Judgement::Rejected;
   }
   record(observation.kind, observation.event, observation.source, judgement);
-  if (judgement != Judgement::Rejected) return;
+  if (judgement == Judgement::Accepted || judgement == Judgement::Unchecked) return;
 
   outcome_.passed = false;
+  outcome_.failed_step = static_cast<std::int64_t>(outcome_.trace.size());
   outcome_.allowed = primer_.allowed_outputs();
-  if (observation.kind == StepKind::Output) {
+  if (judgement == Judgement::Malformed) {
+    outcome_.cause = "malformed output";
+    outcome_.failure = "the implementation wrote " + quote(observation.event) +
+                       ", which is no event text: " + malformed;
+  } else if (observation.kind == StepKind::Output) {
+    outcome_.cause = "output not allowed";
     outcome_.failure = "the implementation wrote the output " + observation.event +
                        ", which the specification does not allow here";
   } else {
+    outcome_.cause = "quiescence not allowed";
     outcome_.failure =
         std::string("the implementation was quiescent (") +
         (observation.source == QuiescenceSource::Announced
@@ -131,7 +240,21 @@ void OnlineTest::give_input(const std::string& event) {
     throw SetupError("primer does not allow the input " + quote(event) + " at step " +
                      std::to_string(outcome_.trace.size() + 1));
   }
-  if (!implementation_.write_line(event)) implementation_ended("no longer reads its input");
+  if (!input_pending_) {
+    input_deadline_ = Clock::now() + std::chrono::milliseconds(settings_.hang_timeout_ms);
+  }
+  switch (implementation_.write_line(event, settings_.hang_timeout_ms)) {
+    case WriteStatus::Done:
+      break;
+    case WriteStatus::Timeout:
+      throw Fault{"did not take its input", "the implementation did not read its input " + event +
+                                                " within " +
+                                                std::to_string(settings_.hang_timeout_ms) + " ms"};
+    case WriteStatus::Closed:
+      implementation_ended("closed its input");
+  }
+  input_pending_ = true;
+  pending_input_ = event;
   announced_ = false;
   quiet_ = false;
   record(StepKind::Input, event, QuiescenceSource::None, Judgement::Accepted);
@@ -144,7 +267,7 @@ bool OnlineTest::settle_for_logged_input(std::vector<std::string>& divergences) 
                        " outputs in a row; the replay cannot give its next logged input");
     }
     std::optional<Observation> observation = take_waiting_line();
-    if (!observation && settings_.mode == QuiescenceMode::Announce && !quiet_)
+    if (!observation && settings_.mode != QuiescenceMode::Timeout && !quiet_)
       observation = observe();
     if (!observation) return true;
     check(*observation);
@@ -160,7 +283,7 @@ void OnlineTest::step() {
     check(observe());
     return;
   }
-  if (settings_.mode == QuiescenceMode::Announce && !quiet_) {
+  if (settings_.mode != QuiescenceMode::Timeout && !quiet_) {
     check(observe());
     return;
   }
@@ -178,36 +301,44 @@ void OnlineTest::step() {
 }
 
 RunOutcome OnlineTest::run() {
-  outcome_ = RunOutcome();
-  while (static_cast<std::int64_t>(outcome_.trace.size()) < settings_.steps) {
-    step();
-    if (!outcome_.passed) break;
-    if (settings_.stop_at_eot && primer_.may_end()) {
-      outcome_.stopped_at_eot = true;
-      break;
+  start();
+  try {
+    while (static_cast<std::int64_t>(outcome_.trace.size()) < settings_.steps) {
+      step();
+      if (!outcome_.passed) break;
+      if (settings_.stop_at_eot && primer_.may_end()) {
+        outcome_.stopped_at_eot = true;
+        break;
+      }
     }
+  } catch (const Fault& fault) {
+    fail(fault);
   }
   return outcome_;
 }
 
 RunOutcome OnlineTest::replay(const std::vector<StepRecord>& logged) {
-  outcome_ = RunOutcome();
+  start();
   std::vector<std::string> divergences;
-  for (const StepRecord& expected : logged) {
-    if (expected.kind == StepKind::Input) {
-      if (!settle_for_logged_input(divergences)) break;
-      give_input(expected.event);
-      continue;
+  try {
+    for (const StepRecord& expected : logged) {
+      if (expected.kind == StepKind::Input) {
+        if (!settle_for_logged_input(divergences)) break;
+        give_input(expected.event);
+        continue;
+      }
+      const Observation observation = observe();
+      check(observation);
+      if (observation.kind != expected.kind || observation.event != expected.event) {
+        divergences.push_back("step " + std::to_string(outcome_.trace.size()) + ": " +
+                              describe(observation.kind, observation.event) +
+                              " where the log has " + describe(expected.kind, expected.event) +
+                              " (logged step " + std::to_string(expected.step) + ")");
+      }
+      if (!outcome_.passed) break;
     }
-    const Observation observation = observe();
-    check(observation);
-    if (observation.kind != expected.kind || observation.event != expected.event) {
-      divergences.push_back("step " + std::to_string(outcome_.trace.size()) + ": " +
-                            describe(observation.kind, observation.event) + " where the log has " +
-                            describe(expected.kind, expected.event) + " (logged step " +
-                            std::to_string(expected.step) + ")");
-    }
-    if (!outcome_.passed) break;
+  } catch (const Fault& fault) {
+    fail(fault);
   }
   outcome_.divergences = std::move(divergences);
   return outcome_;

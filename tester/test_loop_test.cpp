@@ -1,6 +1,7 @@
 #include "tester/test_loop.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -185,48 +186,199 @@ TEST_F(TestLoopTest, StopsWherePrimerSaysTheTestMayEndWhenAskedTo) {
   EXPECT_TRUE(primer.finished());
 }
 
-TEST_F(TestLoopTest, AnImplementationThatEndsIsASetUpError) {
+// Whatever the implementation does once it runs is a verdict on it, with a
+// cause, not an error of the set-up.
+TEST_F(TestLoopTest, AnImplementationThatEndsOrStopsReadingFails) {
   const struct {
     bool output_closed;
-    bool stopped_reading;
-    std::string message;
+    WriteStatus write_status;
+    std::optional<int> end_status;
+    std::string cause;
+    std::string failure;
   } cases[] = {
-      {true, false, "the implementation closed its output at step 1: it exited with status 3"},
-      {false, true,
-       "the implementation no longer reads its input at step 1: it exited with status 3"},
+      {true, WriteStatus::Done, 3 << 8, "exited with status 3",
+       "the implementation exited with status 3"},
+      {true, WriteStatus::Done, SIGSEGV, "crashed with SIGSEGV",
+       "the implementation was killed by SIGSEGV (Segmentation fault)"},
+      {true, WriteStatus::Done, std::nullopt, "closed its output",
+       "the implementation closed its output but still runs"},
+      {false, WriteStatus::Closed, 0, "exited with status 0",
+       "the implementation exited with status 0"},
+      {false, WriteStatus::Closed, std::nullopt, "closed its input",
+       "the implementation closed its input but still runs"},
+      {false, WriteStatus::Timeout, std::nullopt, "did not take its input",
+       "the implementation did not read its input SHIL within 60000 ms"},
   };
   for (const auto& c : cases) {
     settings.mode = QuiescenceMode::Timeout;
     ScriptedPrimer script;
     FakeImplementation ended;
     ended.output_closed = c.output_closed;
-    ended.stopped_reading = c.stopped_reading;
+    ended.write_status = c.write_status;
+    ended.end_status = c.end_status;
     script.on("C_IOKIND", {kSuggestInput})
-        .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
-        .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"});
+        .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"});
+    if (!c.output_closed) script.on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"});
+    script.on("C_OUTPUTS", {"A_OUTPUTS_START", "A_EVENT\tevent=LIQ\tchannel=out\tsuspension=0",
+                            "A_OUTPUTS_END"});
     PrimerClient script_client(script, [](const std::string&) {});
-    try {
-      OnlineTest(settings, script_client, ended, nullptr).run();
-      ADD_FAILURE() << "no error";
-    } catch (const SetupError& error) {
-      EXPECT_EQ(std::string(error.what()), c.message);
-    }
+    const RunOutcome outcome = OnlineTest(settings, script_client, ended, nullptr).run();
+    EXPECT_FALSE(outcome.passed);
+    EXPECT_EQ(outcome.cause, c.cause);
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(outcome.failed_step, 1);
+    EXPECT_TRUE(outcome.trace.empty());
+    EXPECT_EQ(outcome.allowed, (std::vector<AllowedOutput>{{"LIQ", false}}));
+    EXPECT_TRUE(script.finished()) << c.cause;
   }
 }
 
-TEST_F(TestLoopTest, AnOutputPrimerCannotReadIsASetUpError) {
-  implementation.waiting = {"LIQ\tsuspension=1"};
-  primer.on("C_IOKIND", {kSuggestOutput});
-  try {
-    run();
-    ADD_FAILURE() << "no error";
-  } catch (const SetupError& error) {
-    EXPECT_NE(std::string(error.what())
-                  .find("cannot check the implementation's output \"LIQ\\tsuspension=1\""),
-              std::string::npos)
-        << error.what();
+TEST_F(TestLoopTest, AnOutputThatIsNoEventAsWrittenFailsAsMalformed) {
+  const struct {
+    std::string written;
+    std::vector<std::pair<std::string, std::vector<std::string>>> primer_sees;
+    std::string failure;
+  } cases[] = {
+      // Refused before primer sees it: primer would read another text.
+      {"LIQ\tsuspension=1",
+       {},
+       "the implementation wrote \"LIQ\\tsuspension=1\", which is no event text: it holds a tab"},
+      {"LIQ$",
+       {},
+       "the implementation wrote \"LIQ$\", which is no event text: it holds '$', which event texts "
+       "drop"},
+      {"", {}, "the implementation wrote \"\", which is no event text: it is an empty line"},
+      // Passed on, and primer cannot read it.
+      {"LIQ !!",
+       {{"C_OUTPUT\tevent=LIQ !!", {"A_ERROR ParseErrorEvent: LIQ !!"}}},
+       "the implementation wrote \"LIQ !!\", which is no event text: primer cannot read it as an "
+       "event"},
+  };
+  for (const auto& c : cases) {
+    ScriptedPrimer script;
+    FakeImplementation faulty;
+    faulty.waiting = {c.written};
+    script.on("C_IOKIND", {kSuggestOutput});
+    for (const auto& [command, answer] : c.primer_sees) script.on(command, answer);
+    script.on("C_STATEID", state(0)).on("C_OUTPUTS", {"A_OUTPUTS_START", "A_OUTPUTS_END"});
+    PrimerClient script_client(script, [](const std::string&) {});
+    const RunOutcome outcome = OnlineTest(settings, script_client, faulty, nullptr).run();
+    EXPECT_FALSE(outcome.passed);
+    EXPECT_EQ(outcome.cause, "malformed output");
+    EXPECT_EQ(outcome.failure, c.failure);
+    ASSERT_EQ(outcome.trace.size(), 1u);
+    EXPECT_EQ(outcome.trace[0].judgement, Judgement::Malformed);
+    EXPECT_EQ(outcome.trace[0].event, c.written);
+    EXPECT_EQ(outcome.failed_step, 1);
+    EXPECT_TRUE(script.finished()) << c.written;
   }
-  EXPECT_EQ(primer.sent, std::vector<std::string>{"C_IOKIND"});
+}
+
+TEST_F(TestLoopTest, RepeatedAnnouncementsAreOneObservation) {
+  settings.steps = 2;
+  // A flood of announcements must not stand in the way of the input.
+  implementation.waiting = {"Delta", "Delta", "Delta", "Delta"};
+  primer.on("C_IOKIND", {kSuggestInput})
+      .on(kCheckQuiescence, {kQuiescenceOk})
+      .on("C_STATEID", state(0))
+      .on("C_IOKIND", {kSuggestInput})
+      .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
+      .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
+      .on("C_STATEID", state(1));
+  const RunOutcome outcome = run();
+  EXPECT_TRUE(outcome.passed);
+  EXPECT_EQ(steps_of(outcome), (std::vector<std::pair<StepKind, std::string>>{
+                                   {StepKind::Quiescence, "Delta"}, {StepKind::Input, "SHIL"}}));
+  EXPECT_EQ(implementation.received, std::vector<std::string>{"SHIL"});
+  EXPECT_TRUE(primer.finished());
+}
+
+TEST_F(TestLoopTest, AnAnnouncementWrittenBeforeTheInputWasReadIsPassedOver) {
+  settings.steps = 3;
+  implementation.waiting = {"Delta"};
+  implementation.reactions = {{"LIQ"}};
+  implementation.unread_reads = 2;
+  implementation.before_reading = {"Delta"};
+  primer.on("C_IOKIND", {kSuggestOutput})
+      .on(kCheckQuiescence, {kQuiescenceOk})
+      .on("C_STATEID", state(0))
+      .on("C_IOKIND", {kSuggestInput})
+      .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
+      .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
+      .on("C_STATEID", state(1))
+      .on("C_IOKIND", {kSuggestOutput})
+      .on("C_OUTPUT\tevent=LIQ", {"A_OUTPUT_OK\tevent=LIQ\tchannel=out\tsuspension=0"})
+      .on("C_STATEID", state(2));
+  const RunOutcome outcome = run();
+  EXPECT_TRUE(outcome.passed);
+  EXPECT_EQ(
+      steps_of(outcome),
+      (std::vector<std::pair<StepKind, std::string>>{
+          {StepKind::Quiescence, "Delta"}, {StepKind::Input, "SHIL"}, {StepKind::Output, "LIQ"}}));
+  EXPECT_TRUE(primer.finished());
+}
+
+TEST_F(TestLoopTest, AnImplementationThatNeverReadsItsInputFails) {
+  settings.hang_timeout_ms = 1;
+  implementation.waiting = {"Delta"};
+  implementation.unread_reads = 1 << 30;
+  implementation.before_reading = std::deque<std::string>(100, "Delta");
+  primer.on("C_IOKIND", {kSuggestOutput})
+      .on(kCheckQuiescence, {kQuiescenceOk})
+      .on("C_STATEID", state(0))
+      .on("C_IOKIND", {kSuggestInput})
+      .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
+      .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
+      .on("C_STATEID", state(1))
+      .on("C_IOKIND", {kSuggestOutput})
+      .on("C_OUTPUTS", {"A_OUTPUTS_START", "A_OUTPUTS_END"});
+  const RunOutcome outcome = run();
+  EXPECT_FALSE(outcome.passed);
+  EXPECT_EQ(outcome.cause, "did not take its input");
+  EXPECT_EQ(outcome.failed_step, 3);
+  EXPECT_TRUE(primer.finished());
+}
+
+// Once an implementation has announced quiescence, silence is no longer taken
+// as quiescence: a slow answer is waited for, up to the hang timeout.
+TEST_F(TestLoopTest, AnAnnouncingImplementationIsGivenTheHangTimeout) {
+  const struct {
+    QuiescenceMode mode;
+    bool announces_first;
+    std::vector<int> timeouts;
+  } cases[] = {
+      // After the input, a short look whether it has been read, then the wait.
+      {QuiescenceMode::Announce, true, {1000, 0, 5, 5000}},
+      {QuiescenceMode::AnnounceOnly, true, {5000, 0, 5, 5000}},
+      {QuiescenceMode::AnnounceOnly, false, {5000}},
+  };
+  for (const auto& c : cases) {
+    settings.mode = c.mode;
+    settings.hang_timeout_ms = 5000;
+    ScriptedPrimer script;
+    FakeImplementation slow;
+    if (c.announces_first) slow.waiting = {"Delta"};
+    script.on("C_IOKIND", {kSuggestInput});
+    if (c.announces_first) {
+      script.on(kCheckQuiescence, {kQuiescenceOk})
+          .on("C_STATEID", state(0))
+          .on("C_IOKIND", {kSuggestInput})
+          .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
+          .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
+          .on("C_STATEID", state(1))
+          .on("C_IOKIND", {kSuggestOutput});
+    }
+    script.on("C_OUTPUTS", {"A_OUTPUTS_START", "A_OUTPUTS_END"});
+    PrimerClient script_client(script, [](const std::string&) {});
+    const RunOutcome outcome = OnlineTest(settings, script_client, slow, nullptr).run();
+    EXPECT_FALSE(outcome.passed);
+    EXPECT_EQ(outcome.cause, "hung");
+    EXPECT_EQ(outcome.failure,
+              "the implementation wrote nothing within 5000 ms, and only its announcements count "
+              "as quiescence");
+    EXPECT_EQ(slow.read_timeouts, c.timeouts);
+    EXPECT_TRUE(script.finished());
+  }
 }
 
 StepRecord logged(StepKind kind, std::string event) {

@@ -7,8 +7,9 @@
 
 namespace tester {
 
-/// The text in double quotes, with tabs, line ends and other control bytes
-/// written as escapes, so that a message shows exactly what was seen.
+/// The text in double quotes, with tabs, line ends, other control bytes and
+/// bytes above 127 written as escapes, so that a message shows exactly what was
+/// seen.
 std::string quote(std::string_view text);
 
 /// The words joined with blanks, each in single quotes when a shell would read

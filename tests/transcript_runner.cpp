@@ -8,9 +8,7 @@
 // everything matches, 1 on a mismatch (with a report on standard output), 2
 // when the transcript or the command line is malformed.
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "process/process.h"
 
 namespace {
 
@@ -253,26 +253,14 @@ Result run(const std::string& program, const Transcript& t) {
 
   std::vector<std::string> words{t.argv0};
   words.insert(words.end(), t.args.begin(), t.args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
+  process::SpawnOptions options;
+  options.program = program;
+  options.in = process::Redirect::to_fd(fileno(in));
+  options.out = process::Redirect::to_fd(fileno(out));
+  options.err = process::Redirect::to_fd(fileno(err));
   std::fflush(stdout);
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
-  if (child == 0) {
-    dup2(fileno(in), 0);
-    dup2(fileno(out), 1);
-    dup2(fileno(err), 2);
-    execv(program.c_str(), argv.data());
-    std::fprintf(stderr, "transcript_runner: cannot run %s: %s\n", program.c_str(),
-                 std::strerror(errno));
-    _exit(127);
-  }
-  int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
+  // Runs to its end, however long that takes (CTest has the time limit).
+  const int wait_status = process::Child(words, options).stop(-1);
 
   Result r;
   r.output = contents(out);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the tools and libraries the build and the tests need are present:
-# cmake, a C++20 compiler, GoogleTest and Google Benchmark. Installs the missing
+# cmake, a C++20 compiler, GoogleTest, Google Benchmark, and for the tester
+# nlohmann-json and OpenSSL's libcrypto. Installs the missing
 # ones with apt-get when running as root; otherwise names what to install.
 #
 #   tools/check-deps.sh [--clang] [--fuzz] [--valgrind]
@@ -32,6 +33,8 @@ missing_packages() {
   command -v make >/dev/null 2>&1 || echo make
   [ -f /usr/include/gtest/gtest.h ] || echo libgtest-dev
   [ -f /usr/include/benchmark/benchmark.h ] || echo libbenchmark-dev
+  [ -f /usr/include/nlohmann/json.hpp ] || echo nlohmann-json3-dev
+  [ -f /usr/include/openssl/evp.h ] || echo libssl-dev
   if $want_clang && ! command -v clang++ >/dev/null 2>&1; then
     echo clang
   fi

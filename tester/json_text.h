@@ -1,0 +1,29 @@
+// Texts in the run log, kept byte for byte. A JSON string holds Unicode text,
+// but an implementation may write any bytes: a text that is valid UTF-8 is
+// written as a JSON string, any other as an object {"hex":"43414BE9"} holding
+// its bytes in hexadecimal, so that reading the log gives back exactly the
+// bytes that were written.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tester {
+
+/// A JSON value whose objects keep their members in the order written.
+using Json = nlohmann::ordered_json;
+
+/// True when the text is well-formed UTF-8 (no overlong forms, no surrogates,
+/// nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+/// The text as a JSON string, or as {"hex":...} when it is not valid UTF-8.
+Json text_to_json(std::string_view text);
+
+/// The text that a value written by text_to_json holds; none when the value is
+/// neither a string nor such an object.
+std::optional<std::string> text_from_json(const Json& value);
+
+}  // namespace tester
