@@ -17,10 +17,11 @@
 #
 # With FUZZ_RUNS each target runs that many inputs (its seeds and regression
 # inputs among them) from the committed inputs alone, with the fixed seed
-# FUZZ_SEED (1), and what it learns is thrown away: the same commit always
-# tries the same inputs, so the run's verdict does not depend on the speed of
-# the machine or on earlier runs. This is the form continuous integration uses;
-# time-bounded fuzzing is for finding new faults.
+# FUZZ_SEED (1), and what it learns is thrown away: the amount of fuzzing does
+# not depend on the speed of the machine or on earlier runs. This is the form
+# continuous integration uses; time-bounded fuzzing is for finding new faults.
+# (Runs with the same seed stay close but are not identical: libFuzzer's
+# choices also follow the coverage each input reached.)
 #
 # Every distinct event text a target parses stays shared for the life of the
 # process, as it does in primer, so a target's memory grows with the texts it
@@ -104,8 +105,5 @@ printf '%s' "$summary"
 if [ "$status" -ne 0 ]; then
   echo "fuzz: reproduce with $build_dir/bin/<target> <file>; once fixed, keep the input in"
   echo "      fuzz/regressions/<target>/ so that every later run replays it"
-  if [ -n "$runs" ]; then
-    echo "      (the whole run again: FUZZ_RUNS=$runs FUZZ_SEED=$seed tools/fuzz.sh)"
-  fi
 fi
 exit "$status"
