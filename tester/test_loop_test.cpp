@@ -20,6 +20,18 @@ std::vector<std::string> state(int id) {
   return {"A_STATEID super=" + std::to_string(id) + "\tinit=0\ttrans="};
 }
 
+// primer's side of a start where the implementation announces quiescence and
+// then gets a coin; the first suggestion is given.
+ScriptedPrimer& announcement_then_coin(ScriptedPrimer& script, const std::string& first) {
+  return script.on("C_IOKIND", {first})
+      .on(kCheckQuiescence, {kQuiescenceOk})
+      .on("C_STATEID", state(0))
+      .on("C_IOKIND", {kSuggestInput})
+      .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
+      .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
+      .on("C_STATEID", state(1));
+}
+
 class TestLoopTest : public ::testing::Test {
  protected:
   TestLoopTest() {
@@ -278,13 +290,7 @@ TEST_F(TestLoopTest, RepeatedAnnouncementsAreOneObservation) {
   settings.steps = 2;
   // A flood of announcements must not stand in the way of the input.
   implementation.waiting = {"Delta", "Delta", "Delta", "Delta"};
-  primer.on("C_IOKIND", {kSuggestInput})
-      .on(kCheckQuiescence, {kQuiescenceOk})
-      .on("C_STATEID", state(0))
-      .on("C_IOKIND", {kSuggestInput})
-      .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
-      .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
-      .on("C_STATEID", state(1));
+  announcement_then_coin(primer, kSuggestInput);
   const RunOutcome outcome = run();
   EXPECT_TRUE(outcome.passed);
   EXPECT_EQ(steps_of(outcome), (std::vector<std::pair<StepKind, std::string>>{
@@ -299,13 +305,7 @@ TEST_F(TestLoopTest, AnAnnouncementWrittenBeforeTheInputWasReadIsPassedOver) {
   implementation.reactions = {{"LIQ"}};
   implementation.unread_reads = 2;
   implementation.before_reading = {"Delta"};
-  primer.on("C_IOKIND", {kSuggestOutput})
-      .on(kCheckQuiescence, {kQuiescenceOk})
-      .on("C_STATEID", state(0))
-      .on("C_IOKIND", {kSuggestInput})
-      .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
-      .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
-      .on("C_STATEID", state(1))
+  announcement_then_coin(primer, kSuggestOutput)
       .on("C_IOKIND", {kSuggestOutput})
       .on("C_OUTPUT\tevent=LIQ", {"A_OUTPUT_OK\tevent=LIQ\tchannel=out\tsuspension=0"})
       .on("C_STATEID", state(2));
@@ -323,13 +323,7 @@ TEST_F(TestLoopTest, AnImplementationThatNeverReadsItsInputFails) {
   implementation.waiting = {"Delta"};
   implementation.unread_reads = 1 << 30;
   implementation.before_reading = std::deque<std::string>(100, "Delta");
-  primer.on("C_IOKIND", {kSuggestOutput})
-      .on(kCheckQuiescence, {kQuiescenceOk})
-      .on("C_STATEID", state(0))
-      .on("C_IOKIND", {kSuggestInput})
-      .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
-      .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
-      .on("C_STATEID", state(1))
+  announcement_then_coin(primer, kSuggestOutput)
       .on("C_IOKIND", {kSuggestOutput})
       .on("C_OUTPUTS", {"A_OUTPUTS_START", "A_OUTPUTS_END"});
   const RunOutcome outcome = run();
@@ -358,15 +352,10 @@ TEST_F(TestLoopTest, AnAnnouncingImplementationIsGivenTheHangTimeout) {
     ScriptedPrimer script;
     FakeImplementation slow;
     if (c.announces_first) slow.waiting = {"Delta"};
-    script.on("C_IOKIND", {kSuggestInput});
     if (c.announces_first) {
-      script.on(kCheckQuiescence, {kQuiescenceOk})
-          .on("C_STATEID", state(0))
-          .on("C_IOKIND", {kSuggestInput})
-          .on("C_GETINPUT", {"A_GETINPUT_OK\tevent=SHIL\tchannel=in"})
-          .on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
-          .on("C_STATEID", state(1))
-          .on("C_IOKIND", {kSuggestOutput});
+      announcement_then_coin(script, kSuggestInput).on("C_IOKIND", {kSuggestOutput});
+    } else {
+      script.on("C_IOKIND", {kSuggestInput});
     }
     script.on("C_OUTPUTS", {"A_OUTPUTS_START", "A_OUTPUTS_END"});
     PrimerClient script_client(script, [](const std::string&) {});

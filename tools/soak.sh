@@ -34,7 +34,7 @@ fi
 
 mkdir -p "$work"
 "${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -I. \
-  fuzz/soak_driver.cpp fuzz/answer_check.cpp -o "$work/soak_driver"
+  fuzz/soak_driver.cpp fuzz/answer_check.cpp process/child.cpp process/lines.cpp process/signals.cpp -o "$work/soak_driver"
 
 strategy=()
 [ -n "${SOAK_STRATEGY:-}" ] && strategy=(--strategy "$SOAK_STRATEGY")

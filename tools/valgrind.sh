@@ -92,7 +92,7 @@ echo "valgrind: $count transcripts run"
 
 soak_lines=${VALGRIND_SOAK_LINES:-20000}
 "${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -I. \
-  fuzz/soak_driver.cpp fuzz/answer_check.cpp -o "$logs/soak_driver"
+  fuzz/soak_driver.cpp fuzz/answer_check.cpp process/child.cpp process/lines.cpp process/signals.cpp -o "$logs/soak_driver"
 # Memory figures mean nothing under valgrind: only crashes, errors and the
 # answers count here.
 if ! "$logs/soak_driver" --primer "$wrapper" --lines "$soak_lines" --work "$logs" \
