@@ -14,6 +14,7 @@
 #include "report/model_view.h"
 #include "report/page_style.h"
 #include "report/report.h"
+#include "report/runs_view.h"
 #include "report/sequence_chart.h"
 #include "report/words.h"
 
@@ -21,10 +22,8 @@ namespace report {
 namespace {
 
 // Bounds that keep the page's size independent of the test's length.
-constexpr std::size_t kRunRows = 100;
 constexpr std::size_t kListedAllowed = 200;
 constexpr std::size_t kMessageCharacters = 2000;
-constexpr std::size_t kRunMessageCharacters = 200;
 constexpr std::size_t kAllowedCharacters = 200;
 
 std::string css_class(Verdict verdict) {
@@ -37,11 +36,6 @@ std::string css_class(Verdict verdict) {
       return "error";
   }
   return "";
-}
-
-std::string pill(Verdict verdict) {
-  return "<span class=\"pill " + css_class(verdict) + "\">" + std::string(verdict_word(verdict)) +
-         "</span>";
 }
 
 std::string head(const TestReport& report) {
@@ -57,9 +51,11 @@ std::string head(const TestReport& report) {
 
 std::string banner(const TestReport& report) {
   return "<header class=\"banner " + css_class(report.verdict) + "\">\n<div class=\"badge\">" +
-         std::string(verdict_word(report.verdict)) + "</div>\n<div>\n<h1>" + escape(report.name) +
-         "</h1>\n<p class=\"message\">" + escape(shorten(report.message, kMessageCharacters)) +
-         "</p>\n</div>\n</header>\n";
+         std::string(verdict_word(report.verdict)) + "</div>\n<div class=\"banner-text\">\n<h1>" +
+         escape(report.name) + "</h1>\n<p class=\"message\">" +
+         escape(shorten(report.message, kMessageCharacters)) +
+         "</p>\n</div>\n<div class=\"seed\"><span>seed</span> " + std::to_string(report.seed) +
+         "</div>\n</header>\n";
 }
 
 std::string card(const std::string& label, const std::string& value, const std::string& sub,
@@ -87,7 +83,7 @@ std::string cards(const TestReport& report) {
   html +=
       card("Runs", thousands(runs), rate(static_cast<double>(runs), report.seconds) + " runs/s");
   html += card("Steps", thousands(report.total_steps),
-               runs > 0 ? thousands(report.total_steps / runs) + " per run on average" : "");
+               runs > 0 ? thousands((report.total_steps + runs / 2) / runs) + " per run" : "");
   html += card("Time", duration(report.seconds), "the whole test");
   html += card("Steps per second", rate(static_cast<double>(report.total_steps), report.seconds),
                "all runs");
@@ -97,7 +93,6 @@ std::string cards(const TestReport& report) {
                           report.coverage.total_transitions);
     html += coverage_card("States", "states", last.states, report.coverage.total_states);
   }
-  html += card("Seed", std::to_string(report.seed), "repeats the test");
   return html + "</section>\n";
 }
 
@@ -180,43 +175,6 @@ std::string coverage_section(const Coverage& coverage) {
   return panel("coverage", "Coverage over steps", body);
 }
 
-// The runs shown in the table: all that did not pass, then the first passing
-// ones, at most kRunRows, in the order of the test.
-std::vector<const Run*> shown_runs(const std::vector<Run>& runs) {
-  std::vector<const Run*> shown;
-  for (const Run& run : runs)
-    if (run.verdict != Verdict::Pass && shown.size() < kRunRows) shown.push_back(&run);
-  for (const Run& run : runs)
-    if (run.verdict == Verdict::Pass && shown.size() < kRunRows) shown.push_back(&run);
-  std::sort(shown.begin(), shown.end(),
-            [](const Run* a, const Run* b) { return a->index < b->index; });
-  return shown;
-}
-
-std::string runs_section(const TestReport& report) {
-  if (report.runs.empty())
-    return panel("runs", "Runs", "<p class=\"note\">No run was recorded.</p>\n");
-  const std::vector<const Run*> shown = shown_runs(report.runs);
-  std::string body;
-  if (shown.size() < report.runs.size()) {
-    body += "<p class=\"note\">" + thousands(static_cast<std::int64_t>(shown.size())) + " of " +
-            thousands(static_cast<std::int64_t>(report.runs.size())) +
-            " runs are listed: every run that did not pass, then the first ones. The JUnit file "
-            "lists them all.</p>\n";
-  }
-  body +=
-      "<table class=\"data runs\">\n<thead><tr><th class=\"num\">Run</th><th "
-      "class=\"num\">Steps</th>"
-      "<th>Verdict</th><th class=\"num\">Time</th><th>How it ended</th></tr></thead>\n<tbody>\n";
-  for (const Run* run : shown) {
-    body += "<tr><td class=\"num\">" + thousands(run->index) + "</td><td class=\"num\">" +
-            thousands(run->steps) + "</td><td>" + pill(run->verdict) + "</td><td class=\"num\">" +
-            duration(run->seconds) + "</td><td class=\"message\">" +
-            escape(shorten(run->message, kRunMessageCharacters)) + "</td></tr>\n";
-  }
-  return panel("runs", "Runs", body + "</tbody>\n</table>\n");
-}
-
 std::string settings_section(const TestReport& report) {
   std::string body = "<table class=\"data settings\">\n<tbody>\n<tr><td>seed</td><td><code>" +
                      std::to_string(report.seed) + "</code></td></tr>\n";
@@ -239,7 +197,7 @@ void write_html(std::ostream& out, const TestReport& report, const HtmlOptions& 
   if (report.failure) page += failure_section(report);
   page += coverage_section(report.coverage);
   page += panel("model", "Model", model_section(report.model, options));
-  page += runs_section(report);
+  page += panel("runs", "Runs", runs_section(report.runs));
   page += settings_section(report);
   page +=
       "<footer>" + escape(report.name) + " · made by tester</footer>\n</main>\n</body>\n</html>\n";

@@ -7,6 +7,7 @@
 #include "report/coverage_plot.h"
 #include "report/fixtures.h"
 #include "report/report.h"
+#include "report/sequence_chart.h"
 
 namespace report {
 namespace {
@@ -122,7 +123,7 @@ TEST(HtmlPage, AMillionStepsStayWithinTheStatedSize) {
   const std::string html = page(fixtures::million_steps());
   EXPECT_LT(html.size(), kMillionStepPageBytes);
   // The plot is sampled, the chart cut, the runs table bounded.
-  EXPECT_LE(count(html, "<g class=\"arrow "), 120u);
+  EXPECT_EQ(count(html, "<g class=\"arrow "), kChartSteps);
   EXPECT_NE(html.find("earlier steps not drawn"), std::string::npos);
   EXPECT_NE(html.find("100 of 10,000 runs are listed"), std::string::npos);
   EXPECT_NE(html.find("too many to draw readably"), std::string::npos);

@@ -57,12 +57,15 @@ code { background: var(--code-bg); border-radius: 4px; padding: 1px 5px; overflo
 .pass .badge { color: var(--pass); background: var(--pass-bg); }
 .fail .badge { color: var(--fail); background: var(--fail-bg); }
 .error .badge { color: var(--error); background: var(--error-bg); }
+.banner-text { flex: 1; min-width: 0; }
 .banner .message { margin: 4px 0 0; color: var(--muted); overflow-wrap: anywhere; }
+.banner .seed { flex: none; font-family: var(--mono); font-size: 14px; color: var(--fg); background: var(--code-bg); border-radius: 8px; padding: 6px 12px; }
+.banner .seed span { color: var(--muted); font-family: system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; font-size: 13px; }
 
-.cards { display: grid; grid-template-columns: repeat(auto-fit, minmax(140px, 1fr)); gap: 12px; margin-bottom: 18px; }
+.cards { display: grid; grid-template-columns: repeat(auto-fit, minmax(150px, 1fr)); gap: 12px; margin-bottom: 18px; }
 .card { background: var(--panel); border: 1px solid var(--line); border-radius: 10px; padding: 12px 14px; }
 .card .label { font-size: 12px; text-transform: uppercase; letter-spacing: 0.05em; color: var(--muted); }
-.card .value { font-size: 22px; font-weight: 650; font-variant-numeric: tabular-nums; margin-top: 2px; }
+.card .value { font-size: 21px; font-weight: 650; font-variant-numeric: tabular-nums; margin-top: 2px; white-space: nowrap; }
 .card .sub { font-size: 12.5px; color: var(--muted); font-variant-numeric: tabular-nums; }
 .meter { height: 5px; border-radius: 3px; background: var(--grid); margin-top: 7px; overflow: hidden; }
 .meter > span { display: block; height: 100%; border-radius: 3px; }
@@ -76,6 +79,7 @@ pre.command {
   margin: 0; padding: 10px 12px; background: var(--code-bg); border-radius: 8px; white-space: pre-wrap;
   overflow-wrap: anywhere; user-select: all;
 }
+pre code { background: none; padding: 0; border-radius: 0; }
 
 .legend { display: flex; flex-wrap: wrap; gap: 6px 18px; align-items: center; font-size: 13px; color: var(--muted); margin-bottom: 10px; }
 .legend .item { display: inline-flex; align-items: center; gap: 6px; }
@@ -116,7 +120,7 @@ svg text { font-family: system-ui, -apple-system, "Segoe UI", Roboto, "Noto Sans
 .allowed rect { fill: var(--pass-bg); stroke: var(--pass); stroke-opacity: 0.5; }
 .allowed-title { font-size: 12px; font-weight: 650; fill: var(--pass); text-transform: uppercase; letter-spacing: 0.05em; }
 .allowed-item { font-family: var(--mono); font-size: 13px; fill: var(--fg); }
-ul.allowed-list { margin: 0; padding-left: 20px; columns: 2 260px; font-size: 13.5px; }
+ul.allowed-list { margin: 0; padding-left: 20px; columns: 4 200px; font-size: 13.5px; }
 
 .coverage-plot { display: block; width: 100%; height: auto; }
 .coverage-plot .grid { stroke: var(--grid); }
@@ -156,6 +160,14 @@ table.settings td { overflow-wrap: anywhere; }
 .pill.pass { color: var(--pass); background: var(--pass-bg); }
 .pill.fail { color: var(--fail); background: var(--fail-bg); }
 .pill.error { color: var(--error); background: var(--error-bg); }
+.bars-frame { margin: 4px 0 14px; }
+.run-bars { display: block; width: 100%; height: 48px; }
+.run-bars rect.pass { fill: var(--pass); fill-opacity: 0.55; }
+.run-bars rect.fail { fill: var(--fail); }
+.run-bars rect.error { fill: var(--error); }
+.bars-axis { display: flex; justify-content: space-between; font-size: 12px; color: var(--faint); border-top: 1px solid var(--line); padding-top: 3px; }
+details.runs-table > summary { cursor: pointer; color: var(--muted); font-size: 14px; margin-bottom: 6px; }
+details.runs-table[open] > summary { margin-bottom: 10px; }
 footer { color: var(--faint); font-size: 12.5px; text-align: center; margin-top: 8px; }
 )css";
 }

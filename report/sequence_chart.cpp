@@ -13,10 +13,10 @@ namespace report {
 namespace {
 
 // Geometry in SVG units (pixels at 100%).
-constexpr int kWidth = 760;
-constexpr int kNumberX = 40;     // right end of the step numbers
-constexpr int kTesterX = 110;    // the tester's lifeline
-constexpr int kImplX = 610;      // the implementation's lifeline
+constexpr int kWidth = 790;
+constexpr int kNumberX = 68;     // right end of the step numbers (room for "1,000,000")
+constexpr int kTesterX = 150;    // the tester's lifeline
+constexpr int kImplX = 650;      // the implementation's lifeline
 constexpr int kHeadTop = 8;      // top of the two name boxes
 constexpr int kHeadHeight = 30;  // height of the name boxes
 constexpr int kHeadWidth = 150;

@@ -13,7 +13,7 @@ namespace report {
 
 /// Steps drawn at most; of a longer trace the last ones are drawn, since they
 /// lead to the failure, and a first row says how many come before.
-constexpr std::size_t kChartSteps = 120;
+constexpr std::size_t kChartSteps = 80;
 /// Allowed outputs named in the chart at most; the page lists them all.
 constexpr std::size_t kChartAllowed = 12;
 

@@ -72,8 +72,8 @@ TEST(SequenceChart, ALongTraceShowsItsLastStepsAndSaysWhatIsLeftOut) {
   }
   const std::string svg = sequence_chart(trace);
   EXPECT_EQ(count(svg, "<g class=\"arrow "), kChartSteps);
-  EXPECT_NE(svg.find("⋮ 99,880 earlier steps not drawn (steps 1–99,880)"), std::string::npos);
-  EXPECT_NE(svg.find(">99,881<"), std::string::npos);
+  EXPECT_NE(svg.find("⋮ 99,920 earlier steps not drawn (steps 1–99,920)"), std::string::npos);
+  EXPECT_NE(svg.find(">99,921<"), std::string::npos);
   EXPECT_NE(svg.find(">100,000<"), std::string::npos);
   EXPECT_LT(svg.size(), 100u * 1024);
 }
