@@ -83,12 +83,18 @@ def problems(driver, path):
 
 
 def screenshot(driver, path, dark):
+    """The page 1000 pixels wide from its top to the end of the model section:
+    the picture in the README (docs/report-failing.png)."""
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
         "features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
-    height = driver.execute_script("return document.documentElement.scrollHeight")
-    metrics = {"width": 1200, "height": height, "deviceScaleFactor": 1, "mobile": False}
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
-    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True})
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 1000, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+    bottom = driver.execute_script(
+        "const r = document.getElementById('model').getBoundingClientRect();"
+        "return Math.ceil(r.bottom + window.scrollY + 16);")
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": 1000, "height": bottom, "scale": 1}})
     with open(path, "wb") as out:
         out.write(base64.b64decode(shot["data"]))
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})

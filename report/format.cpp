@@ -31,11 +31,11 @@ std::string duration(double seconds) {
     std::snprintf(buffer, sizeof buffer, "%.1f s", std::floor(seconds * 10) / 10);
   } else if (seconds < 3600) {
     const auto whole = static_cast<long long>(seconds);
-    std::snprintf(buffer, sizeof buffer, "%lld min %02lld s", whole / 60, whole % 60);
+    std::snprintf(buffer, sizeof buffer, "%lldm %02llds", whole / 60, whole % 60);
   } else {
     const double hours = std::floor(seconds / 3600);
     const auto minutes = static_cast<long long>((seconds - hours * 3600) / 60);
-    std::snprintf(buffer, sizeof buffer, "%.0f h %02lld min", hours, minutes);
+    std::snprintf(buffer, sizeof buffer, "%.0fh %02lldm", hours, minutes);
   }
   return buffer;
 }

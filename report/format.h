@@ -11,7 +11,7 @@ namespace report {
 /// 1234567 as "1,234,567".
 std::string thousands(std::int64_t value);
 
-/// A duration for people: "0.42 s", "12.3 s", "3 min 05 s", "2 h 03 min".
+/// A duration for people: "0.42 s", "12.3 s", "3m 05s", "2h 03m".
 std::string duration(double seconds);
 
 /// A rate per second with about three significant digits: "4,210", "12.5", "0.31";

@@ -22,8 +22,8 @@ TEST(Format, Durations) {
   EXPECT_EQ(duration(0), "0.00 s");
   EXPECT_EQ(duration(0.427), "0.42 s");
   EXPECT_EQ(duration(12.36), "12.3 s");
-  EXPECT_EQ(duration(185), "3 min 05 s");
-  EXPECT_EQ(duration(7385), "2 h 03 min");
+  EXPECT_EQ(duration(185), "3m 05s");
+  EXPECT_EQ(duration(7385), "2h 03m");
   EXPECT_EQ(duration(-1), "0.00 s");
   EXPECT_EQ(duration(std::numeric_limits<double>::quiet_NaN()), "0.00 s");
 }

@@ -85,8 +85,8 @@ std::string cards(const TestReport& report) {
   html += card("Steps", thousands(report.total_steps),
                runs > 0 ? thousands((report.total_steps + runs / 2) / runs) + " per run" : "");
   html += card("Time", duration(report.seconds), "the whole test");
-  html += card("Steps per second", rate(static_cast<double>(report.total_steps), report.seconds),
-               "all runs");
+  html += card("Speed", rate(static_cast<double>(report.total_steps), report.seconds),
+               "steps per second");
   if (!report.coverage.samples.empty()) {
     const CoverageSample& last = report.coverage.samples.back();
     html += coverage_card("Transitions", "transitions", last.transitions,

@@ -14,6 +14,8 @@ namespace {
 
 // The stated bound on the page of a test of a million steps (README).
 constexpr std::size_t kMillionStepPageBytes = 256 * 1024;
+// And on any page whatever its texts, settings and commands aside.
+constexpr std::size_t kWorstPageBytes = 512 * 1024;
 
 std::string page(const TestReport& report, const HtmlOptions& options = {}) {
   std::ostringstream out;
@@ -132,6 +134,23 @@ TEST(HtmlPage, AMillionStepsStayWithinTheStatedSize) {
   const std::size_t plot_end = html.find("</svg>", plot);
   const std::string points = html.substr(plot, plot_end - plot);
   EXPECT_LE(count(points, ","), 2 * (2 * kPlotColumns + 2));
+}
+
+TEST(HtmlPage, LongTextsEverywhereStillKeepThePageBounded) {
+  // The worst a test can give: texts of the tester's longest line in every
+  // place, every run failing, thousands of allowed outputs.
+  const std::string long_text(1000, 'x');
+  TestReport report = fixtures::million_steps();
+  report.message = long_text;
+  for (report::Run& run : report.runs) {
+    run.verdict = Verdict::Fail;
+    run.message = long_text;
+  }
+  for (Step& step : report.failure->steps) step.event = long_text;
+  report.failure->allowed.assign(10000, AllowedOutput{long_text, false});
+  for (ModelTransition& transition : report.model->transitions) transition.label = long_text;
+  const std::string html = page(report);
+  EXPECT_LT(html.size(), kWorstPageBytes);
 }
 
 TEST(CoveragePlot, TicksAndTheirLabels) {

@@ -63,9 +63,12 @@ code { background: var(--code-bg); border-radius: 4px; padding: 1px 5px; overflo
 .banner .seed span { color: var(--muted); font-family: system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; font-size: 13px; }
 
 .cards { display: grid; grid-template-columns: repeat(auto-fit, minmax(150px, 1fr)); gap: 12px; margin-bottom: 18px; }
+@media (min-width: 860px) {
+  .cards { grid-template-columns: none; grid-auto-flow: column; grid-auto-columns: minmax(0, 1fr); }
+}
 .card { background: var(--panel); border: 1px solid var(--line); border-radius: 10px; padding: 12px 14px; }
 .card .label { font-size: 12px; text-transform: uppercase; letter-spacing: 0.05em; color: var(--muted); }
-.card .value { font-size: 21px; font-weight: 650; font-variant-numeric: tabular-nums; margin-top: 2px; white-space: nowrap; }
+.card .value { font-size: 20px; font-weight: 650; font-variant-numeric: tabular-nums; margin-top: 2px; }
 .card .sub { font-size: 12.5px; color: var(--muted); font-variant-numeric: tabular-nums; }
 .meter { height: 5px; border-radius: 3px; background: var(--grid); margin-top: 7px; overflow: hidden; }
 .meter > span { display: block; height: 100%; border-radius: 3px; }
@@ -99,7 +102,7 @@ pre code { background: none; padding: 0; border-radius: 0; }
 .scroll { overflow-x: auto; }
 svg text { font-family: system-ui, -apple-system, "Segoe UI", Roboto, "Noto Sans", Arial, sans-serif; }
 
-.sequence-chart { display: block; max-width: 100%; height: auto; }
+.sequence-chart { display: block; max-width: 100%; height: auto; margin: 0 auto; }
 .sequence-chart .actor { fill: var(--code-bg); stroke: var(--line); }
 .sequence-chart .actor-name { font-size: 13px; font-weight: 650; fill: var(--fg); }
 .sequence-chart .lifeline { stroke: var(--line); stroke-width: 2; stroke-dasharray: 4 4; }

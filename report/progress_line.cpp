@@ -24,7 +24,7 @@ double seconds_between(steady_clock::time_point from, steady_clock::time_point t
   return std::chrono::duration<double>(to - from).count();
 }
 
-// Time left in whole seconds: "45 s", "3 min 05 s".
+// Time left in whole seconds: "45 s", "3m 05s".
 std::string time_left(double seconds) {
   if (seconds < 60) return std::to_string(static_cast<long long>(seconds + 0.5)) + " s";
   return duration(seconds);

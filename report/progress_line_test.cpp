@@ -93,7 +93,7 @@ TEST(ProgressLine, TimeLeftAgainstTheBudgets) {
       {{2000, 0}, "500/2,000 steps | 2 runs | 50.0 steps/s | 30 s left"},
       // The time budget ends first.
       {{2000, 15}, "500/2,000 steps | 2 runs | 50.0 steps/s | 5 s left"},
-      {{0, 200}, "500 steps | 2 runs | 50.0 steps/s | 3 min 10 s left"},
+      {{0, 200}, "500 steps | 2 runs | 50.0 steps/s | 3m 10s left"},
       // Past the budget, nothing is left.
       {{0, 5}, "500 steps | 2 runs | 50.0 steps/s | 0 s left"},
       // No budget: the time so far.

@@ -26,6 +26,9 @@ constexpr int kArrowHead = 8;
 // Event texts longer than this are cut in the chart (the full text is in the
 // tooltip): about the room between the lifelines in the monospace font.
 constexpr std::size_t kLabelCharacters = 60;
+// Tooltips hold the whole text up to this length, which keeps the page's size
+// bounded whatever the implementation writes.
+constexpr std::size_t kTooltipCharacters = 1000;
 constexpr std::size_t kAllowedLineCharacters = 66;
 constexpr std::size_t kAllowedLines = 4;
 constexpr int kAllowedLineHeight = 18;
@@ -45,7 +48,8 @@ std::string text_element(int x, int y, std::string_view css_class, std::string_v
 std::string arrow_label(const Step& step, int y) {
   const std::string shown = shorten(step.event, kLabelCharacters);
   std::string content;
-  if (shown != step.event) content += "<title>" + escape(step.event) + "</title>";
+  if (shown != step.event)
+    content += "<title>" + escape(shorten(step.event, kTooltipCharacters)) + "</title>";
   content += "<tspan class=\"event\">" + escape(shown) + "</tspan>";
   std::string aside;
   if (step.kind == StepKind::Quiescence) {
