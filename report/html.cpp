@@ -26,18 +26,6 @@ constexpr std::size_t kListedAllowed = 200;
 constexpr std::size_t kMessageCharacters = 2000;
 constexpr std::size_t kAllowedCharacters = 200;
 
-std::string css_class(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Pass:
-      return "pass";
-    case Verdict::Fail:
-      return "fail";
-    case Verdict::Error:
-      return "error";
-  }
-  return "";
-}
-
 std::string head(const TestReport& report) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -50,10 +38,10 @@ std::string head(const TestReport& report) {
 }
 
 std::string banner(const TestReport& report) {
-  return "<header class=\"banner " + css_class(report.verdict) + "\">\n<div class=\"badge\">" +
-         std::string(verdict_word(report.verdict)) + "</div>\n<div class=\"banner-text\">\n<h1>" +
-         escape(report.name) + "</h1>\n<p class=\"message\">" +
-         escape(shorten(report.message, kMessageCharacters)) +
+  return "<header class=\"banner " + std::string(verdict_class(report.verdict)) +
+         "\">\n<div class=\"badge\">" + std::string(verdict_word(report.verdict)) +
+         "</div>\n<div class=\"banner-text\">\n<h1>" + escape(report.name) +
+         "</h1>\n<p class=\"message\">" + escape(shorten(report.message, kMessageCharacters)) +
          "</p>\n</div>\n<div class=\"seed\"><span>seed</span> " + std::to_string(report.seed) +
          "</div>\n</header>\n";
 }

@@ -8,6 +8,7 @@
 #include "report/fixtures.h"
 #include "report/report.h"
 #include "report/sequence_chart.h"
+#include "report/test_text.h"
 
 namespace report {
 namespace {
@@ -23,12 +24,7 @@ std::string page(const TestReport& report, const HtmlOptions& options = {}) {
   return out.str();
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++found;
-  return found;
-}
+using test_support::count;
 
 HtmlOptions without_dot() {
   HtmlOptions options;

@@ -17,26 +17,14 @@ constexpr std::size_t kRunMessageCharacters = 200;
 // Tables this short are shown open; longer ones are folded away.
 constexpr std::size_t kOpenRows = 12;
 
-std::string css_class(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Pass:
-      return "pass";
-    case Verdict::Fail:
-      return "fail";
-    case Verdict::Error:
-      return "error";
-  }
-  return "";
-}
-
 // An error outweighs a failure, which outweighs a pass.
 int weight(Verdict verdict) {
   return verdict == Verdict::Error ? 2 : verdict == Verdict::Fail ? 1 : 0;
 }
 
 std::string pill(Verdict verdict) {
-  return "<span class=\"pill " + css_class(verdict) + "\">" + std::string(verdict_word(verdict)) +
-         "</span>";
+  return "<span class=\"pill " + std::string(verdict_class(verdict)) + "\">" +
+         std::string(verdict_word(verdict)) + "</span>";
 }
 
 // The runs shown in the table: all that did not pass, then the first passing
@@ -119,8 +107,8 @@ std::string run_bars(const std::vector<Run>& runs) {
               (worst == Verdict::Pass ? ", all passed"
                                       : ", one " + std::string(verdict_word(worst)) + " or more");
     }
-    svg += "<rect class=\"" + css_class(worst) + "\" " + geometry + "><title>" + title +
-           "</title></rect>\n";
+    svg += "<rect class=\"" + std::string(verdict_class(worst)) + "\" " + geometry + "><title>" +
+           title + "</title></rect>\n";
   }
   return svg + "</svg>\n";
 }

@@ -5,15 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "report/test_text.h"
+
 namespace report {
 namespace {
 
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++found;
-  return found;
-}
+using test_support::count;
 
 std::vector<Run> runs(std::int64_t count, std::int64_t failing) {
   std::vector<Run> all;

@@ -5,41 +5,33 @@
 #include "report/markup.h"
 
 namespace report {
+namespace {
+
+// Names in the order of the enumerators, one table per enumeration.
+struct VerdictNames {
+  std::string_view word;
+  std::string_view css_class;
+};
+constexpr VerdictNames kVerdictNames[] = {{"PASS", "pass"}, {"FAIL", "fail"}, {"ERROR", "error"}};
+constexpr std::string_view kKindWords[] = {"input", "output", "quiescence"};
+constexpr std::string_view kHowWords[] = {"", "announced", "timeout"};
+
+}  // namespace
 
 std::string_view verdict_word(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Pass:
-      return "PASS";
-    case Verdict::Fail:
-      return "FAIL";
-    case Verdict::Error:
-      return "ERROR";
-  }
-  return "?";
+  return kVerdictNames[static_cast<int>(verdict)].word;
+}
+
+std::string_view verdict_class(Verdict verdict) {
+  return kVerdictNames[static_cast<int>(verdict)].css_class;
 }
 
 std::string_view kind_word(StepKind kind) {
-  switch (kind) {
-    case StepKind::Input:
-      return "input";
-    case StepKind::Output:
-      return "output";
-    case StepKind::Quiescence:
-      return "quiescence";
-  }
-  return "?";
+  return kKindWords[static_cast<int>(kind)];
 }
 
 std::string_view how_word(QuiescenceSource how) {
-  switch (how) {
-    case QuiescenceSource::None:
-      return "";
-    case QuiescenceSource::Announced:
-      return "announced";
-    case QuiescenceSource::Timeout:
-      return "timeout";
-  }
-  return "?";
+  return kHowWords[static_cast<int>(how)];
 }
 
 std::string allowed_text(const AllowedOutput& output) {

@@ -12,6 +12,8 @@ namespace report {
 
 /// "PASS", "FAIL", "ERROR".
 std::string_view verdict_word(Verdict verdict);
+/// The CSS class of a verdict on the page: "pass", "fail", "error".
+std::string_view verdict_class(Verdict verdict);
 /// "input", "output", "quiescence".
 std::string_view kind_word(StepKind kind);
 /// "announced", "timeout", or "" for no quiescence.
