@@ -129,63 +129,81 @@ std::string model_dot(const Model& model) {
   return dot;
 }
 
-std::vector<StateCoverage> least_covered_states(const Model& model) {
+LeastCovered least_covered_states(const Model& model, std::size_t limit) {
+  // Counters per state first (a model may have millions of states); the rows
+  // are made only for the few listed.
   const std::vector<bool> entered = entered_states(model);
-  std::vector<StateCoverage> states(entered.size());
-  const bool counted = model.state_hits.size() == entered.size();
-  for (std::size_t state = 0; state < states.size(); ++state) {
-    states[state].state = static_cast<std::int64_t>(state);
-    states[state].entered = entered[state];
-    if (counted) states[state].visits = model.state_hits[state];
-  }
+  const std::size_t count = entered.size();
+  const bool counted = model.state_hits.size() == count;
+  std::vector<std::int64_t> outgoing(count), taken(count);
   for (const ModelTransition& transition : model.transitions) {
     if (!valid_transition(model, transition)) continue;
-    StateCoverage& state = states[transition.source];
-    ++state.outgoing;
-    if (transition.hits > 0) {
-      ++state.taken;
-    } else if (state.not_taken.size() < 3) {
-      state.not_taken.push_back(transition.label);
-    }
+    ++outgoing[transition.source];
+    if (transition.hits > 0) ++taken[transition.source];
   }
-  std::erase_if(states, [](const StateCoverage& state) {
-    return state.entered && state.taken == state.outgoing;
-  });
+  std::vector<std::int64_t> open;  // states not entered or with a transition not taken
+  for (std::size_t state = 0; state < count; ++state)
+    if (!entered[state] || taken[state] < outgoing[state])
+      open.push_back(static_cast<std::int64_t>(state));
+
   // Shares compared as taken_a * outgoing_b < taken_b * outgoing_a (no rounding);
   // a state without transitions counts as wholly taken.
-  const auto share_less = [](const StateCoverage& a, const StateCoverage& b) {
-    const std::int64_t out_a = std::max<std::int64_t>(a.outgoing, 1);
-    const std::int64_t out_b = std::max<std::int64_t>(b.outgoing, 1);
-    const std::int64_t taken_a = a.outgoing == 0 ? 1 : a.taken;
-    const std::int64_t taken_b = b.outgoing == 0 ? 1 : b.taken;
-    return static_cast<long double>(taken_a) * out_b < static_cast<long double>(taken_b) * out_a;
+  const auto share_less = [&](std::int64_t a, std::int64_t b) {
+    const long double out_a = outgoing[a] == 0 ? 1 : outgoing[a];
+    const long double out_b = outgoing[b] == 0 ? 1 : outgoing[b];
+    const long double taken_a = outgoing[a] == 0 ? 1 : taken[a];
+    const long double taken_b = outgoing[b] == 0 ? 1 : taken[b];
+    return taken_a * out_b < taken_b * out_a;
   };
-  std::stable_sort(
-      states.begin(), states.end(), [&](const StateCoverage& a, const StateCoverage& b) {
-        if (a.entered != b.entered) return !a.entered;
-        if (share_less(a, b)) return true;
-        if (share_less(b, a)) return false;
-        const std::int64_t open_a = a.outgoing - a.taken, open_b = b.outgoing - b.taken;
-        if (open_a != open_b) return open_a > open_b;
-        if (a.visits.value_or(0) != b.visits.value_or(0))
-          return a.visits.value_or(0) < b.visits.value_or(0);
-        return a.state < b.state;
-      });
-  return states;
+  const auto visits = [&](std::int64_t state) { return counted ? model.state_hits[state] : 0; };
+  const auto less_covered = [&](std::int64_t a, std::int64_t b) {
+    if (entered[a] != entered[b]) return !entered[a];
+    if (share_less(a, b)) return true;
+    if (share_less(b, a)) return false;
+    const std::int64_t open_a = outgoing[a] - taken[a], open_b = outgoing[b] - taken[b];
+    if (open_a != open_b) return open_a > open_b;
+    if (visits(a) != visits(b)) return visits(a) < visits(b);
+    return a < b;
+  };
+  const std::size_t listed = std::min(limit, open.size());
+  std::partial_sort(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(listed), open.end(),
+                    less_covered);
+
+  LeastCovered result;
+  result.total = static_cast<std::int64_t>(open.size());
+  std::vector<std::size_t> row_of(count, listed);  // the row of a listed state
+  for (std::size_t i = 0; i < listed; ++i) {
+    const std::int64_t state = open[i];
+    StateCoverage row;
+    row.state = state;
+    row.entered = entered[state];
+    if (counted) row.visits = model.state_hits[state];
+    row.outgoing = outgoing[state];
+    row.taken = taken[state];
+    row_of[state] = i;
+    result.states.push_back(row);
+  }
+  for (const ModelTransition& transition : model.transitions) {
+    if (!valid_transition(model, transition) || transition.hits > 0) continue;
+    const std::size_t row = row_of[transition.source];
+    if (row < listed && result.states[row].not_taken.size() < 3)
+      result.states[row].not_taken.push_back(transition.label);
+  }
+  return result;
 }
 
 namespace {
 
 std::string state_table(const Model& model) {
-  const std::vector<StateCoverage> states = least_covered_states(model);
+  const LeastCovered least = least_covered_states(model, kStateRows);
+  const std::vector<StateCoverage>& states = least.states;
   if (states.empty())
     return "<p class=\"note\">Every state was entered and every transition taken.</p>\n";
   const bool counted = model.state_hits.size() == static_cast<std::size_t>(model.states);
   std::string html = "<table class=\"data states\">\n<thead><tr><th class=\"num\">State</th>";
   if (counted) html += "<th class=\"num\">Entered</th>";
   html += "<th class=\"num\">Transitions taken</th><th>Not taken yet</th></tr></thead>\n<tbody>\n";
-  const std::size_t rows = std::min(states.size(), kStateRows);
-  for (std::size_t i = 0; i < rows; ++i) {
+  for (std::size_t i = 0; i < states.size(); ++i) {
     const StateCoverage& state = states[i];
     html += "<tr><td class=\"num\">" + std::to_string(state.state) + "</td>";
     if (counted) {
@@ -210,8 +228,9 @@ std::string state_table(const Model& model) {
     html += "</td></tr>\n";
   }
   html += "</tbody>\n</table>\n";
-  if (states.size() > rows) {
-    html += "<p class=\"note\">" + thousands(static_cast<std::int64_t>(states.size() - rows)) +
+  if (least.total > static_cast<std::int64_t>(states.size())) {
+    html += "<p class=\"note\">" +
+            thousands(least.total - static_cast<std::int64_t>(states.size())) +
             " more states with something not covered are not listed.</p>\n";
   }
   return html;
@@ -247,11 +266,11 @@ std::string model_section(const std::optional<Model>& model, const HtmlOptions& 
   }
 
   std::string why_not_drawn;
-  if (model->transitions.size() > options.max_drawn_transitions) {
-    why_not_drawn =
-        "The model has more than " +
-        thousands(static_cast<std::int64_t>(options.max_drawn_transitions)) +
-        " transitions, too many to draw readably; these are the states with the least coverage.";
+  const auto limit = static_cast<std::int64_t>(options.max_drawn);
+  if (transitions > limit || model->states > limit) {
+    why_not_drawn = "The model has more than " + thousands(limit) +
+                    (transitions > limit ? " transitions" : " states") +
+                    ", too many to draw readably; these are the states with the least coverage.";
   } else {
     const Drawing drawing = draw_with_dot(options.dot_program, model_dot(*model));
     switch (drawing.status) {

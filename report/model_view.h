@@ -31,10 +31,15 @@ struct StateCoverage {
   std::vector<std::string> not_taken;  // labels of the others, at most three
 };
 
-/// The states that are not entered or have a transition not taken, least
-/// covered first: states never entered, then by the share of their transitions
-/// taken, the number not taken, the visits, the state number.
-std::vector<StateCoverage> least_covered_states(const Model& model);
+struct LeastCovered {
+  std::vector<StateCoverage> states;  // at most the limit, least covered first
+  std::int64_t total = 0;             // states not entered or with a transition not taken
+};
+
+/// Of the states that are not entered or have a transition not taken, the
+/// `limit` least covered: states never entered first, then by the share of
+/// their transitions taken, the number not taken, the visits, the state number.
+LeastCovered least_covered_states(const Model& model, std::size_t limit);
 
 /// The body of the page's model section (HTML).
 std::string model_section(const std::optional<Model>& model, const HtmlOptions& options);

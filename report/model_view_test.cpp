@@ -27,7 +27,9 @@ bool dot_installed() {
 }
 
 TEST(LeastCoveredStates, NeverEnteredFirstThenBySmallestShareTaken) {
-  const std::vector<StateCoverage> states = least_covered_states(small_model());
+  const LeastCovered least = least_covered_states(small_model(), 10);
+  EXPECT_EQ(least.total, 4);
+  const std::vector<StateCoverage>& states = least.states;
   ASSERT_EQ(states.size(), 4u);
   // 3: never entered; 2: 1 of 2 taken; then 0 and 1 with 1 of 2 each, 1 visited less.
   EXPECT_EQ(states[0].state, 3);
@@ -41,17 +43,26 @@ TEST(LeastCoveredStates, NeverEnteredFirstThenBySmallestShareTaken) {
   EXPECT_EQ(states[1].visits, 2);
 }
 
+TEST(LeastCoveredStates, OnlyTheLimitIsListedAndAllAreCounted) {
+  const LeastCovered least = least_covered_states(small_model(), 2);
+  EXPECT_EQ(least.total, 4);
+  ASSERT_EQ(least.states.size(), 2u);
+  EXPECT_EQ(least.states[0].state, 3);
+  EXPECT_EQ(least.states[1].state, 2);
+  EXPECT_EQ(least.states[1].not_taken, std::vector<std::string>{"f"});
+}
+
 TEST(LeastCoveredStates, FullyCoveredStatesAreLeftOut) {
   Model model = small_model();
   for (ModelTransition& transition : model.transitions) transition.hits = 1;
   model.state_hits = {1, 1, 1, 1};
-  EXPECT_TRUE(least_covered_states(model).empty());
+  EXPECT_EQ(least_covered_states(model, 10).total, 0);
 }
 
 TEST(LeastCoveredStates, WithoutStateCountsEnteredMeansReachedByATakenTransition) {
   Model model = small_model();
   model.state_hits.clear();
-  const std::vector<StateCoverage> states = least_covered_states(model);
+  const std::vector<StateCoverage> states = least_covered_states(model, 10).states;
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states[0].state, 3);
   EXPECT_FALSE(states[0].visits.has_value());
@@ -90,12 +101,23 @@ TEST(ModelSection, SaysWhyTheModelIsNotDrawn) {
       << html;
 
   options.dot_program = "dot";
-  options.max_drawn_transitions = 6;
+  options.max_drawn = 6;
   html = model_section(small_model(), options);
   EXPECT_NE(html.find("more than 6 transitions, too many to draw readably"), std::string::npos);
   EXPECT_NE(html.find("<td class=\"num\">3</td><td class=\"num\"><span class=\"bad\">never</span>"),
             std::string::npos)
       << html;
+
+  // Few transitions but a million states: not drawn either, and counted without
+  // a row for each.
+  Model many_states = small_model();
+  many_states.states = 1000000;
+  many_states.state_hits.clear();
+  options.max_drawn = 10;
+  html = model_section(many_states, options);
+  EXPECT_NE(html.find("more than 10 states, too many to draw readably"), std::string::npos);
+  EXPECT_NE(html.find("999,980 more states with something not covered are not listed."),
+            std::string::npos);
 }
 
 TEST(ModelSection, StatesOutsideTheModelAreNotedAndLeftOut) {

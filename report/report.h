@@ -120,9 +120,10 @@ struct HtmlOptions {
   /// Graphviz's dot, searched on PATH when it holds no "/". When it cannot be
   /// run, the page says so and shows the least-covered states instead.
   std::string dot_program = "dot";
-  /// Larger models are not drawn (a drawing of more is no longer readable):
-  /// the page lists their least-covered states instead.
-  std::size_t max_drawn_transitions = 150;
+  /// Models with more transitions or more states than this are not drawn (a
+  /// drawing of more is no longer readable): the page lists their
+  /// least-covered states instead.
+  std::size_t max_drawn = 150;
 };
 
 /// Writes the report as one self-contained HTML page: no scripts, no fonts and
