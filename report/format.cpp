@@ -1,5 +1,6 @@
 #include "report/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -23,7 +24,10 @@ std::string thousands(std::int64_t value) {
 }
 
 std::string duration(double seconds) {
-  if (!(seconds >= 0)) seconds = 0;  // also a NaN
+  // Nothing, NaN and infinity read as no time; anything beyond 30,000 years as
+  // that much (so the conversions below stay in range).
+  if (!(seconds >= 0) || std::isinf(seconds)) seconds = 0;
+  seconds = std::min(seconds, 1e12);
   char buffer[64];
   if (seconds < 10) {
     std::snprintf(buffer, sizeof buffer, "%.2f s", std::floor(seconds * 100) / 100);

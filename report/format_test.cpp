@@ -26,6 +26,8 @@ TEST(Format, Durations) {
   EXPECT_EQ(duration(7385), "2h 03m");
   EXPECT_EQ(duration(-1), "0.00 s");
   EXPECT_EQ(duration(std::numeric_limits<double>::quiet_NaN()), "0.00 s");
+  EXPECT_EQ(duration(std::numeric_limits<double>::infinity()), "0.00 s");
+  EXPECT_EQ(duration(1e300), "277777777h 46m");  // 30,000 years at most
 }
 
 TEST(Format, Rates) {

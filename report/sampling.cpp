@@ -1,9 +1,22 @@
 #include "report/sampling.h"
 
+#include <algorithm>
+
 namespace report {
 
-std::vector<CoverageSample> thin_out(const std::vector<CoverageSample>& samples,
+std::vector<CoverageSample> thin_out(const std::vector<CoverageSample>& given,
                                      std::size_t columns) {
+  const auto by_step = [](const CoverageSample& a, const CoverageSample& b) {
+    return a.step < b.step;
+  };
+  // Samples out of order (which a caller should not give) are put in order on
+  // a copy, so that the bound on the result holds for any input.
+  std::vector<CoverageSample> sorted;
+  if (!std::is_sorted(given.begin(), given.end(), by_step)) {
+    sorted = given;
+    std::stable_sort(sorted.begin(), sorted.end(), by_step);
+  }
+  const std::vector<CoverageSample>& samples = sorted.empty() ? given : sorted;
   if (samples.size() <= 2 * columns + 2 || columns == 0) {
     if (columns > 0 || samples.size() <= 2) return samples;
     return {samples.front(), samples.back()};
@@ -12,8 +25,8 @@ std::vector<CoverageSample> thin_out(const std::vector<CoverageSample>& samples,
   const long double span = static_cast<long double>(samples.back().step) - first;
   const auto column_of = [&](const CoverageSample& sample) -> std::size_t {
     if (span <= 0) return 0;
-    const auto column = static_cast<std::size_t>((sample.step - first) / span * columns);
-    return column < columns ? column : columns - 1;
+    const long double position = (sample.step - first) / span * columns;
+    return position < columns ? static_cast<std::size_t>(position) : columns - 1;
   };
   std::vector<CoverageSample> kept;
   kept.push_back(samples.front());

@@ -14,7 +14,8 @@ namespace report {
 /// the steps from the first to the last sample are split into `columns` equal
 /// ranges, and of each range the first and the last sample are kept. Coverage
 /// only grows, so those two bound every sample between them; the first and last
-/// samples are always kept. Samples come and go in order of steps.
+/// samples are always kept. The result is in order of steps (samples given
+/// out of order are sorted first).
 std::vector<CoverageSample> thin_out(const std::vector<CoverageSample>& samples,
                                      std::size_t columns);
 

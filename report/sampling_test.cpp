@@ -49,6 +49,16 @@ TEST(ThinOut, AMillionSamplesBecomeAFewHundredThatBoundTheRest) {
     EXPECT_LE(kept[i].step - kept[i - 1].step, 1000000 / 400 + 1) << i;
 }
 
+TEST(ThinOut, SamplesOutOfOrderAreSortedFirst) {
+  std::vector<CoverageSample> samples = rising(100000);
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) std::swap(samples[i], samples[i + 1]);
+  samples[500].step = -1000;
+  const std::vector<CoverageSample> kept = thin_out(samples, 5);
+  EXPECT_LE(kept.size(), 12u);
+  EXPECT_EQ(kept.front().step, -1000);
+  EXPECT_EQ(kept.back().step, 100000);
+}
+
 TEST(ThinOut, SamplesOfOneStepOrNoColumns) {
   std::vector<CoverageSample> same(50, CoverageSample{7, 1, 2});
   EXPECT_EQ(thin_out(same, 10).size(), 2u);
