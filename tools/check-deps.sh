@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes sure the tools and libraries the build and the tests need are present:
 # cmake, a C++20 compiler, GoogleTest, Google Benchmark, and for the tester
-# nlohmann-json and OpenSSL's libcrypto. Installs the missing
+# nlohmann-json and OpenSSL's libcrypto, for reports libxml2. Installs the missing
 # ones with apt-get when running as root; otherwise names what to install.
+# Optional ones (Graphviz, Chromium and what drives it) are installed the same
+# way, but their absence stops nothing: what needs them says so or is skipped.
 #
 #   tools/check-deps.sh [--clang] [--fuzz] [--valgrind]
 #
@@ -35,6 +37,7 @@ missing_packages() {
   [ -f /usr/include/benchmark/benchmark.h ] || echo libbenchmark-dev
   [ -f /usr/include/nlohmann/json.hpp ] || echo nlohmann-json3-dev
   [ -f /usr/include/openssl/evp.h ] || echo libssl-dev
+  [ -f /usr/include/libxml2/libxml/xmlschemas.h ] || echo libxml2-dev
   if $want_clang && ! command -v clang++ >/dev/null 2>&1; then
     echo clang
   fi
@@ -48,6 +51,25 @@ missing_packages() {
     echo valgrind
   fi
 }
+
+# Optional: reports draw the model with Graphviz; their browser test runs
+# headless Chromium through ChromeDriver from Debian's python3 with Selenium.
+optional=()
+command -v dot >/dev/null 2>&1 || optional+=(graphviz)
+[ -x /usr/bin/chromium ] || optional+=(chromium)
+[ -x /usr/bin/chromedriver ] || optional+=(chromium-driver)
+[ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import selenium' >/dev/null 2>&1 ||
+  optional+=(python3-selenium)
+if [ ${#optional[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "installing (optional): ${optional[*]}" >&2
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${optional[@]}"; } >&2 ||
+      echo "could not install ${optional[*]}: reports go without them, their tests are skipped" >&2
+  else
+    echo "optional, not installed: ${optional[*]} (reports draw no model graph without" \
+      "graphviz; the browser test needs the others): sudo apt-get install ${optional[*]}" >&2
+  fi
+fi
 
 # True when clang++ links a program with libFuzzer and both sanitizers.
 fuzzer_links() {
