@@ -4,16 +4,19 @@
 deps:
 	@tools/check-deps.sh
 
+# PRESET picks the build (default: build/); CI runs `make test PRESET=ci-gcc`.
+PRESET ?= default
+
 build: deps
-	cmake --preset default
-	cmake --build --preset default
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET)
 
 # Starts primer on the built-in example model; type commands, end with C_QUIT.
 run: build
 	./build/bin/primer -i SHIL -o LIQ,CHOC
 
 test: build
-	ctest --preset default
+	ctest --preset $(PRESET)
 
 asan-test: deps
 	cmake --preset asan
