@@ -1,5 +1,9 @@
 #include "lts/model_file.h"
 
+#include <sys/stat.h>
+
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -169,24 +173,43 @@ std::variant<LoadedModel, std::string> load_model_text(std::string_view name, st
 
 std::variant<std::string, std::string> read_model_file(const std::string& path) {
   using Result = std::variant<std::string, std::string>;
+  auto failure = [&path](const std::string& what) {
+    return Result(std::in_place_index<1>, path + ": error: " + what);
+  };
   // stdio rather than a stream: a directory or an unreadable device must be
   // reported as what it is, not read as an empty file.
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    return Result(std::in_place_index<1>,
-                  path + ": error: cannot open the file: " + std::strerror(errno));
+  if (file == nullptr) return failure(std::string("cannot open the file: ") + std::strerror(errno));
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    // /dev/zero would never end, a terminal would wait for typing.
+    std::fclose(file);
+    return failure("cannot read the file: it is a device, not a model file");
   }
   std::string text;
   char buffer[1 << 16];
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  bool too_large = false;
+  try {
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      if (text.size() + got > kMaxModelFileBytes) {
+        too_large = true;
+        break;
+      }
+      text.append(buffer, got);
+    }
+  } catch (const std::bad_alloc&) {
+    std::fclose(file);
+    return failure("out of memory while reading the file");
+  }
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
-  if (failed) {
-    return Result(std::in_place_index<1>,
-                  path + ": error: cannot read the file: " + std::strerror(error));
+  if (too_large) {
+    return failure("the file is larger than " + std::to_string(kMaxModelFileBytes >> 20) +
+                   " MiB: too large for a model");
   }
+  if (failed) return failure(std::string("cannot read the file: ") + std::strerror(error));
   return Result(std::in_place_index<0>, std::move(text));
 }
 

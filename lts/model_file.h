@@ -58,8 +58,11 @@ struct LoadedModel {
 std::variant<LoadedModel, std::string> load_model_text(std::string_view name, std::string_view text,
                                                        const ModelFileOptions& options);
 
+/// The largest model file read.
+inline constexpr std::size_t kMaxModelFileBytes = std::size_t{1} << 30;
+
 /// The whole content of a file, or one line "PATH: error: WHAT" (missing,
-/// unreadable, a directory).
+/// unreadable, a directory or device, larger than kMaxModelFileBytes).
 std::variant<std::string, std::string> read_model_file(const std::string& path);
 
 /// read_model_file, then load_model_text.
