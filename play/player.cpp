@@ -3,26 +3,9 @@
 #include <istream>
 #include <ostream>
 
+#include "lts/draws.h"
+
 namespace {
-
-// splitmix64: a small generator with a documented output for every seed, the
-// same on every platform.
-class Draws {
- public:
-  explicit Draws(uint64_t seed) : state_(seed) {}
-  /// A number below count (count > 0).
-  std::size_t below(std::size_t count) {
-    state_ += 0x9E3779B97F4A7C15ull;
-    uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<std::size_t>(z % count);
-  }
-
- private:
-  uint64_t state_;
-};
 
 class Player {
  public:
