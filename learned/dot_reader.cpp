@@ -517,7 +517,7 @@ class Parser {
       fail("expected a statement, found " + found());
     }
     if (is_any_keyword()) fail("expected a statement, found the keyword " + found());
-    Token first = token_;
+    Token first = std::move(token_);
     advance();
     if (token_.kind == Kind::equals) {  // a graph attribute: name = value
       advance();
@@ -527,7 +527,8 @@ class Parser {
       advance();
       return;
     }
-    std::vector<Token> ends = {first};
+    std::vector<Token> ends;
+    ends.push_back(std::move(first));
     port();
     while (token_.kind == Kind::arrow || token_.kind == Kind::undirected) {
       if (token_.kind == Kind::undirected)
@@ -539,7 +540,7 @@ class Parser {
       if ((token_.kind != Kind::id && token_.kind != Kind::html) || is_any_keyword()) {
         fail("expected a node after '->', found " + found());
       }
-      ends.push_back(token_);
+      ends.push_back(std::move(token_));
       advance();
       port();
     }

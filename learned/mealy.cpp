@@ -1,7 +1,7 @@
 #include "learned/mealy.h"
 
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "tools/printable.h"
@@ -35,6 +35,21 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 bool is_marker(const DotNode& node) {
   return node.name.compare(0, kMarkerPrefix.size(), kMarkerPrefix) == 0;
 }
+
+// A state and an input: at most one step each.
+struct StepKey {
+  uint32_t state;
+  std::string input;
+  bool operator==(const StepKey& other) const {
+    return state == other.state && input == other.input;
+  }
+};
+
+struct StepKeyHash {
+  std::size_t operator()(const StepKey& key) const {
+    return std::hash<std::string>{}(key.input) ^ (std::size_t{key.state} * 0x9E3779B97F4A7C15ull);
+  }
+};
 
 std::string edge_text(const DotGraph& graph, const DotEdge& edge) {
   return printable(graph.nodes[edge.source].name + " -> " + graph.nodes[edge.target].name);
@@ -85,8 +100,10 @@ std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
   MealyMachine machine;
   constexpr uint32_t kNoState = UINT32_MAX;
   std::vector<uint32_t> state_of(graph.nodes.size(), kNoState);
+  std::vector<bool> marker(graph.nodes.size());
   for (std::size_t n = 0; n < graph.nodes.size(); ++n) {
-    if (is_marker(graph.nodes[n])) continue;
+    marker[n] = is_marker(graph.nodes[n]);
+    if (marker[n]) continue;
     state_of[n] = static_cast<uint32_t>(machine.states.size());
     machine.states.push_back(graph.nodes[n].name);
     machine.state_nodes.push_back(static_cast<uint32_t>(n));
@@ -96,16 +113,15 @@ std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
   std::vector<bool> marker_has_edge(graph.nodes.size(), false);
   std::vector<bool> in_a_step(machine.states.size(), false);
   // The step for each state and input: its index in machine.steps.
-  std::map<std::pair<uint32_t, std::string>, std::size_t> step_for;
+  std::unordered_map<StepKey, std::size_t, StepKeyHash> step_for;
   for (std::size_t e = 0; e < graph.edges.size(); ++e) {
     const DotEdge& edge = graph.edges[e];
-    const DotNode& source = graph.nodes[edge.source];
     const DotNode& target = graph.nodes[edge.target];
-    if (is_marker(target)) {
+    if (marker[edge.target]) {
       return DotError{edge.line, "the edge " + edge_text(graph, edge) +
                                      " leads into the initial marker " + printable(target.name)};
     }
-    if (is_marker(source)) {
+    if (marker[edge.source]) {
       if (marker_edge != nullptr && marker_edge->target != edge.target) {
         return DotError{edge.line, "a second initial state " + printable(target.name) + ": line " +
                                        std::to_string(marker_edge->line) + " already marks " +
@@ -138,7 +154,8 @@ std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
     if (auto* error = std::get_if<std::string>(&outputs)) return DotError{edge.label_line, *error};
     step.outputs = std::move(std::get<std::vector<std::string>>(outputs));
 
-    auto [known, added] = step_for.try_emplace({step.source, step.input}, machine.steps.size());
+    auto [known, added] =
+        step_for.try_emplace(StepKey{step.source, step.input}, machine.steps.size());
     if (!added) {
       const MealyStep& other = machine.steps[known->second];
       if (other.outputs == step.outputs && other.target == step.target) continue;
@@ -156,7 +173,7 @@ std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
   }
 
   for (std::size_t n = 0; n < graph.nodes.size(); ++n) {
-    if (is_marker(graph.nodes[n]) && !marker_has_edge[n]) {
+    if (marker[n] && !marker_has_edge[n]) {
       return DotError{graph.nodes[n].line, "the initial marker " + printable(graph.nodes[n].name) +
                                                " has no edge to the initial state"};
     }

@@ -181,7 +181,8 @@ std::variant<std::string, std::string> read_model_file(const std::string& path) 
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return failure(std::string("cannot open the file: ") + std::strerror(errno));
   struct stat status;
-  if (fstat(fileno(file), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+  const bool known = fstat(fileno(file), &status) == 0;
+  if (known && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
     // /dev/zero would never end, a terminal would wait for typing.
     std::fclose(file);
     return failure("cannot read the file: it is a device, not a model file");
@@ -191,6 +192,13 @@ std::variant<std::string, std::string> read_model_file(const std::string& path) 
   std::size_t got;
   bool too_large = false;
   try {
+    // A regular file is read straight into place; then, as for pipes, until
+    // the end, in case it grew.
+    if (known && S_ISREG(status.st_mode) &&
+        static_cast<uint64_t>(status.st_size) <= kMaxModelFileBytes) {
+      text.resize(static_cast<std::size_t>(status.st_size));
+      text.resize(std::fread(text.data(), 1, text.size(), file));
+    }
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
       if (text.size() + got > kMaxModelFileBytes) {
         too_large = true;

@@ -181,18 +181,20 @@ int main(int argc, char** argv) {
   MutationDraws draws(model, *seed, kinds);
   std::size_t written = 0;
   std::size_t skipped = 0;
+  std::size_t unreadable = 0;
   while (written < *count) {
     std::optional<Mutation> mutation = draws.next();
     if (!mutation) break;
     const std::string mutant = model.mutant_text(*mutation);
+    // A change can leave the initial state without any step, which no program
+    // reads: such a mutant is drawn again.
+    std::variant<LoadedModel, std::string> loaded = load_model_text(path, mutant, options);
+    if (std::holds_alternative<std::string>(loaded)) {
+      ++unreadable;
+      continue;
+    }
     std::string found;
     if (*limit > 0) {
-      std::variant<LoadedModel, std::string> loaded = load_model_text(path, mutant, options);
-      if (const std::string* error = std::get_if<std::string>(&loaded)) {
-        std::cerr << "mutate: the mutant does not read back (" << model.describe(*mutation)
-                  << "): " << *error << "\n";
-        return 1;
-      }
       const IoLts mutant_lts(std::get<LoadedModel>(loaded).model, input_gates, output_gates);
       const Distinction distinction = distinguish(original_lts, mutant_lts, *limit);
       if (skip_equivalent && distinction.verdict == Distinction::Verdict::equivalent) {
@@ -218,6 +220,10 @@ int main(int argc, char** argv) {
     std::cout << target.string() << ": " << model.describe(*mutation) << found << "\n";
   }
   if (skipped > 0) std::cerr << "mutate: " << skipped << " equivalent mutants left out\n";
+  if (unreadable > 0) {
+    std::cerr << "mutate: " << unreadable
+              << " mutants left out: their initial state would have no step left\n";
+  }
   if (written < *count) {
     std::cerr << "mutate: the model has only " << written << " such mutants"
               << (skip_equivalent ? " that a test can tell apart" : "") << "\n";

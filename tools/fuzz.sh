@@ -25,7 +25,7 @@ tools/check-deps.sh --fuzz
 
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz coverage_fuzz session_fuzz"}
+targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz coverage_fuzz session_fuzz dot_fuzz"}
 rss_mb=${FUZZ_RSS_MB:-2048}
 
 # A clang whose libFuzzer runtime is installed.
