@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const IoLts model(std::get<LoadedModel>(loaded).model,
-                      gate_names(command_line.value("inputs").value_or("")),
-                      gate_names(command_line.value("outputs").value_or("")));
+                      comma_list(command_line.value("inputs").value_or("")),
+                      comma_list(command_line.value("outputs").value_or("")));
     std::cout << random_session(seed, model, 300);
   } else {
     std::cerr << "lts-random: unknown request\n";

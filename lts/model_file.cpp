@@ -33,19 +33,6 @@ bool ends_with(std::string_view text, std::string_view suffix) {
          same_name(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// The items of a comma-separated list, blanks around them dropped, empty ones
-// skipped.
-std::vector<std::string_view> list_items(std::string_view list) {
-  std::vector<std::string_view> items;
-  while (!list.empty()) {
-    std::size_t comma = list.find(',');
-    std::string_view item = trim(list.substr(0, comma));
-    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
-    if (!item.empty()) items.push_back(item);
-  }
-  return items;
-}
-
 // The first word after blanks and DOT comments.
 std::string_view first_word(std::string_view text) {
   for (;;) {
@@ -127,19 +114,28 @@ std::variant<LoadedModel, std::string> load_dot(std::string_view name, std::stri
 
 }  // namespace
 
+std::vector<std::string> comma_list(std::string_view list) {
+  std::vector<std::string> items;
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view item = trim(list.substr(0, comma));
+    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+    if (!item.empty()) items.emplace_back(item);
+  }
+  return items;
+}
+
 std::optional<std::string> apply_model_file_option(ModelFileOptions& options, std::string_view name,
                                                    std::string_view value) {
   if (name == "hide") {
-    for (std::string_view gate : list_items(value)) {
+    for (const std::string& gate : comma_list(value)) {
       if (!is_identifier(gate)) return "--hide: " + printable(gate) + " is not a gate name";
       options.hidden_gates.emplace_back(gate);
     }
     return std::nullopt;
   }
   if (name == "quiet-outputs") {
-    options.mealy.quiet_outputs.clear();
-    for (std::string_view output : list_items(value))
-      options.mealy.quiet_outputs.emplace_back(output);
+    options.mealy.quiet_outputs = comma_list(value);
     return std::nullopt;
   }
   if (name == "output-separator") {

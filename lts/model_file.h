@@ -40,6 +40,10 @@ struct ModelFileOptions {
 inline constexpr std::array<std::string_view, 3> kModelFileOptionNames = {"hide", "quiet-outputs",
                                                                           "output-separator"};
 
+/// The items of a comma-separated list, blanks around them dropped, empty ones
+/// left out: "a, ,b," is a and b.
+std::vector<std::string> comma_list(std::string_view list);
+
 /// Applies one of kModelFileOptionNames; returns the reason for a bad value.
 std::optional<std::string> apply_model_file_option(ModelFileOptions& options, std::string_view name,
                                                    std::string_view value);

@@ -1,15 +1,5 @@
 #include "lts/tool_options.h"
 
-namespace {
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
-
 std::optional<std::string> ToolCommandLine::parse(const std::vector<std::string>& args) {
   std::vector<ToolOption> all = options_;
   for (std::string_view name : kModelFileOptionNames) all.push_back({0, name, true});
@@ -63,13 +53,42 @@ std::optional<std::string> ToolCommandLine::value(std::string_view long_name) co
   return std::nullopt;
 }
 
-std::vector<std::string> gate_names(std::string_view list) {
-  std::vector<std::string> names;
-  while (!list.empty()) {
-    std::size_t comma = list.find(',');
-    std::string_view name = trim(list.substr(0, comma));
-    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
-    if (!name.empty()) names.emplace_back(name);
+std::optional<int> ToolCommandLine::start(int argc, char** argv, std::string_view program,
+                                          std::string_view usage, std::ostream& out,
+                                          std::ostream& err) {
+  std::optional<std::string> error = parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!error && value("help")) {
+    out << usage;
+    return 0;
   }
-  return names;
+  if (!error && words_.size() != 1) error = "name one model file";
+  if (!error) return std::nullopt;
+  err << program << ": " << *error << "\n" << usage;
+  return 2;
+}
+
+std::optional<uint64_t> ToolCommandLine::number(std::string_view long_name,
+                                                uint64_t fallback) const {
+  std::optional<std::string> text = value(long_name);
+  if (!text) return fallback;
+  if (text->empty() || (*text)[0] < '0' || (*text)[0] > '9') return std::nullopt;
+  try {
+    std::size_t used = 0;
+    const uint64_t number = std::stoull(*text, &used);
+    if (used == text->size()) return number;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> ToolCommandLine::gates(
+    ModelFormat format, std::string& error) const {
+  std::optional<std::string> inputs = value("inputs");
+  std::optional<std::string> outputs = value("outputs");
+  if (format == ModelFormat::aut && (!inputs || !outputs)) {
+    error = words_.at(0) +
+            " is an LTS: name its input and output gates (--inputs GATES --outputs GATES)";
+    return std::nullopt;
+  }
+  return std::pair{comma_list(inputs.value_or("In")), comma_list(outputs.value_or("Out"))};
 }

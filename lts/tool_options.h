@@ -5,7 +5,9 @@
 // by every tool the same way.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,22 @@ class ToolCommandLine {
   /// Reads the words after the program name; the reason when one is wrong.
   std::optional<std::string> parse(const std::vector<std::string>& args);
 
+  /// What every tool does first: reads its command line, which must name one
+  /// model file. Nothing when the tool goes on; else the exit status, after
+  /// the help on out (-h, --help: 0) or the fault and the usage on err (2).
+  std::optional<int> start(int argc, char** argv, std::string_view program, std::string_view usage,
+                           std::ostream& out, std::ostream& err);
+
+  /// The option's value as a number, or the fallback when not given; nothing
+  /// when it is no number.
+  std::optional<uint64_t> number(std::string_view long_name, uint64_t fallback) const;
+
+  /// The gates of a model given with --inputs and --outputs; a DOT Mealy
+  /// machine has In and Out unless they are given. Nothing (and the reason)
+  /// for an LTS without both.
+  std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> gates(
+      ModelFormat format, std::string& error) const;
+
   /// The last value of an option (by its long name), if it was given.
   std::optional<std::string> value(std::string_view long_name) const;
   bool given(std::string_view long_name) const { return value(long_name).has_value(); }
@@ -37,7 +55,3 @@ class ToolCommandLine {
   std::vector<std::string> words_;
   ModelFileOptions model_file_options_;
 };
-
-/// The names of a comma-separated list, blanks around them dropped, empty ones
-/// left out.
-std::vector<std::string> gate_names(std::string_view list);

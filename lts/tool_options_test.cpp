@@ -37,9 +37,19 @@ TEST(ToolOptions, NamesWhatIsWrong) {
   }
 }
 
-TEST(ToolOptions, GateNames) {
-  EXPECT_EQ(gate_names(" In, ,Out ,"), (std::vector<std::string>{"In", "Out"}));
-  EXPECT_TRUE(gate_names("").empty());
+TEST(ToolOptions, NumbersAndGates) {
+  ToolCommandLine command_line({{'s', "seed", true}, {'i', "inputs", true}, {0, "outputs", true}});
+  ASSERT_FALSE(command_line.parse({"m.aut", "-s", "12x", "--outputs", " y, ,z ,"}));
+  EXPECT_EQ(command_line.number("seed", 1), std::nullopt);
+  EXPECT_EQ(command_line.number("count", 7), 7u);
+  std::string error;
+  EXPECT_FALSE(command_line.gates(ModelFormat::aut, error));
+  EXPECT_EQ(error,
+            "m.aut is an LTS: name its input and output gates (--inputs GATES --outputs GATES)");
+  auto gates = command_line.gates(ModelFormat::dot, error);
+  ASSERT_TRUE(gates);
+  EXPECT_EQ(gates->first, (std::vector<std::string>{"In"}));
+  EXPECT_EQ(gates->second, (std::vector<std::string>{"y", "z"}));
 }
 
 }  // namespace

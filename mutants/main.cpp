@@ -47,17 +47,6 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
-std::optional<uint64_t> number(const std::string& text) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  std::size_t used = 0;
-  try {
-    uint64_t value = std::stoull(text, &used);
-    if (used == text.size()) return value;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
-
 // Where mutant n goes.
 class Destination {
  public:
@@ -111,23 +100,19 @@ int main(int argc, char** argv) {
                                 {0, "skip-equivalent", false},
                                 {0, "search-limit", true},
                                 {'h', "help", false}});
-  if (auto error = command_line.parse(std::vector<std::string>(argv + 1, argv + argc))) {
-    return usage_error(*error);
+  if (std::optional<int> status =
+          command_line.start(argc, argv, "mutate", kUsage, std::cout, std::cerr)) {
+    return *status;
   }
-  if (command_line.given("help")) {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (command_line.words().size() != 1) return usage_error("name one model file");
-  std::optional<uint64_t> seed = number(command_line.value("seed").value_or("1"));
-  std::optional<uint64_t> count = number(command_line.value("count").value_or("1"));
-  std::optional<uint64_t> limit = number(command_line.value("search-limit").value_or("1000000"));
+  const std::optional<uint64_t> seed = command_line.number("seed", 1);
+  const std::optional<uint64_t> count = command_line.number("count", 1);
+  const std::optional<uint64_t> limit = command_line.number("search-limit", 1000000);
   if (!seed) return usage_error("the seed must be a number");
   if (!count || *count == 0) return usage_error("the count must be a positive number");
   if (!limit) return usage_error("the search limit must be a number");
   std::vector<MutationKind> kinds;
   for (const std::string& kind :
-       gate_names(command_line.value("kinds").value_or("output,target"))) {
+       comma_list(command_line.value("kinds").value_or("output,target"))) {
     if (kind == "output") {
       kinds.push_back(MutationKind::output);
     } else if (kind == "target") {
@@ -145,17 +130,14 @@ int main(int argc, char** argv) {
     std::cerr << std::get<1>(text) << "\n";
     return 1;
   }
-  const bool mealy = model_format(path, std::get<0>(text)) == ModelFormat::dot;
-  std::optional<std::string> inputs = command_line.value("inputs");
-  std::optional<std::string> outputs = command_line.value("outputs");
-  if (!mealy && (!inputs || !outputs)) {
-    std::cerr << "mutate: " << path
-              << " is an LTS: name its input and output gates with --inputs GATES --outputs "
-                 "GATES\n";
+  std::string error;
+  const auto gates = command_line.gates(model_format(path, std::get<0>(text)), error);
+  if (!gates) {
+    std::cerr << "mutate: " << error << "\n";
     return 2;
   }
-  const std::vector<std::string> input_gates = gate_names(inputs.value_or("In"));
-  const std::vector<std::string> output_gates = gate_names(outputs.value_or("Out"));
+  const std::vector<std::string>& input_gates = gates->first;
+  const std::vector<std::string>& output_gates = gates->second;
   std::variant<MutableModel, std::string> read =
       MutableModel::read(path, std::get<0>(text), options, output_gates);
   if (const std::string* error = std::get_if<std::string>(&read)) {

@@ -31,11 +31,6 @@ constexpr const char* kUsage =
     "  -v, --verbose             say on standard error why an input changed nothing\n"
     "  -h, --help                print this help\n";
 
-int usage_error(const std::string& message) {
-  std::cerr << "model-play: " << message << "\n" << kUsage;
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,26 +41,17 @@ int main(int argc, char** argv) {
                                 {0, "reset-line", true},
                                 {'v', "verbose", false},
                                 {'h', "help", false}});
-  if (auto error = command_line.parse(std::vector<std::string>(argv + 1, argv + argc))) {
-    return usage_error(*error);
+  if (std::optional<int> status =
+          command_line.start(argc, argv, "model-play", kUsage, std::cout, std::cerr)) {
+    return *status;
   }
-  if (command_line.given("help")) {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (command_line.words().size() != 1) return usage_error("name one model file");
   PlayerSettings settings;
-  if (auto seed = command_line.value("seed")) {
-    std::size_t used = 0;
-    try {
-      settings.seed = std::stoull(*seed, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != seed->size() || (*seed)[0] == '-') {
-      return usage_error("the seed must be a number, not '" + *seed + "'");
-    }
+  const std::optional<uint64_t> seed = command_line.number("seed", settings.seed);
+  if (!seed) {
+    std::cerr << "model-play: the seed must be a number\n" << kUsage;
+    return 2;
   }
+  settings.seed = *seed;
   if (auto suspension = command_line.value("suspension")) settings.suspension = *suspension;
   settings.reset_line = command_line.value("reset-line");
   settings.verbose = command_line.given("verbose");
@@ -79,14 +65,12 @@ int main(int argc, char** argv) {
   }
   const LoadedModel& model = std::get<LoadedModel>(loaded);
   for (const std::string& warning : model.warnings) std::cerr << warning << "\n";
-  const bool mealy = model.format == ModelFormat::dot;
-  std::optional<std::string> inputs = command_line.value("inputs");
-  std::optional<std::string> outputs = command_line.value("outputs");
-  if (!mealy && (!inputs || !outputs)) {
-    std::cerr << "model-play: " << path
-              << " is an LTS: name its input and output gates with -i GATES -o GATES\n";
+  std::string error;
+  const auto gates = command_line.gates(model.format, error);
+  if (!gates) {
+    std::cerr << "model-play: " << error << "\n";
     return 2;
   }
-  IoLts lts(model.model, gate_names(inputs.value_or("In")), gate_names(outputs.value_or("Out")));
+  const IoLts lts(model.model, gates->first, gates->second);
   return play_model(lts, settings, std::cin, std::cout, std::cerr);
 }
