@@ -78,14 +78,14 @@ for program in primer model-play tester; do
     exit 2
   fi
 done
-spec=$(realpath -- "${files[0]}")
-implementation=${files[1]}
-for file in "$spec" "$implementation"; do
+for file in "${files[@]}"; do
   if [[ ! -f $file ]]; then
     echo "cross-check: no such file: $file" >&2
     exit 2
   fi
 done
+spec=$(realpath -- "${files[0]}")
+implementation=${files[1]}
 
 # One launcher per specification and options, named after both.
 launchers=${CROSS_CHECK_DIR:-$root/build/cross-check}
