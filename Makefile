@@ -26,7 +26,8 @@ asan-test: deps
 clean:
 	rm -rf build build-clang build-asan build-ci-gcc build-ci-clang build-ci-asan
 
-# Builds build/bin/primer-NAME for your own LTS file (Aldebaran format), e.g.
+# Builds build/bin/primer-NAME for your own LTS file (Aldebaran format) or DOT
+# Mealy machine, e.g.
 #   make model NAME=abp FILE=examples/models/abp.aut HIDE=c2,c3,c5,c6
 # The values reach the script through the environment, never through the shell
 # text of this rule, so a file name cannot change what the command does.

@@ -3,7 +3,9 @@
 #   - primer_bench: micro-benchmarks, and superstate expansion on generated
 #     models beside its floor (a plain breadth-first closure);
 #   - protocol_bench: primer driven through pipes, beside an echo program;
-#   - superstate_memory: peak memory of a superstate of a million states.
+#   - superstate_memory: peak memory of a superstate of a million states;
+#   - model_start_bench: primer --model on a million transitions, beside reading
+#     the file once.
 # Usage: bench/run.sh [build-dir]   (default: build-bench in the checkout)
 # PROTOCOL_COMMANDS (default 1000000) sets the length of the protocol run;
 # any arguments after the build directory go to primer_bench.
@@ -15,7 +17,8 @@ shift || true
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j2 --target primer primer_bench protocol_bench echo_floor superstate_memory
+cmake --build "$build" -j2 --target primer primer_bench protocol_bench echo_floor superstate_memory \
+  model_start_bench
 
 bin=$build/bin
 echo "== micro-benchmarks and expansion (ratios at the end)"
@@ -26,3 +29,6 @@ echo "== protocol"
 echo
 echo "== memory"
 "$bin/superstate_memory" 1000000
+echo
+echo "== start-up of primer --model"
+"$bin/model_start_bench" "$bin/primer" "$build"

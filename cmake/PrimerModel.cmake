@@ -1,11 +1,12 @@
 # primer programs for LTS files.
 #
-#   primer_add_model(NAME FILE [HIDE gate1,gate2...])
+#   primer_add_model(NAME FILE [HIDE gate1,gate2...] [GENERATED])
 #
 # builds bin/primer-NAME: the driver protocol and the table-driven model, with
 # the model module that tools/aut2model compiles from FILE (an LTS in the
-# Aldebaran format; a relative path is taken from the calling folder). Labels on
-# the HIDE gates become internal steps.
+# Aldebaran format or a DOT Mealy machine; a relative path is taken from the
+# calling folder). Labels on the HIDE gates become internal steps. GENERATED: the
+# file is made by the build, by a custom command of the calling folder.
 #
 # Users add their own models through cache variables, one pair per model:
 #   PRIMER_MODEL_FILE_<NAME>  the LTS file
@@ -28,7 +29,7 @@ endfunction()
 set(PRIMER_MODEL_NAME_REGEX "^[A-Za-z0-9_][A-Za-z0-9_.+-]*$")
 
 function(primer_add_model NAME FILE)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "HIDE")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "GENERATED" "" "HIDE")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "primer_add_model(${NAME}): unexpected arguments: ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -37,7 +38,7 @@ function(primer_add_model NAME FILE)
                         "'_', '.', '+' and '-'")
   endif()
   get_filename_component(file "${FILE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-  if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+  if(NOT ARG_GENERATED AND (NOT EXISTS "${file}" OR IS_DIRECTORY "${file}"))
     message(FATAL_ERROR "primer_add_model(${NAME}): no such file: ${file}")
   endif()
   # HIDE may be a CMake list or one comma-separated string: both give "a,b".

@@ -3,6 +3,8 @@
 // Input layout: the first byte picks the strategy option and the seed. When
 // the rest begins with "#!", that first line gives more options, separated by
 // blanks, after the fixed ones ("-i SHIL -o LIQ,CHOC"); they may override them.
+// The session is one of the built-in model: options that would read a model
+// file (--model and how to read it) are left out with their values.
 // Everything after is primer's standard input. The run's standard output is
 // checked: one well-formed answer per command, in step, ending in A_QUIT.
 //
@@ -11,6 +13,7 @@
 // driver can write ends the process: C_QUIT and the end of the input end the
 // session, and primer_main returns.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,16 @@ std::vector<std::string> words_of(const std::string& line) {
     start = end + 1;
   }
   return words;
+}
+
+bool reads_a_model_file(const std::string& word) {
+  for (const char* name : {"--model", "--hide", "--quiet-outputs", "--output-separator"}) {
+    if (word.rfind(name, 0) == 0 &&
+        (word.size() == std::strlen(name) || word[std::strlen(name)] == '=')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 struct Run {
@@ -93,7 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t end = input.find('\n');
     std::string line = input.substr(2, end == std::string::npos ? std::string::npos : end - 2);
     line = line.substr(0, line.find('\0'));
-    for (std::string& word : words_of(line)) args.push_back(word);
+    const std::vector<std::string> words = words_of(line);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (reads_a_model_file(words[i])) {
+        if (words[i].find('=') == std::string::npos) ++i;
+        continue;
+      }
+      args.push_back(words[i]);
+    }
     input = end == std::string::npos ? std::string() : input.substr(end + 1);
   }
   const Run run = run_primer(args, input, *capture);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,6 +128,49 @@ TEST(ReadOptions, ErrorsAndLeftOverWords) {
     EXPECT_EQ(r.options.words_left, c.words_left) << c.words.size();
   }
   EXPECT_FALSE(run({"primer", "word", "-i", "a"}).options.istr);
+}
+
+TEST(ReadOptions, LongOptionsForAModelFile) {
+  struct Case {
+    std::vector<std::string> words;
+    std::optional<std::string> model;
+    std::vector<std::pair<std::string, std::string>> model_options;
+    std::optional<std::string> istr;
+    int errflg;
+    bool words_left;
+  } cases[] = {
+      {{"primer", "--model", "m.dot", "-i", "In"}, "m.dot", {}, "In", 0, false},
+      {{"primer", "-s1", "--model=m.aut", "--hide", "a,b", "--hide=c", "-i", "x"},
+       "m.aut",
+       {{"hide", "a,b"}, {"hide", "c"}},
+       "x",
+       0,
+       false},
+      {{"primer", "--quiet-outputs", "", "--output-separator", "__", "--model", "a", "--model",
+        "b"},
+       "b",
+       {{"quiet-outputs", ""}, {"output-separator", "__"}},
+       std::nullopt,
+       0,
+       false},
+      // An option's argument is never an option, and options end where getopt ends them.
+      {{"primer", "-i", "--model", "-o", "x"}, std::nullopt, {}, "--model", 0, false},
+      {{"primer", "-si", "--model", "m"}, "m", {}, std::nullopt, 0, false},
+      {{"primer", "--", "--model", "m"}, std::nullopt, {}, std::nullopt, 0, true},
+      {{"primer", "word", "--model", "m"}, std::nullopt, {}, std::nullopt, 0, true},
+      // Without its value, or misspelt: an error as before.
+      {{"primer", "--model"}, std::nullopt, {}, std::nullopt, 1, false},
+      {{"primer", "--models", "m"}, std::nullopt, {}, std::nullopt, 2, true},
+  };
+  for (const Case& c : cases) {
+    OptionsRun r = run(c.words);
+    SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "");
+    EXPECT_EQ(r.options.model, c.model);
+    EXPECT_EQ(r.options.model_options, c.model_options);
+    EXPECT_EQ(r.options.istr, c.istr);
+    EXPECT_EQ(r.options.errflg, c.errflg);
+    EXPECT_EQ(r.options.words_left, c.words_left);
+  }
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/engine.h"
+#include "lts/load_apart.h"
+#include "lts/model_file.h"
+#include "model/table_model.h"
 #include "primer/channels.h"
 #include "primer/loop.h"
 #include "primer/options.h"
@@ -57,6 +61,41 @@ ut_gates gate_list(const std::optional<std::string>& text, const char* warning) 
   return gates;
 }
 
+// The model file given with --model, for as long as the engine explores it.
+std::unique_ptr<TableStorage> loaded_model;
+
+// Reads the model file of --model, if any, before primer meets any name (see
+// lts/load_apart.h): the model, or the error line to print once the options
+// have been checked.
+std::optional<std::variant<LoadedModel, std::string>> read_model(int argc, char** argv) {
+  const Options options = read_long_options(argc, argv);
+  if (!options.model) return std::nullopt;
+  ModelFileOptions settings;
+  for (const auto& [name, value] : options.model_options) {
+    if (std::optional<std::string> error = apply_model_file_option(settings, name, value)) {
+      return *error;
+    }
+  }
+  return load_model_file_apart(*options.model, settings);
+}
+
+// Installs the model read in place of the linked model. A file that could not
+// be read is one A_ERROR line, and the run ends before it starts.
+bool install_model(std::variant<LoadedModel, std::string>& loaded, const char* program) {
+  if (const std::string* error = std::get_if<std::string>(&loaded)) {
+    std::printf("A_ERROR %s: %s\n", program, error->c_str());
+    std::fflush(stdout);
+    return false;
+  }
+  // Warnings are for the person who wrote the command, not for the driver.
+  for (const std::string& warning : std::get<LoadedModel>(loaded).warnings) {
+    std::fprintf(stderr, "%s: %s\n", program, warning.c_str());
+  }
+  loaded_model = std::make_unique<TableStorage>(std::move(std::get<LoadedModel>(loaded).model));
+  table_model_install(&loaded_model->table());
+  return true;
+}
+
 }  // namespace
 
 int finished() {
@@ -79,6 +118,7 @@ void finalize() {
 
 int primer_main(int argc, char** argv) {
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "primer";
+  std::optional<std::variant<LoadedModel, std::string>> model = read_model(argc, argv);
 
   setup_channels();
   use_default_strategy();
@@ -90,6 +130,15 @@ int primer_main(int argc, char** argv) {
         "A_ERROR usage: %s [-s seed] [-i inputgate1,gate2,..] [-o outputgate1,gate2,...] "
         "[-d delta-event] [-S strategy]\n",
         program);
+    std::fflush(stdout);
+    return 1;
+  }
+
+  if (model) {
+    if (!install_model(*model, program)) return 1;
+  } else if (!options.model_options.empty()) {
+    std::printf("A_ERROR %s: --%s applies to a model file given with --model\n", program,
+                options.model_options.front().first.c_str());
     std::fflush(stdout);
     return 1;
   }
@@ -117,6 +166,11 @@ int primer_main(int argc, char** argv) {
   if (std::ferror(stdout)) note_output_error(errno);  // the start-up lines
   main_loop();
   finalize();
+  if (loaded_model) {
+    // A later run in the same process (tests) starts from the linked model again.
+    table_model_install(nullptr);
+    loaded_model.reset();
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     note_output_error(errno);
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,

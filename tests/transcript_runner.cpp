@@ -1,10 +1,12 @@
 // Runs a program on a transcript file and compares what it prints.
 //
-//   transcript_runner [--ignore-state-blocks] <program> <file.t>
+//   transcript_runner [--ignore-state-blocks] [--arg WORD]... <program> <file.t>
 //
 // The transcript gives the program's arguments, its standard input, the
 // standard output (and optionally standard error) it must print and its exit
-// status; tests/transcripts/README.md describes the format. Exit status 0 when
+// status; tests/transcripts/README.md describes the format. Each --arg WORD
+// goes before the transcript's arguments (primer --model FILE runs the
+// transcripts of a compiled model). Exit status 0 when
 // everything matches, 1 on a mismatch (with a report on standard output), 2
 // when the transcript or the command line is malformed.
 
@@ -339,7 +341,9 @@ void report_difference(const char* stream, const std::string& expected, const st
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: transcript_runner [--ignore-state-blocks] <program> <file.t>\n");
+  std::fprintf(stderr,
+               "usage: transcript_runner [--ignore-state-blocks] [--arg WORD]... <program> "
+               "<file.t>\n");
   return 2;
 }
 
@@ -348,10 +352,13 @@ int usage() {
 int main(int argc, char** argv) {
   bool ignore_state_blocks = false;
   std::vector<std::string> positional;
+  std::vector<std::string> leading_args;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     if (word == "--ignore-state-blocks") {
       ignore_state_blocks = true;
+    } else if (word == "--arg" && i + 1 < argc) {
+      leading_args.push_back(argv[++i]);
     } else if (word.rfind("--", 0) == 0) {
       return usage();
     } else {
@@ -365,6 +372,7 @@ int main(int argc, char** argv) {
   Transcript t;
   try {
     t = read_transcript(path);
+    t.args.insert(t.args.begin(), leading_args.begin(), leading_args.end());
   } catch (const Malformed& e) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
     return 2;

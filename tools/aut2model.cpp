@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <utility>
 
-#include "tools/aut_file.h"
-#include "tools/event_label.h"
-#include "tools/model_labels.h"
+#include "lts/model_file.h"
 #include "tools/model_writer.h"
 #include "tools/printable.h"
 
@@ -20,31 +19,27 @@ namespace {
 // The event primer observes quiescence as when its -d option names none.
 constexpr std::string_view kDefaultSuspensionEvent = "Delta";
 
-constexpr const char* kUsage = "usage: aut2model [--hide GATE[,GATE...]] INPUT.aut OUTPUT.cpp\n";
+constexpr const char* kUsage =
+    "usage: aut2model [--hide GATE[,GATE...]] [--quiet-outputs LIST] [--output-separator TEXT]\n"
+    "                 INPUT.aut|INPUT.dot OUTPUT.cpp\n";
 
 struct Options {
-  std::vector<std::string> hidden_gates;
+  ModelFileOptions file;  // --hide and the options for DOT files
   std::string input;
   std::string output;
 };
 
-// Adds the gates of one comma-separated list; empty items ("a,,b", a trailing
-// comma, an empty list) are skipped, so an empty HIDE= hides nothing.
-bool add_hidden_gates(std::string_view list, Options& options, std::ostream& err) {
-  while (!list.empty()) {
-    std::size_t comma = list.find(',');
-    std::string_view gate = list.substr(0, comma);
-    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
-    while (!gate.empty() && gate.front() == ' ') gate.remove_prefix(1);
-    while (!gate.empty() && gate.back() == ' ') gate.remove_suffix(1);
-    if (gate.empty()) continue;
-    if (!is_identifier(gate)) {
-      err << "aut2model: --hide: " << printable(gate) << " is not a gate name\n";
-      return false;
-    }
-    options.hidden_gates.emplace_back(gate);
+// An option of kModelFileOptionNames at args[i], "--NAME VALUE" or
+// "--NAME=VALUE": its name and value, with i moved past the value.
+std::optional<std::pair<std::string_view, std::string>> model_file_option(
+    const std::vector<std::string>& args, std::size_t& i) {
+  for (std::string_view name : kModelFileOptionNames) {
+    const std::string option = "--" + std::string(name);
+    if (args[i] == option && i + 1 < args.size()) return std::pair{name, args[++i]};
+    if (args[i].rfind(option + "=", 0) == 0)
+      return std::pair{name, args[i].substr(option.size() + 1)};
   }
-  return true;
+  return std::nullopt;
 }
 
 // Returns the options, or the exit status when the run ends here.
@@ -63,10 +58,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       err << kUsage;
       status = 0;
       return std::nullopt;
-    } else if (arg == "--hide" && i + 1 < args.size()) {
-      if (!add_hidden_gates(args[++i], options, err)) return std::nullopt;
-    } else if (arg.rfind("--hide=", 0) == 0) {
-      if (!add_hidden_gates(std::string_view(arg).substr(7), options, err)) return std::nullopt;
+    } else if (auto option = model_file_option(args, i)) {
+      // Empty items of --hide ("a,,b", a trailing comma, an empty list) are
+      // skipped, so an empty HIDE= hides nothing.
+      if (auto error = apply_model_file_option(options.file, option->first, option->second)) {
+        err << "aut2model: " << *error << "\n";
+        return std::nullopt;
+      }
     } else {
       err << "aut2model: unknown or incomplete option " << printable(arg) << "\n" << kUsage;
       status = 2;
@@ -127,20 +125,16 @@ int compile(const Options& options, std::ostream& err) {
   }
   std::optional<std::string> text = read_whole_file(options.input, err);
   if (!text) return 1;
-  ModelLabels labels(options.hidden_gates);
-  std::variant<AutFile, AutError> result =
-      read_aut(*text, [&labels](std::string_view label, std::string& error) {
-        return labels.intern(label, error);
-      });
-  if (const AutError* error = std::get_if<AutError>(&result)) {
-    err << escaped(options.input) << ":" << error->line << ": error: " << error->message << "\n";
+  // An LTS file or a DOT Mealy machine, read as primer --model reads it.
+  std::variant<LoadedModel, std::string> loaded =
+      load_model_text(escaped(options.input), *text, options.file);
+  if (const std::string* error = std::get_if<std::string>(&loaded)) {
+    err << *error << "\n";
     return 1;
   }
-  for (const std::string& gate : labels.unused_hidden_gates()) {
-    err << escaped(options.input) << ": warning: hidden gate " << printable(gate)
-        << " does not occur in the file\n";
-  }
-  for (const std::string& text : labels.texts()) {
+  for (const std::string& warning : std::get<LoadedModel>(loaded).warnings) err << warning << "\n";
+  const CompiledModel& model = std::get<LoadedModel>(loaded).model;
+  for (const std::string& text : model.labels) {
     // The engine cannot tell the model's own event from the suspension event
     // of the same name; only the program's -d option can set them apart.
     if (same_name(text, kDefaultSuspensionEvent)) {
@@ -149,7 +143,6 @@ int compile(const Options& options, std::ostream& err) {
              "naming another event, the model's steps on it are taken as quiescence\n";
     }
   }
-  CompiledModel model = build_model(std::get<AutFile>(result), labels.texts());
   if (std::optional<std::string> error = write_model(model, options.output, options.input)) {
     err << "aut2model: " << *error << "\n";
     return 1;

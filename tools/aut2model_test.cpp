@@ -215,7 +215,9 @@ TEST_F(Aut2Model, WarnsOfALabelThatIsTheDefaultSuspensionEvent) {
 TEST_F(Aut2Model, CommandLineMistakes) {
   write_input("des (0, 0, 1)\n");
   EXPECT_EQ(run({input_}), 2);
-  EXPECT_EQ(err_, "usage: aut2model [--hide GATE[,GATE...]] INPUT.aut OUTPUT.cpp\n");
+  EXPECT_EQ(err_,
+            "usage: aut2model [--hide GATE[,GATE...]] [--quiet-outputs LIST] [--output-separator "
+            "TEXT]\n                 INPUT.aut|INPUT.dot OUTPUT.cpp\n");
   EXPECT_EQ(run({"--hide"}), 2);
   EXPECT_EQ(run({"--frob", input_, output_}), 2);
   EXPECT_NE(err_.find("unknown or incomplete option '--frob'"), std::string::npos) << err_;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds build/bin/primer-NAME for an LTS file in the Aldebaran format, with the
-# given gates hidden. The model is recorded in the build's cache, so later
+# Builds build/bin/primer-NAME for an LTS file in the Aldebaran format (or a DOT
+# Mealy machine), with the given gates hidden. The model is recorded in the build's cache, so later
 # builds keep making it.
 #
 #   tools/build-model.sh NAME FILE [GATE,GATE...]

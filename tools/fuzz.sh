@@ -36,7 +36,7 @@ build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 runs=${FUZZ_RUNS:-}
 seed=${FUZZ_SEED:-1}
-targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz aut_label_fuzz coverage_fuzz session_fuzz"}
+targets=${FUZZ_TARGETS:-"reader_fuzz expr_fuzz aut_label_fuzz coverage_fuzz session_fuzz dot_fuzz"}
 rss_mb=${FUZZ_RSS_MB:-2048}
 
 # tools/check-deps.sh --fuzz has made sure that this clang links fuzz targets.
