@@ -109,10 +109,10 @@ struct CommandWord {
 };
 
 constexpr CommandWord command_words[] = {
-    {"C_EOT", Word::Eot},         {"C_STATS", Word::Stats},   {"C_STATEID", Word::StateId},
-    {"C_STATE", Word::State},     {"C_QUIT", Word::Quit},     {"C_INPUTS", Word::Inputs},
-    {"C_OUTPUTS", Word::Outputs}, {"C_INPUT", Word::Input},   {"C_GETINPUT", Word::GetInput},
-    {"C_OUTPUT", Word::Output},   {"C_IOKIND", Word::IoKind}, {"C_CHANNELS", Word::Channels},
+    {"C_EOT", Word::Eot},           {"C_STATS", Word::Stats},   {"C_STATEID", Word::StateId},
+    {"C_STATE", Word::State},       {"C_QUIT", Word::Quit},     {"C_INPUTS", Word::Inputs},
+    {"C_OUTPUTS", Word::Outputs},   {"C_INPUT", Word::Input},   {"C_GETINPUT", Word::GetInput},
+    {"C_OUTPUT", Word::Output},     {"C_IOKIND", Word::IoKind}, {"C_CHANNELS", Word::Channels},
     {"C_COVERAGE", Word::Coverage}, {"C_RESET", Word::Reset},   {"C_GUIDE", Word::Guide},
 };
 
