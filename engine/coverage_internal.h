@@ -53,3 +53,6 @@ void guidance_covered(uint32_t transition);
 void guidance_close();
 /// An uncovered transition can be taken from the current superstate.
 bool guidance_reachable();
+/// For tests: brings the distances up to date as guidance does and checks them
+/// against a whole new search.
+bool guidance_distances_agree_with_a_new_search();

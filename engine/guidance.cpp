@@ -5,21 +5,30 @@
 //
 // Distances count visible steps only: an internal step is taken as soon as its
 // source joins a superstate, so it costs nothing, and an uncovered internal
-// step is reached when its source is. A state has distance 0 when it has an
-// uncovered internal step (or, in a model explored so far only in part, when
-// its transitions are still unknown), 1 when it has an uncovered visible
-// transition, and otherwise one more than its nearest successor (as many as
-// that successor through an internal step). The search runs again only when
-// some state gains or loses such a transition of its own, which happens at
-// most a few times per state over a whole test, not at every newly covered
-// transition.
+// step is reached when its source is. A state's own distance is 0 when it has
+// an uncovered internal step (or, in a model explored so far only in part,
+// when its transitions are still unknown), 1 when it has an uncovered visible
+// transition, and otherwise none; its distance is the smaller of that and one
+// more than a successor's (as much as the successor's through an internal
+// step).
 //
-// With a share, two such searches are kept: one aiming at the uncovered
+// Coverage only grows, so distances only grow, and only where a state loses
+// its own distance: when the last uncovered transition of a state is taken.
+// Only the states whose distance may have come from such a state are searched
+// again: those with a path to it along which every step keeps the distance
+// ("tight"). Every other state has a shortest way that avoids it, and keeps
+// its distance. The whole search runs once, and again only when the graph
+// grows or the share changes.
+//
+// With a share, two sets of distances are kept: one aiming at the uncovered
 // transitions of the share only, which guidance follows while one of them can
 // be reached, and one aiming at every uncovered transition.
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <queue>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/coverage.h"
@@ -45,7 +54,9 @@ struct Targets {
   std::vector<uint32_t> internal_left;  // per state: uncovered internal steps it has
   std::vector<uint32_t> visible_left;   // per state: uncovered visible transitions
   std::vector<uint32_t> distance;       // per state
-  bool stale = true;                    // a state's own targets changed since the search
+  bool searched = false;                // distance holds a whole search
+  std::vector<uint32_t> raised;         // states whose own distance grew since
+  std::vector<bool> in_raised;
 };
 
 // The graph backwards, over the transitions a test can take: for each state,
@@ -78,6 +89,8 @@ void count_targets(Targets& targets) {
   const uint32_t states = model_graph::state_count();
   targets.internal_left.assign(states, 0);
   targets.visible_left.assign(states, 0);
+  targets.raised.clear();
+  targets.in_raised.assign(states, false);
   for (uint32_t t = 0; t < source_of.size(); ++t) {
     uint32_t source = source_of[t];
     if (source == kNone || coverage_hits(t) > 0 || !target_of(targets, t)) continue;
@@ -87,7 +100,7 @@ void count_targets(Targets& targets) {
       ++targets.visible_left[source];
     }
   }
-  targets.stale = true;
+  targets.searched = false;
 }
 
 void build() {
@@ -145,7 +158,80 @@ void search(Targets& targets) {
       }
     }
   }
-  targets.stale = false;
+  targets.searched = true;
+}
+
+/// The weight of a transition a test can take: 0 for an internal step.
+uint32_t weight(uint32_t transition) {
+  return model_graph::kind(transition) == Kind::internal ? 0 : 1;
+}
+
+/// Brings the distances up to date after the raised states lost their own
+/// distance: marks every state with a tight path to one of them, then
+/// searches among the marked states from their unmarked successors.
+void update(Targets& targets) {
+  std::vector<uint32_t> marked;
+  // Cleared again below, so an update costs as much as the states it marks.
+  static std::vector<bool> is_marked;
+  if (is_marked.size() < model_graph::state_count()) {
+    is_marked.resize(model_graph::state_count(), false);
+  }
+  for (uint32_t state : targets.raised) {
+    targets.in_raised[state] = false;
+    if (targets.distance[state] == kFar || is_marked[state]) continue;
+    is_marked[state] = true;
+    marked.push_back(state);
+  }
+  targets.raised.clear();
+  for (size_t next = 0; next < marked.size(); ++next) {
+    uint32_t state = marked[next];
+    uint32_t distance = targets.distance[state];
+    for (uint32_t i = incoming_first[state]; i < incoming_first[state + 1]; ++i) {
+      uint32_t source = incoming[i] & ~kZeroWeight;
+      uint32_t via = distance + ((incoming[i] & kZeroWeight) != 0 ? 0 : 1);
+      if (is_marked[source] || targets.distance[source] != via) continue;
+      is_marked[source] = true;
+      marked.push_back(source);
+    }
+  }
+
+  using Entry = std::pair<uint32_t, uint32_t>;  // distance, state
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+  for (uint32_t state : marked) {
+    uint32_t distance = own_distance(targets, state);
+    if (model_graph::expanded(state)) {
+      for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t) {
+        if (source_of[t] == kNone || is_marked[model_graph::target(t)]) continue;
+        distance =
+            std::min(distance, add_steps(targets.distance[model_graph::target(t)], weight(t)));
+      }
+    }
+    targets.distance[state] = distance;
+    if (distance != kFar) queue.push({distance, state});
+  }
+  while (!queue.empty()) {
+    auto [distance, state] = queue.top();
+    queue.pop();
+    if (distance != targets.distance[state]) continue;
+    for (uint32_t i = incoming_first[state]; i < incoming_first[state + 1]; ++i) {
+      uint32_t source = incoming[i] & ~kZeroWeight;
+      uint32_t via = distance + ((incoming[i] & kZeroWeight) != 0 ? 0 : 1);
+      if (!is_marked[source] || via >= targets.distance[source]) continue;
+      targets.distance[source] = via;
+      queue.push({via, source});
+    }
+  }
+  for (uint32_t state : marked) is_marked[state] = false;
+}
+
+void refresh(Targets& targets) {
+  if (!targets.searched) {
+    targets.raised.clear();
+    std::fill(targets.in_raised.begin(), targets.in_raised.end(), false);
+    search(targets);
+  } else if (!targets.raised.empty()) {
+    update(targets);
+  }
 }
 
 void prepare(GuideShare wanted) {
@@ -156,8 +242,8 @@ void prepare(GuideShare wanted) {
   } else if (share_changed && share.count > 1) {
     count_targets(share_targets);
   }
-  if (all_targets.stale) search(all_targets);
-  if (share.count > 1 && share_targets.stale) search(share_targets);
+  refresh(all_targets);
+  if (share.count > 1) refresh(share_targets);
 }
 
 void note_covered(Targets& targets, uint32_t transition, uint32_t source) {
@@ -166,7 +252,10 @@ void note_covered(Targets& targets, uint32_t transition, uint32_t source) {
   uint32_t& left = model_graph::kind(transition) == Kind::internal ? targets.internal_left[source]
                                                                    : targets.visible_left[source];
   if (left > 0) --left;
-  if (own_distance(targets, source) != before) targets.stale = true;
+  if (own_distance(targets, source) != before && !targets.in_raised[source]) {
+    targets.in_raised[source] = true;
+    targets.raised.push_back(source);
+  }
 }
 
 /// The score of each event of the menu: the visible steps to the nearest
@@ -293,6 +382,17 @@ bool guidance_reachable() {
     if (entry.second != kFar) return true;
   }
   return false;
+}
+
+bool guidance_distances_agree_with_a_new_search() {
+  prepare(share);
+  for (Targets* targets : {&all_targets, &share_targets}) {
+    if (targets == &share_targets && share.count <= 1) continue;
+    std::vector<uint32_t> kept = targets->distance;
+    search(*targets);
+    if (kept != targets->distance) return false;
+  }
+  return true;
 }
 
 GuideAdvice ut_guide(GuideShare wanted) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/coverage.h"
+#include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 #include "engine/engine_test_support.h"
@@ -149,6 +151,42 @@ TEST_F(GuidanceTest, SharesSplitIdsEvenly) {
   for (uint32_t id = 0; id < 4000; id++) parts[share_of(id, 4)]++;
   for (int count : parts) EXPECT_NEAR(count, 1000, 100);
   EXPECT_EQ(share_of(12345, 1), 0u);
+}
+
+// Distances kept up to date step by step agree with a whole new search, on
+// random models with internal steps (cycles of them included) and outputs
+// that take the way they like, with and without a share.
+TEST_F(GuidanceTest, DistancesKeptUpToDateAgreeWithANewSearch) {
+  std::mt19937 random(7);
+  const char* labels[] = {"i", "a", "b", "c", "x", "y"};
+  for (int model = 0; model < 20; model++) {
+    SCOPED_TRACE(model);
+    std::vector<Edge> edges;
+    const uint32_t states = 30;
+    for (uint32_t s = 0; s < states; s++) {
+      for (int k = 0; k < 3; k++) {
+        edges.push_back({s, labels[random() % 6], static_cast<uint32_t>(random() % states)});
+      }
+    }
+    start(edges, "a,b,c", "x,y");
+    GuideShare share = model % 2 == 0 ? GuideShare{} : GuideShare{1, 3};
+    int disagreements = 0;
+    testing::internal::CaptureStdout();
+    for (int steps = 0; steps < 300; steps++) {
+      GuideAdvice advice = ut_guide(share);
+      if (!guidance_distances_agree_with_a_new_search()) disagreements++;
+      if (!advice.reachable) {
+        ut_restart();
+      } else if (advice.input != nullptr) {
+        ut_check_input(advice.input, true);
+      } else if (ut_random_output(UT_NoChannel()) == nullptr) {
+        ut_restart();
+      }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(disagreements, 0);
+    TearDown();
+  }
 }
 
 // A chain 0 a 1 a ... a n, where b leads from every state of the chain into a
