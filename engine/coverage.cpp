@@ -11,18 +11,33 @@
 #include "engine/engine_internal.h"
 #include "engine/model_graph.h"
 
+namespace coverage_detail {
+
+std::vector<uint32_t> state_hits;
+std::vector<uint32_t> transition_hits;
+uint32_t states_covered = 0;
+uint64_t graph_version = 0;
+uint32_t current_first = 0;
+std::vector<PendingStep> pending;
+
+void fit_to_graph() {
+  graph_version = model_graph::version();
+  if (state_hits.size() < model_graph::state_count()) {
+    state_hits.resize(model_graph::state_count(), 0);
+  }
+  if (transition_hits.size() < model_graph::transition_end()) {
+    transition_hits.resize(model_graph::transition_end(), 0);
+  }
+}
+
+}  // namespace coverage_detail
+
 namespace {
 
 using model_graph::kNone;
+using namespace coverage_detail;
 
-std::vector<uint32_t> state_hits;       // by state id
-std::vector<uint32_t> transition_hits;  // by transition number
-uint32_t states_covered = 0;
 uint32_t transitions_covered = 0;
-
-// The state being expanded: its first transition's number.
-uint32_t current_first = 0;
-std::vector<PendingStep> pending;
 
 // The part of the model a test can reach: states reachable from the initial
 // state through transitions a test can take. Recomputed when the graph grows.
@@ -33,34 +48,6 @@ uint32_t reachable_transitions = 0;
 
 bool takeable(uint32_t transition) {
   return model_graph::kind(transition) != model_graph::Kind::unoffered;
-}
-
-// Counts saturate rather than wrap: a count that wrapped to 0 would make a
-// covered transition look uncovered.
-void hit_state(uint32_t state) {
-  uint32_t& hits = state_hits[state];
-  if (hits == 0) ++states_covered;
-  if (hits != UINT32_MAX) ++hits;
-}
-
-void hit_transition(uint32_t transition) {
-  uint32_t& hits = transition_hits[transition];
-  if (hits != UINT32_MAX) ++hits;
-  if (hits == 1) {
-    ++transitions_covered;
-    guidance_covered(transition);
-  }
-}
-
-/// The count arrays cover every state and transition of the graph, which a
-/// computed model may have grown.
-void fit_to_graph() {
-  if (state_hits.size() < model_graph::state_count()) {
-    state_hits.resize(model_graph::state_count(), 0);
-  }
-  if (transition_hits.size() < model_graph::transition_end()) {
-    transition_hits.resize(model_graph::transition_end(), 0);
-  }
 }
 
 void compute_reach() {
@@ -104,6 +91,12 @@ const char* kind_name(model_graph::Kind kind) {
 
 }  // namespace
 
+void coverage_detail::first_hit(uint32_t transition) {
+  transition_hits[transition] = 1;
+  ++transitions_covered;
+  guidance_covered(transition);
+}
+
 // ---- Hooks ----
 
 void coverage_open(ut_gates inputs, ut_gates outputs) {
@@ -119,33 +112,11 @@ void coverage_close() {
   transition_hits.clear();
   states_covered = 0;
   transitions_covered = 0;
+  graph_version = 0;
   current_first = 0;
   pending.clear();
   reach_version = 0;
   reachable_state.clear();
-}
-
-void coverage_begin_superstate() {
-  pending.clear();
-}
-
-void coverage_enter_state(CAESAR_TYPE_STATE state) {
-  uint32_t id = model_graph::id_of(state);
-  fit_to_graph();
-  hit_state(id);
-  current_first = model_graph::first(id);
-}
-
-void coverage_internal_step(int position) {
-  hit_transition(current_first + static_cast<uint32_t>(position));
-}
-
-void coverage_visible_step(ut_event event, int position) {
-  pending.push_back({event, current_first + static_cast<uint32_t>(position)});
-}
-
-void coverage_suspension_step(ut_event delta) {
-  pending.push_back({delta, kNone});
 }
 
 void coverage_take(ut_event event, int chosen) {

@@ -11,25 +11,13 @@
 #include "model/transition_table.h"
 
 namespace model_graph {
+namespace detail {
+View view;
+}  // namespace detail
 namespace {
 
-// The arrays every query reads, whichever way the graph was made: for a table
-// they point into it, for an explored model into the vectors below (and move
-// when those grow).
-struct View {
-  const uint32_t* first = nullptr;  // per state; kNone while not expanded
-  const uint32_t* end = nullptr;
-  const TableModelTransition* transitions = nullptr;  // label class and target id
-  const Kind* label_kind = nullptr;                   // per label class
-  const uint32_t* file_index = nullptr;               // tables only; may be null
-  uint32_t state_count = 0;
-  uint32_t transition_end = 0;
-  uint32_t first_position = 0;  // a table's first transition position
-  uint32_t initial = 0;
-};
-View view;
+using detail::view;
 const TableModel* table = nullptr;
-uint64_t graph_version = 0;
 
 // An explored model. States live in a state table whose item numbers are their
 // ids; a label class is one distinct label block.
@@ -57,6 +45,13 @@ Kind kind_of_label(CAESAR_TYPE_LABEL label) {
   return Kind::unoffered;
 }
 
+/// An empty view; the version goes on counting.
+void reset_view() {
+  uint64_t version = view.version;
+  view = detail::View{};
+  view.version = version + 1;
+}
+
 void refresh_view() {
   view.first = first_of.data();
   view.end = end_of.data();
@@ -64,7 +59,7 @@ void refresh_view() {
   view.label_kind = label_kinds.data();
   view.state_count = static_cast<uint32_t>(first_of.size());
   view.transition_end = static_cast<uint32_t>(transitions.size());
-  ++graph_version;
+  ++view.version;
 }
 
 /// The id of the state in the put slot of the state table, added unexpanded
@@ -111,7 +106,8 @@ void expand(uint32_t id) {
 }
 
 void open_table() {
-  view = View{};
+  reset_view();
+  view.table = true;
   view.first = table->first_transition;
   view.end = table->first_transition + 1;
   view.transitions = table->transitions;
@@ -126,7 +122,7 @@ void open_table() {
     label_kinds.push_back(kind_of_label(reinterpret_cast<CAESAR_TYPE_LABEL>(block)));
   }
   view.label_kind = label_kinds.data();
-  ++graph_version;
+  ++view.version;
 }
 
 void open_explored() {
@@ -139,7 +135,7 @@ void open_explored() {
   // Ids are handed out as states are found, so expanding them in id order is
   // a breadth-first exploration.
   for (uint32_t id = 0; id < first_of.size() && id < first_exploration_limit; ++id) expand(id);
-  view = View{};
+  reset_view();
   refresh_view();
 }
 
@@ -171,10 +167,9 @@ void close() {
   label_block = nullptr;
   target_block = nullptr;
   table = nullptr;
-  view = View{};
+  reset_view();
   input_gates = nullptr;
   output_gates = nullptr;
-  ++graph_version;
 }
 
 void set_first_exploration_limit(uint32_t states) {
@@ -185,28 +180,9 @@ bool complete() {
   return table != nullptr || unexpanded == 0;
 }
 
-uint64_t version() {
-  return graph_version;
-}
+namespace detail {
 
-uint32_t state_count() {
-  return view.state_count;
-}
-
-uint32_t transition_end() {
-  return view.transition_end;
-}
-
-uint32_t initial() {
-  return view.initial;
-}
-
-uint32_t id_of(CAESAR_TYPE_STATE state) {
-  if (table != nullptr) {
-    uint32_t number;
-    std::memcpy(&number, state, sizeof number);
-    return number;
-  }
+uint32_t id_of_explored(CAESAR_TYPE_STATE state) {
   copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(states), state);
   uint32_t id = put_state();
   if (first_of[id] == kNone) {
@@ -216,25 +192,7 @@ uint32_t id_of(CAESAR_TYPE_STATE state) {
   return id;
 }
 
-bool expanded(uint32_t state) {
-  return view.first[state] != kNone;
-}
-
-uint32_t first(uint32_t state) {
-  return view.first[state];
-}
-
-uint32_t end(uint32_t state) {
-  return view.end[state];
-}
-
-uint32_t target(uint32_t transition) {
-  return view.transitions[transition].target;
-}
-
-Kind kind(uint32_t transition) {
-  return view.label_kind[view.transitions[transition].label];
-}
+}  // namespace detail
 
 uint32_t stable_id(uint32_t transition) {
   if (view.file_index != nullptr) return view.file_index[transition];

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "model/caesar_graph.h"
@@ -47,30 +48,74 @@ void set_first_exploration_limit(uint32_t states);
 /// True when every state reachable from the initial state is known and
 /// expanded: the graph is the whole model and its numbering final.
 bool complete();
-/// Changes whenever the graph grows.
-uint64_t version();
-
-/// States known so far; their ids are 0 .. state_count() - 1.
-uint32_t state_count();
-/// Transition numbers lie below this.
-uint32_t transition_end();
-/// The initial state's id.
-uint32_t initial();
-
-/// The id of a model state, which is added and expanded when new.
-uint32_t id_of(CAESAR_TYPE_STATE state);
-
-/// True when the state's transitions are known.
-bool expanded(uint32_t state);
-/// The transitions of an expanded state are first(s) .. end(s) - 1.
-uint32_t first(uint32_t state);
-uint32_t end(uint32_t state);
-uint32_t target(uint32_t transition);
-Kind kind(uint32_t transition);
 /// The transition's number in reports: its place in the model's file for a
 /// table, else its number here.
 uint32_t stable_id(uint32_t transition);
 /// The label text of the transition, as the model prints it.
 std::string label_text(uint32_t transition);
+
+// The queries below run for every state and transition the engine expands, so
+// they read the arrays directly.
+namespace detail {
+/// The arrays every query reads, whichever way the graph was made: for a table
+/// they point into it, for an explored model into vectors of its own (and move
+/// when those grow).
+struct View {
+  const uint32_t* first = nullptr;  // per state; kNone while not expanded
+  const uint32_t* end = nullptr;
+  const TableModelTransition* transitions = nullptr;  // label (class) and target
+  const Kind* label_kind = nullptr;                   // per label (class)
+  const uint32_t* file_index = nullptr;               // tables only; may be null
+  uint32_t state_count = 0;
+  uint32_t transition_end = 0;
+  uint32_t first_position = 0;  // a table's first transition position
+  uint32_t initial = 0;
+  bool table = false;
+  uint64_t version = 0;
+};
+extern View view;
+uint32_t id_of_explored(CAESAR_TYPE_STATE state);
+}  // namespace detail
+
+/// Changes whenever the graph grows.
+inline uint64_t version() {
+  return detail::view.version;
+}
+/// States known so far; their ids are 0 .. state_count() - 1.
+inline uint32_t state_count() {
+  return detail::view.state_count;
+}
+/// Transition numbers lie below this.
+inline uint32_t transition_end() {
+  return detail::view.transition_end;
+}
+/// The initial state's id.
+inline uint32_t initial() {
+  return detail::view.initial;
+}
+/// The id of a model state, which is added and expanded when new.
+inline uint32_t id_of(CAESAR_TYPE_STATE state) {
+  if (!detail::view.table) return detail::id_of_explored(state);
+  uint32_t number;  // a table's state block is its number
+  std::memcpy(&number, state, sizeof number);
+  return number;
+}
+/// True when the state's transitions are known.
+inline bool expanded(uint32_t state) {
+  return detail::view.first[state] != kNone;
+}
+/// The transitions of an expanded state are first(s) .. end(s) - 1.
+inline uint32_t first(uint32_t state) {
+  return detail::view.first[state];
+}
+inline uint32_t end(uint32_t state) {
+  return detail::view.end[state];
+}
+inline uint32_t target(uint32_t transition) {
+  return detail::view.transitions[transition].target;
+}
+inline Kind kind(uint32_t transition) {
+  return detail::view.label_kind[detail::view.transitions[transition].label];
+}
 
 }  // namespace model_graph
