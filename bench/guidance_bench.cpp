@@ -170,6 +170,7 @@ void BM_Campaign(benchmark::State& state, bool guided) {
     }
   }
   state.counters["steps"] = static_cast<double>(steps);
+  state.counters["reachable"] = ut_coverage().transitions_total;
   state.counters["steps/s"] =
       benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["covered%"] = covered_percent();

@@ -197,7 +197,12 @@ void ut_print_coverage_detail(FILE* stream) {
       source[t] = state;
   }
   for (uint32_t t : listed) {
+    // The label ends the line: a line end or tab in it would end the line or
+    // the field early, so each becomes a blank.
     std::string label = model_graph::label_text(t);
+    for (char& c : label) {
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    }
     fprintf(stream,
             "A_COVERAGE_TRANSITION\tid=%u\tsource=%u\ttarget=%u\tkind=%s\tcount=%u\tlabel=%s\n",
             model_graph::stable_id(t), source[t], model_graph::target(t),
