@@ -73,19 +73,27 @@ std::string EngineTest::start(const std::vector<Edge>& edges, const char* input_
   }
   for (const std::string& label : labels_) label_texts_.push_back(label.c_str());
   first_transition_.assign(state_count + 1, 0);
+  file_index_.clear();
+  bool grouped = true;
   for (uint32_t s = 0; s < state_count; s++) {
     first_transition_[s] = static_cast<uint32_t>(transitions_.size());
-    for (const Edge& edge : edges) {
-      if (edge.from == s) transitions_.push_back({label_numbers[edge.label], edge.to});
+    for (uint32_t e = 0; e < edges.size(); e++) {
+      if (edges[e].from != s) continue;
+      grouped = grouped && e == file_index_.size();
+      file_index_.push_back(e);
+      transitions_.push_back({label_numbers[edges[e].label], edges[e].to});
     }
   }
   first_transition_[state_count] = static_cast<uint32_t>(transitions_.size());
+  // As the model compiler does: the places in the list, where grouping by
+  // source moved transitions.
   model_ = TableModel{initial,
                       state_count,
                       first_transition_.data(),
                       transitions_.data(),
                       static_cast<uint32_t>(labels_.size()),
-                      label_texts_.data()};
+                      label_texts_.data(),
+                      grouped ? nullptr : file_index_.data()};
   table_model_install(&model_);
 
   EXPECT_TRUE(ut_set_strategy(strategy));

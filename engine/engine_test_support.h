@@ -43,7 +43,8 @@ class EngineTest : public ::testing::Test {
   ut_event_option yes(ut_event event);
 
   /// Sets the channels (default: "in", and "out" with "Delta"), the strategy
-  /// and quiescence detection as the program does, installs the table and
+  /// and quiescence detection as the program does, installs the table (the
+  /// edges grouped by source, each numbered by its place in the list) and
   /// calls ut_lotos_init; returns what that wrote on standard output.
   std::string start(const std::vector<Edge>& edges, const char* input_gates,
                     const char* output_gates, const char* strategy = "ioco", int seed = 1,
@@ -78,6 +79,7 @@ class EngineTest : public ::testing::Test {
   std::vector<const char*> label_texts_;
   std::vector<uint32_t> first_transition_;
   std::vector<TableModelTransition> transitions_;
+  std::vector<uint32_t> file_index_;
   TableModel model_{};
 };
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/coverage.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/model_graph.h"
 #include "expr/expr.h"
 
 namespace {
@@ -16,6 +18,7 @@ class ExampleModelTest : public ::testing::Test {
  protected:
   void TearDown() override {
     engine_reset_for_tests();
+    model_graph::set_first_exploration_limit(model_graph::kEagerStates);
     ut_unset_delta_event(out_);
     Global_detect_delta(out_)->detect_delta = false;
     if (channels_ != nullptr) freelist_ut_channels(channels_);
@@ -113,6 +116,44 @@ TEST_F(ExampleModelTest, ARunUnderIoco) {
             " #statesini 1 #statesall 1 #statesexp 1 #statesmaxrun 2 #statesmatchini 0"
             " #statesmatchexp 0 #statesmatchall 0 #sinkstates 0 #events 2 #eventsmax 2"
             " #eventsexp 2");
+}
+
+// The net computes its transitions: the engine explores it from the initial
+// place, breadth first, and numbers places and transitions in that order.
+TEST_F(ExampleModelTest, CoverageOfTheExploredNet) {
+  start("ioco");
+  EXPECT_EQ(printed(ut_print_coverage), "states=1/4\ttransitions=0/8\treachable=1");
+  ut_check_input(parse_event("SHIL"), true);
+  ut_check_output(parse_event("LIQ"));
+  EXPECT_EQ(printed(ut_print_coverage), "states=3/4\ttransitions=3/8\treachable=1");
+  EXPECT_EQ(printed(ut_print_coverage_detail),
+            "A_COVERAGE_STATE\tid=0\tcount=2\n"
+            "A_COVERAGE_STATE\tid=1\tcount=1\n"
+            "A_COVERAGE_STATE\tid=2\tcount=1\n"
+            "A_COVERAGE_STATE\tid=3\tcount=0\n"
+            "A_COVERAGE_TRANSITION\tid=0\tsource=0\ttarget=1\tkind=input\tcount=1\tlabel=SHIL\n"
+            "A_COVERAGE_TRANSITION\tid=1\tsource=0\ttarget=2\tkind=input\tcount=1\tlabel=SHIL\n"
+            "A_COVERAGE_TRANSITION\tid=2\tsource=1\ttarget=1\tkind=input\tcount=0\tlabel=SHIL\n"
+            "A_COVERAGE_TRANSITION\tid=3\tsource=1\ttarget=0\tkind=output\tcount=1\tlabel=LIQ\n"
+            "A_COVERAGE_TRANSITION\tid=4\tsource=2\ttarget=3\tkind=input\tcount=0\tlabel=SHIL\n"
+            "A_COVERAGE_TRANSITION\tid=5\tsource=3\ttarget=3\tkind=input\tcount=0\tlabel=SHIL\n"
+            "A_COVERAGE_TRANSITION\tid=6\tsource=3\ttarget=0\tkind=output\tcount=0\tlabel=CHOC\n"
+            "A_COVERAGE_TRANSITION\tid=7\tsource=3\ttarget=0\tkind=output\tcount=0\tlabel=LIQ\n");
+}
+
+// Explored only in part at start, the net is completed as runs meet its
+// places; the totals are unknown until then.
+TEST_F(ExampleModelTest, CoverageOfANetExploredInPart) {
+  model_graph::set_first_exploration_limit(1);
+  start("ioco");
+  EXPECT_EQ(printed(ut_print_coverage), "states=1/?\ttransitions=0/?\treachable=1");
+  ut_check_input(parse_event("SHIL"), true);
+  EXPECT_EQ(printed(ut_print_coverage), "states=3/?\ttransitions=2/?\treachable=1");
+  ut_check_input(parse_event("SHIL"), true);  // from place 2 to place 1
+  EXPECT_EQ(printed(ut_print_coverage), "states=4/4\ttransitions=4/8\treachable=1");
+  // Guidance heads for the frontier of what is known, and past it.
+  GuideAdvice advice = ut_guide({});
+  EXPECT_TRUE(advice.reachable);
 }
 
 }  // namespace

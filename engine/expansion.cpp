@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "caesar/caesar_graph.h"
+#include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 
@@ -141,11 +142,13 @@ void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label
       Stats.nr_statematches_expanding++;
     }
     clear_add_delta_everywhere();
+    coverage_internal_step(global_state_nr_events - 1);  // coverage hook
     return;
   }
 
   ut_event event = label2event(label);
   add_successor(event, target, "not enough memory for table of new event");
+  coverage_visible_step(event, global_state_nr_events - 1);  // coverage hook
   if (event->kind != nullptr && event->kind->prod_sel == sel_UT_EnumOutput &&
       event->chan != nullptr) {
     clear_add_delta(event->chan);
@@ -158,6 +161,7 @@ void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
   global_new_events = *menu;
   global_sink_state = true;
   global_state_nr_events = 0;
+  coverage_enter_state(state);  // coverage hook
 
   CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(label_block),
                        static_cast<CAESAR_TYPE_STATE>(target_block), caesar_add_transition);
@@ -175,6 +179,7 @@ void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
     // been reported by ut_delta_event_cur; there is nothing to offer for it.
     if (delta == nullptr) continue;
     add_successor(delta, state, "not enough memory for table of delta event");
+    coverage_suspension_step(delta);  // coverage hook
   }
 
   *menu = global_new_events;
@@ -191,6 +196,7 @@ void caesar_compute_menu() {
   Stats.exp_nr_events = 0;
   Stats.nr_events = 0;
   Stats.exp_nr_states = 0;
+  coverage_begin_superstate();  // coverage hook
 
   // States appended by internal steps are taken later in this same loop: a
   // breadth-first closure in which every state is expanded exactly once.

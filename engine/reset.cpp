@@ -2,6 +2,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 
@@ -28,6 +29,7 @@ void engine_reset_for_tests() {
 
   forget_label_events();
   forget_superstate_ids();
+  coverage_close();
   memset(&Stats, 0, sizeof Stats);
   initstates.count = 0;
   transstates.count = 0;

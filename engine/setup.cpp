@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "caesar/caesar_graph.h"
+#include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 
@@ -84,6 +85,7 @@ void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels chan
   }
 
   caesar_events = Nilut_events();
+  coverage_open(inputs, outputs);
   prepare_expansion();
   caesar_compute_menu();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "caesar/caesar_graph.h"
+#include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 
@@ -33,14 +34,16 @@ void seed_with_all(lotos_states successors) {
 }
 
 /// One successor drawn at random; a state listed twice is twice as likely.
-void seed_with_one(lotos_states successors) {
+/// Returns its place in the list (from 1), 0 when there is none.
+int seed_with_one(lotos_states successors) {
   int n = length_lotos_states(successors);
-  if (n <= 0) return;
+  if (n <= 0) return 0;
   printf("A_DEBUG The number of new states is %d\n", n);
   int k = get_random(n);
   printf("A_DEBUG We randomly choose state %d\n", k);
   copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_states), take_state(successors, k));
   CAESAR_PUT_TABLE_1(caesar_states);
+  return k;
 }
 
 }  // namespace
@@ -92,9 +95,10 @@ void caesar_next(ut_event event) {
       case sel_UT_StrategyIoco:
       case sel_UT_StrategyTraces:
         seed_with_all(successors);
+        coverage_take(event, 0);  // coverage hook
         break;
       case sel_UT_StrategyLCSim:
-        seed_with_one(successors);
+        coverage_take(event, seed_with_one(successors));  // coverage hook
         break;
       default:
         KC_NO_DEFAULT("caesar_next");

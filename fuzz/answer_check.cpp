@@ -64,6 +64,9 @@ enum class Command {
   Output,
   IoKind,
   Channels,
+  Coverage,
+  Reset,
+  Guide,
 };
 
 struct KnownWord {
@@ -71,7 +74,7 @@ struct KnownWord {
   Command command;
 };
 
-constexpr std::array<KnownWord, 12> kWords = {{
+constexpr std::array<KnownWord, 15> kWords = {{
     {"C_EOT", Command::Eot},
     {"C_STATS", Command::Stats},
     {"C_STATEID", Command::StateId},
@@ -84,6 +87,9 @@ constexpr std::array<KnownWord, 12> kWords = {{
     {"C_OUTPUT", Command::Output},
     {"C_IOKIND", Command::IoKind},
     {"C_CHANNELS", Command::Channels},
+    {"C_COVERAGE", Command::Coverage},
+    {"C_RESET", Command::Reset},
+    {"C_GUIDE", Command::Guide},
 }};
 
 Command command_of(std::string_view word) {
@@ -125,6 +131,57 @@ bool is_event_item(std::string_view item, bool with_suspension) {
   std::size_t at = item.rfind("\tchannel=");
   if (at == std::string_view::npos || at <= 6) return false;  // the event text is never empty
   return is_channel_name(item.substr(at + 9));
+}
+
+bool is_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// "C/T" with T a number or "?".
+bool is_count(std::string_view text) {
+  std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos || !is_digits(text.substr(0, slash))) return false;
+  std::string_view total = text.substr(slash + 1);
+  return total == "?" || is_digits(total);
+}
+
+// "states=C/T\ttransitions=C/T\treachable=0|1".
+bool is_coverage_items(std::string_view items) {
+  if (!starts_with(items, "states=")) return false;
+  std::size_t tab = items.find('\t');
+  if (tab == std::string_view::npos || !is_count(items.substr(7, tab - 7))) return false;
+  items = items.substr(tab + 1);
+  if (!starts_with(items, "transitions=")) return false;
+  tab = items.find('\t');
+  if (tab == std::string_view::npos || !is_count(items.substr(12, tab - 12))) return false;
+  items = items.substr(tab + 1);
+  return items == "reachable=0" || items == "reachable=1";
+}
+
+bool is_coverage_detail_line(std::string_view line) {
+  return starts_with(line, "A_COVERAGE_STATE\tid=") ||
+         starts_with(line, "A_COVERAGE_TRANSITION\tid=");
+}
+
+// An input ("event=E\tchannel=in\tiokind=input") or observing
+// ("channel=out\tiokind=output"), then "\treachable=0|1".
+bool is_guide_line(std::string_view line) {
+  if (!starts_with(line, "A_GUIDE\t")) return false;
+  std::string_view items = line.substr(8);
+  std::size_t at = items.rfind("\treachable=");
+  if (at == std::string_view::npos) return false;
+  std::string_view flag = items.substr(at + 11);
+  if (flag != "0" && flag != "1") return false;
+  items = items.substr(0, at);
+  if (items == "channel=out\tiokind=output") return true;
+  const std::string_view input_kind = "\tiokind=input";
+  if (items.size() < input_kind.size() ||
+      items.substr(items.size() - input_kind.size()) != input_kind)
+    return false;
+  return is_event_item(items.substr(0, items.size() - input_kind.size()), false);
 }
 
 bool is_channel_line(std::string_view line) {
@@ -239,7 +296,8 @@ bool Checker::answer(std::size_t line_number, std::string_view line, Command com
     return true;
   }
   bool takes_fields = command != Command::Eot && command != Command::Stats &&
-                      command != Command::StateId && command != Command::State;
+                      command != Command::StateId && command != Command::State &&
+                      command != Command::Coverage && command != Command::Reset;
   if (takes_fields && is_command_error(head)) {
     ++next_;
     ++result_.errors;
@@ -295,6 +353,26 @@ bool Checker::answer(std::size_t line_number, std::string_view line, Command com
       if (head != "A_IOKIND\tchannel=in\tiokind=input" &&
           head != "A_IOKIND\tchannel=out\tiokind=output")
         return fail_at(line_number, "expected A_IOKIND");
+      ++next_;
+      return true;
+    case Command::Coverage:
+      if (starts_with(head, "A_COVERAGE\t") && is_coverage_items(head.substr(11))) {
+        ++next_;
+        return true;
+      }
+      if (!starts_with(head, "A_COVERAGE_START\t") || !is_coverage_items(head.substr(17)))
+        return fail_at(line_number, "expected A_COVERAGE or A_COVERAGE_START");
+      ++next_;
+      while (!at_end() && is_coverage_detail_line(peek())) ++next_;
+      if (peek() != "A_COVERAGE_END") return fail_at(line_number, "expected A_COVERAGE_END");
+      ++next_;
+      return true;
+    case Command::Reset:
+      if (head != "A_RESET") return fail_at(line_number, "expected A_RESET");
+      ++next_;
+      return true;
+    case Command::Guide:
+      if (!is_guide_line(head)) return fail_at(line_number, "expected A_GUIDE");
       ++next_;
       return true;
     case Command::Quit:

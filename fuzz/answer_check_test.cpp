@@ -51,6 +51,44 @@ TEST(AnswerCheck, AcceptsASessionInStep) {
   EXPECT_FALSE(check.quit_command);
 }
 
+TEST(AnswerCheck, KnowsTheCoverageCommands) {
+  std::string input =
+      "C_COVERAGE\n"
+      "C_COVERAGE\tdetail=1\n"
+      "c_guide\n"
+      "C_GUIDE\tshare=3/2\n"
+      "C_INPUT\tevent=SHIL\n"
+      "C_GUIDE\n"
+      "C_RESET\n";
+  std::string output = std::string(kStart) +
+                       "A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\n"
+                       "A_COVERAGE_START\tstates=1/?\ttransitions=0/?\treachable=1\n"
+                       "A_COVERAGE_STATE\tid=0\tcount=1\n"
+                       "A_COVERAGE_TRANSITION\tid=0\tsource=0\ttarget=1\tkind=input\tcount=0"
+                       "\tlabel=SHIL\n"
+                       "A_COVERAGE_END\n"
+                       "A_GUIDE\tevent=SHIL\tchannel=in\tiokind=input\treachable=1\n"
+                       "A_ERROR WrongValue: share is not K/N with K below N\n"
+                       "A_INPUT_OK\tevent=SHIL\tchannel=in\n"
+                       "A_GUIDE\tchannel=out\tiokind=output\treachable=0\n"
+                       "A_RESET\n"
+                       "A_QUIT\n";
+  fuzz::SessionCheck check = check_session(input, output);
+  EXPECT_TRUE(check.ok) << check.problem;
+  EXPECT_EQ(check.answers, 7u);
+  EXPECT_EQ(check.errors, 1u);
+
+  for (const char* bad : {"A_COVERAGE\tstates=1/4\ttransitions=0/8\n",
+                          "A_COVERAGE\tstates=1\ttransitions=0/8\treachable=1\n",
+                          "A_COVERAGE_START\tstates=1/4\ttransitions=0/8\treachable=1\nA_QUIT\n",
+                          "A_GUIDE\tchannel=out\tiokind=input\treachable=1\n",
+                          "A_GUIDE\tevent=SHIL\tchannel=in\tiokind=input\n"}) {
+    SCOPED_TRACE(bad);
+    std::string command = bad[2] == 'C' ? "C_COVERAGE\n" : "C_GUIDE\n";
+    EXPECT_FALSE(check_session(command, std::string(kStart) + bad + "A_QUIT\n").ok);
+  }
+}
+
 TEST(AnswerCheck, LinesAfterQuitGoUnanswered) {
   fuzz::SessionCheck check =
       check_session("C_EOT\nC_QUIT\nC_EOT\n", std::string(kStart) + "A_EOT_YES\nA_QUIT\n");

@@ -40,7 +40,12 @@ bool is_reader_result(main_command command) {
     case sel_C_State:
     case sel_C_Quit:
     case sel_C_Eof:
+    case sel_C_Reset:
+    case sel_C_Coverage:
+    case sel_C_CoverageDetail:
       return true;
+    case sel_C_Guide:
+      return command->share_part < command->share_count;
     case sel_C_Inputs:
     case sel_C_Outputs:
       return command->ut_channel_option_1 != nullptr;

@@ -224,10 +224,10 @@ std::string Lines::event_text() {
 }
 
 std::string Lines::command_word() {
-  static const std::vector<std::string> words = {"C_INPUT",   "C_INPUT",  "C_INPUT",    "C_OUTPUT",
-                                                 "C_OUTPUT",  "C_OUTPUT", "C_GETINPUT", "C_INPUTS",
-                                                 "C_OUTPUTS", "C_EOT",    "C_STATS",    "C_STATEID",
-                                                 "C_STATE",   "C_IOKIND", "C_CHANNELS"};
+  static const std::vector<std::string> words = {
+      "C_INPUT",    "C_INPUT",    "C_INPUT", "C_OUTPUT", "C_OUTPUT",  "C_OUTPUT", "C_GETINPUT",
+      "C_INPUTS",   "C_OUTPUTS",  "C_EOT",   "C_STATS",  "C_STATEID", "C_STATE",  "C_IOKIND",
+      "C_CHANNELS", "C_COVERAGE", "C_GUIDE", "C_GUIDE",  "C_RESET"};
   static const std::vector<std::string> wrong = {
       "C_STATES", "C_INPUTX", "hello", "C_", "C_QUITS", "C_EOT2", "QUIT", "c-input", "C__INPUT"};
   std::string word;
@@ -300,7 +300,13 @@ std::string Lines::field() {
       value = junk(12, true);
       break;
     default:
-      return chance(500) ? "channel" : "event=";  // no "=", or no value
+      if (chance(500)) return chance(500) ? "channel" : "event=";  // no "=", or no value
+      // The fields of C_COVERAGE and C_GUIDE.
+      static const std::vector<std::string> shares = {"0/1", "1/2",  "3/4",          "2/2", "1/0",
+                                                      "x",   "1/2/", "4294967295/1", "7/8"};
+      key = chance(300) ? "detail" : "share";
+      value = key == "detail" ? pick(flags) : pick(shares);
+      break;
   }
   std::erase(key, '\t');
   std::erase(key, '\0');

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/graph_common.h"
+#include "model/transition_table.h"
 
 const CAESAR_TYPE_NATURAL CAESAR_HINT_SIZE_STATE = 1;
 const CAESAR_TYPE_NATURAL CAESAR_HINT_HASH_SIZE_STATE = 1;
@@ -42,6 +43,12 @@ const CAESAR_TYPE_STRING CAESAR_HIDDEN_GATE[EXAMPLE_LABEL_COUNT] = {};
 const CAESAR_TYPE_NATURAL CAESAR_UNIQUE_PROFILE[EXAMPLE_LABEL_COUNT] = {};
 const CAESAR_TYPE_NATURAL CAESAR_CARDINAL[EXAMPLE_LABEL_COUNT] = {};
 const CAESAR_TYPE_NATURAL CAESAR_RANK[EXAMPLE_LABEL_COUNT] = {3, 3, 2, 3, 3, 3, 1, 2};
+
+// The net computes its transitions: the engine explores it through the graph
+// interface.
+const TableModel* model_transition_table() {
+  return nullptr;
+}
 
 // ---- Identification and life cycle ----
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/caesar_graph.h"
+#include "caesar/caesar_graph.h"
 #include "model/table_model.h"
 
 // The two modules under their prefixed names.

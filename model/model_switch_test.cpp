@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/caesar_graph.h"
+#include "caesar/caesar_graph.h"
 #include "model/model_test_util.h"
 #include "model/table_model.h"
 

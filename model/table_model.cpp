@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/graph_common.h"
+#include "model/transition_table.h"
 
 const CAESAR_TYPE_NATURAL CAESAR_HINT_SIZE_STATE = 4;
 const CAESAR_TYPE_NATURAL CAESAR_HINT_HASH_SIZE_STATE = 4;
@@ -69,6 +70,18 @@ void check(const TableModel& model) {
     }
     if (model.transitions[i].label >= model.label_count) {
       reject("a transition has a label beyond the label count", "transition", i);
+    }
+  }
+  if (model.file_index != nullptr) {
+    // Each place in the file once: coverage reports name transitions by it.
+    const uint32_t first = model.first_transition[0];
+    std::vector<bool> seen(end - first, false);
+    for (uint32_t i = first; i < end; ++i) {
+      const uint32_t place = model.file_index[i];
+      if (place >= end - first || seen[place]) {
+        reject("a transition's file index is out of range or repeated", "transition", i);
+      }
+      seen[place] = true;
     }
   }
   if (model.label_count > 0 && model.labels == nullptr) {
@@ -214,6 +227,10 @@ void table_model_install(const TableModel* model) {
   check(*model);
   compute_label_tables(*model);
   installed = model;
+}
+
+const TableModel* model_transition_table() {
+  return installed;
 }
 
 // ---- Identification and life cycle ----

@@ -41,12 +41,18 @@ struct TableModel {
   const TableModelTransition* transitions;
   uint32_t label_count;
   const char* const* labels;  // label_count event texts
+  /// The place of each transition in the model's file, by position in
+  /// `transitions`: the transition's stable number. Null when the file lists
+  /// the transitions grouped by source state already, so the positions are the
+  /// places.
+  const uint32_t* file_index = nullptr;
 };
 
 /// Makes the CAESAR_ operations of this module serve the given table. The table
 /// must stay alive while the module is used. Call before CAESAR_INIT_GRAPH, or
 /// between uses in tests. A malformed table (an initial state, target or label
-/// beyond its count, a missing array or label text, a decreasing index) ends
+/// beyond its count, a missing array or label text, a decreasing index, a file
+/// index that is no permutation of the transition positions) ends
 /// the program with "table model: ..." on stderr and exit status 1. Null
 /// uninstalls; CAESAR_INIT_GRAPH without a table ends the program likewise.
 void table_model_install(const TableModel* model);

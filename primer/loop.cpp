@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "primer/coverage_commands.h"
 #include "primer/primer.h"
 #include "primer/reader.h"
 #include "primer/unparse.h"
@@ -111,6 +112,12 @@ void handle(main_command command) {
     }
     case sel_C_Eot:
       answer_and_release(A_Eot(ut_eot() ? AnswerYes() : AnswerNo()));
+      break;
+    case sel_C_Reset:
+    case sel_C_Coverage:
+    case sel_C_CoverageDetail:
+    case sel_C_Guide:
+      answer_coverage_command(command);
       break;
     default:
       KC_NO_DEFAULT("main_loop");

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "expr/expr.h"
 #include "primer/channels.h"
+#include "primer/coverage_commands.h"
 #include "primer/fields.h"
 
 namespace {
@@ -97,6 +98,9 @@ enum class Word {
   Output,
   IoKind,
   Channels,
+  Coverage,
+  Reset,
+  Guide,
 };
 
 struct CommandWord {
@@ -105,10 +109,11 @@ struct CommandWord {
 };
 
 constexpr CommandWord command_words[] = {
-    {"C_EOT", Word::Eot},         {"C_STATS", Word::Stats},   {"C_STATEID", Word::StateId},
-    {"C_STATE", Word::State},     {"C_QUIT", Word::Quit},     {"C_INPUTS", Word::Inputs},
-    {"C_OUTPUTS", Word::Outputs}, {"C_INPUT", Word::Input},   {"C_GETINPUT", Word::GetInput},
-    {"C_OUTPUT", Word::Output},   {"C_IOKIND", Word::IoKind}, {"C_CHANNELS", Word::Channels},
+    {"C_EOT", Word::Eot},           {"C_STATS", Word::Stats},   {"C_STATEID", Word::StateId},
+    {"C_STATE", Word::State},       {"C_QUIT", Word::Quit},     {"C_INPUTS", Word::Inputs},
+    {"C_OUTPUTS", Word::Outputs},   {"C_INPUT", Word::Input},   {"C_GETINPUT", Word::GetInput},
+    {"C_OUTPUT", Word::Output},     {"C_IOKIND", Word::IoKind}, {"C_CHANNELS", Word::Channels},
+    {"C_COVERAGE", Word::Coverage}, {"C_RESET", Word::Reset},   {"C_GUIDE", Word::Guide},
 };
 
 const CommandWord* find_command_word(std::string_view word) {
@@ -317,6 +322,12 @@ main_command get_command() {
     case Word::GetInput:
     case Word::Output:
       return io_command(first.rest, known->word);
+    case Word::Coverage:
+      return coverage_command(first.rest);
+    case Word::Reset:
+      return C_Reset();
+    case Word::Guide:
+      return guide_command(first.rest);
   }
   KC_NO_DEFAULT("get_command");
 }

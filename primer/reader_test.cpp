@@ -81,6 +81,14 @@ std::string describe(main_command c) {
       return "CheckInput(" + text_of(c->ut_event_1) + ")";
     case sel_C_CheckOutput:
       return "CheckOutput(" + text_of(c->ut_event_1) + ")";
+    case sel_C_Reset:
+      return "Reset";
+    case sel_C_Coverage:
+      return "Coverage";
+    case sel_C_CoverageDetail:
+      return "CoverageDetail";
+    case sel_C_Guide:
+      return "Guide(" + std::to_string(c->share_part) + "/" + std::to_string(c->share_count) + ")";
     default:
       return "?";
   }
@@ -297,6 +305,30 @@ TEST_F(ReaderTest, StrategyDecidesOutputAndGetInput) {
       {"C_OUTPUT", "Error(ArgumentMissing|Usage: C_OUTPUT event-to-be-checked)"},
       {"C_OUTPUT\tevent=LIQ", "CheckOutput(LIQ)"},
       {"C_GETINPUT\tchannel=in", "GetInput(-,in)"},
+  });
+}
+
+TEST_F(ReaderTest, CoverageCommands) {
+  const char* bad_share = "Error(WrongValue|share is not K/N with K below N)";
+  check({
+      {"C_COVERAGE", "Coverage"},
+      {"C_COVERAGE\tdetail=0", "Coverage"},
+      {"c_coverage\tdetail=1", "CoverageDetail"},
+      {"C_COVERAGE\tdetail=yes", "Coverage"},
+      {"C_COVERAGE\tdetail=", "Coverage", "A_WARNING getfields returns 1\n"},
+      {"C_RESET\tshare=x", "Reset"},
+      {"C_GUIDE", "Guide(0/1)"},
+      {"C_GUIDE\tshare=0/1", "Guide(0/1)"},
+      {"C_GUIDE\tshare=3/8", "Guide(3/8)"},
+      {"C_GUIDE\tshare=4294967294/4294967295", "Guide(4294967294/4294967295)"},
+      {"C_GUIDE\tshare=1/1", bad_share},
+      {"C_GUIDE\tshare=0/0", bad_share},
+      {"C_GUIDE\tshare=1/4294967296", bad_share},
+      {"C_GUIDE\tshare=/2", bad_share},
+      {"C_GUIDE\tshare=1/2 ", bad_share},
+      {"C_GUIDE\tshare=+1/2", bad_share},
+      {"C_GUIDE\tshare=1", bad_share},
+      {"C_GUIDES", "Error(UnknownCommand|C_GUIDES)"},
   });
 }
 

@@ -45,11 +45,12 @@ std::string comment_safe(std::string_view text) {
   return out;
 }
 
-// The table file: the transition index, the transitions, then the label texts,
-// each followed by a NUL byte.
+// The table file: the transition index, the transitions, the file index (when
+// there is one), then the label texts, each followed by a NUL byte.
 struct TableFile {
   std::vector<char> bytes;
   std::size_t transitions_offset = 0;
+  std::size_t file_index_offset = 0;
   std::size_t label_text_offset = 0;
   std::vector<std::size_t> label_offsets;  // from the start of the label texts
 };
@@ -57,8 +58,9 @@ struct TableFile {
 TableFile table_file(const CompiledModel& model) {
   TableFile file;
   file.transitions_offset = model.first_transition.size() * sizeof(uint32_t);
-  file.label_text_offset =
+  file.file_index_offset =
       file.transitions_offset + model.transitions.size() * sizeof(TableModelTransition);
+  file.label_text_offset = file.file_index_offset + model.file_index.size() * sizeof(uint32_t);
   std::size_t text_size = 0;
   for (const std::string& label : model.labels) {
     file.label_offsets.push_back(text_size);
@@ -68,7 +70,11 @@ TableFile table_file(const CompiledModel& model) {
   std::memcpy(file.bytes.data(), model.first_transition.data(), file.transitions_offset);
   if (!model.transitions.empty()) {
     std::memcpy(file.bytes.data() + file.transitions_offset, model.transitions.data(),
-                file.label_text_offset - file.transitions_offset);
+                file.file_index_offset - file.transitions_offset);
+  }
+  if (!model.file_index.empty()) {
+    std::memcpy(file.bytes.data() + file.file_index_offset, model.file_index.data(),
+                file.label_text_offset - file.file_index_offset);
   }
   char* text = file.bytes.data() + file.label_text_offset;
   for (std::size_t i = 0; i < model.labels.size(); ++i) {
@@ -101,7 +107,12 @@ std::string assembly(const TableFile& file, const std::filesystem::path& tables)
   line(incbin + ", 0, " + std::to_string(file.transitions_offset));
   global("primer_model_transitions");
   line(incbin + ", " + std::to_string(file.transitions_offset) + ", " +
-       std::to_string(file.label_text_offset - file.transitions_offset));
+       std::to_string(file.file_index_offset - file.transitions_offset));
+  if (file.label_text_offset > file.file_index_offset) {
+    global("primer_model_file_index");
+    line(incbin + ", " + std::to_string(file.file_index_offset) + ", " +
+         std::to_string(file.label_text_offset - file.file_index_offset));
+  }
   line("primer_model_label_text:");
   line(incbin + ", " + std::to_string(file.label_text_offset) + ", " +
        std::to_string(file.bytes.size() - file.label_text_offset));
@@ -132,13 +143,16 @@ std::string generated_source(const CompiledModel& model, const TableFile& file,
   out += "              \"the table file was laid out for 8-byte transitions\");\n\n";
   out += "extern \"C\" const uint32_t primer_model_first_transition[];\n";
   out += "extern \"C\" const TableModelTransition primer_model_transitions[];\n";
-  out += "extern \"C\" const char* const primer_model_labels[];\n\n";
-  out += "asm(\n" + assembly(file, tables) + ");\n\n";
+  out += "extern \"C\" const char* const primer_model_labels[];\n";
+  const bool indexed = !model.file_index.empty();
+  if (indexed) out += "extern \"C\" const uint32_t primer_model_file_index[];\n";
+  out += "\nasm(\n" + assembly(file, tables) + ");\n\n";
   out += "namespace {\n\n";
   out += "const TableModel kModel = {" + std::to_string(model.initial_state) + "u, " +
          std::to_string(model.state_count) +
          "u, primer_model_first_transition, primer_model_transitions, " +
-         std::to_string(model.labels.size()) + "u, primer_model_labels};\n\n";
+         std::to_string(model.labels.size()) + "u, primer_model_labels" +
+         (indexed ? ", primer_model_file_index" : "") + "};\n\n";
   out += "// Installs the table before main runs: the program itself knows no model.\n";
   out += "struct Installer {\n  Installer() { table_model_install(&kModel); }\n};\n";
   out += "const Installer kInstaller;\n\n}  // namespace\n";
@@ -227,9 +241,16 @@ CompiledModel build_model(const AutFile& file, std::vector<std::string> labels) 
   }
   std::vector<uint32_t> next(model.first_transition.begin(), model.first_transition.end() - 1);
   model.transitions.resize(file.transitions.size());
-  for (const AutTransition& t : file.transitions) {
-    model.transitions[next[t.source]++] = TableModelTransition{t.label, t.target};
+  model.file_index.resize(file.transitions.size());
+  bool moved = false;
+  for (uint32_t place = 0; place < file.transitions.size(); ++place) {
+    const AutTransition& t = file.transitions[place];
+    uint32_t position = next[t.source]++;
+    model.transitions[position] = TableModelTransition{t.label, t.target};
+    model.file_index[position] = place;
+    moved = moved || position != place;
   }
+  if (!moved) model.file_index.clear();
   return model;
 }
 

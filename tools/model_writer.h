@@ -1,6 +1,7 @@
 // Output of the model compiler: a C++ source that defines the TableModel of an
 // LTS file and installs it before main runs, and beside it a table file (the
-// transition index, the transitions and the label texts) that the source
+// transition index, the transitions, their places in the LTS file when these
+// differ from their positions, and the label texts) that the source
 // embeds with the assembler's .incbin. Numbers are written in the byte order
 // of the machine that runs the compiler, which is the machine that builds the
 // model; the source needs an ELF target and a GNU-compatible assembler.
@@ -21,11 +22,15 @@ struct CompiledModel {
   uint32_t state_count = 0;
   std::vector<uint32_t> first_transition;         // state_count + 1 entries
   std::vector<TableModelTransition> transitions;  // grouped by source state
-  std::vector<std::string> labels;                // event texts by label number
+  /// The place in the file of each transition of `transitions`; empty when
+  /// the file lists them grouped by source state already.
+  std::vector<uint32_t> file_index;
+  std::vector<std::string> labels;  // event texts by label number
 };
 
 /// Groups the transitions by source state; within a state they keep file order,
-/// which is the order the model passes them to the engine.
+/// which is the order the model passes them to the engine. Each keeps its place
+/// in the file as its stable number (file_index) when grouping moved any.
 CompiledModel build_model(const AutFile& file, std::vector<std::string> labels);
 
 /// The table file that goes with a generated source: the same path with the

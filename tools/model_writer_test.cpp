@@ -55,6 +55,13 @@ TEST(ModelWriter, GroupsTransitionsBySourceKeepingFileOrder) {
     transitions.emplace_back(t.label, t.target);
   EXPECT_EQ(transitions,
             (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {0, 2}, {0, 0}, {1, 2}, {2, 1}}));
+  // Each keeps its place in the file as its number.
+  EXPECT_EQ(model.file_index, (std::vector<uint32_t>{1, 3, 0, 2, 4}));
+}
+
+TEST(ModelWriter, AFileGroupedBySourceNeedsNoFileIndex) {
+  AutFile file{{0, 3, 2}, {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}};
+  EXPECT_TRUE(build_model(file, {"a", "b"}).file_index.empty());
 }
 
 TEST_F(ModelWriterFiles, WritesSourceAndTables) {
@@ -63,12 +70,13 @@ TEST_F(ModelWriterFiles, WritesSourceAndTables) {
   EXPECT_EQ(files(), (std::vector<std::string>{"m.cpp", "m.tables"}));  // no temporaries left
 
   std::string tables = contents(dir_ / "m.tables");
-  const std::size_t numbers = 4 * sizeof(uint32_t) + 5 * sizeof(TableModelTransition);
+  const std::size_t numbers =
+      4 * sizeof(uint32_t) + 5 * sizeof(TableModelTransition) + 5 * sizeof(uint32_t);
   ASSERT_GE(tables.size(), numbers);
-  uint32_t words[14];
+  uint32_t words[19];
   std::memcpy(words, tables.data(), sizeof words);
-  const uint32_t expected[14] = {0, 2, 2, 5, 1, 1, 0, 2, 0, 0, 1, 2, 2, 1};
-  for (int i = 0; i < 14; ++i) EXPECT_EQ(words[i], expected[i]) << i;
+  const uint32_t expected[19] = {0, 2, 2, 5, 1, 1, 0, 2, 0, 0, 1, 2, 2, 1, 1, 3, 0, 2, 4};
+  for (int i = 0; i < 19; ++i) EXPECT_EQ(words[i], expected[i]) << i;
   EXPECT_EQ(tables.substr(numbers), std::string("i\0G ! \\( x )\0H ! \t+\0", 20));
 
   std::string source = contents(dir_ / "m.cpp");
@@ -79,12 +87,14 @@ TEST_F(ModelWriterFiles, WritesSourceAndTables) {
       ".incbin \\\"" + std::filesystem::absolute(dir_ / "m.tables").string() + "\\\"";
   for (const std::string& part :
        {incbin + ", 0, 16\\n", incbin + ", 16, 40\\n", incbin + ", 56, 20\\n",
+        incbin + ", 76, 20\\n",
         std::string("\".dc.a primer_model_label_text+0\\n\"\n"
                     "    \".dc.a primer_model_label_text+2\\n\"\n"
                     "    \".dc.a primer_model_label_text+13\\n\"\n"
                     "    \".dc.a 0\\n\"\n"),
         std::string("const TableModel kModel = {1u, 3u, primer_model_first_transition, "
-                    "primer_model_transitions, 3u, primer_model_labels};"),
+                    "primer_model_transitions, 3u, primer_model_labels, "
+                    "primer_model_file_index};"),
         std::string("table_model_install(&kModel);")}) {
     EXPECT_NE(source.find(part), std::string::npos) << part << "\nin\n" << source;
   }

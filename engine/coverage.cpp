@@ -1,0 +1,211 @@
+// Coverage counts: the hooks through which the expansion and stepping report
+// states and transitions, the totals of the reachable model, and the coverage
+// report.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/coverage.h"
+#include "engine/coverage_internal.h"
+#include "engine/engine_internal.h"
+#include "engine/model_graph.h"
+
+namespace coverage_detail {
+
+std::vector<uint32_t> state_hits;
+std::vector<uint32_t> transition_hits;
+uint32_t states_covered = 0;
+uint64_t graph_version = 0;
+uint32_t current_first = 0;
+std::vector<PendingStep> pending;
+
+void fit_to_graph() {
+  graph_version = model_graph::version();
+  if (state_hits.size() < model_graph::state_count()) {
+    state_hits.resize(model_graph::state_count(), 0);
+  }
+  if (transition_hits.size() < model_graph::transition_end()) {
+    transition_hits.resize(model_graph::transition_end(), 0);
+  }
+}
+
+}  // namespace coverage_detail
+
+namespace {
+
+using model_graph::kNone;
+using namespace coverage_detail;
+
+uint32_t transitions_covered = 0;
+
+// The part of the model a test can reach: states reachable from the initial
+// state through transitions a test can take. Recomputed when the graph grows.
+uint64_t reach_version = 0;
+std::vector<bool> reachable_state;
+uint32_t reachable_states = 0;
+uint32_t reachable_transitions = 0;
+
+bool takeable(uint32_t transition) {
+  return model_graph::kind(transition) != model_graph::Kind::unoffered;
+}
+
+void compute_reach() {
+  if (reach_version == model_graph::version()) return;
+  reach_version = model_graph::version();
+  const uint32_t count = model_graph::state_count();
+  reachable_state.assign(count, false);
+  reachable_states = 0;
+  reachable_transitions = 0;
+  std::vector<uint32_t> queue{model_graph::initial()};
+  reachable_state[model_graph::initial()] = true;
+  for (size_t next = 0; next < queue.size(); ++next) {
+    uint32_t state = queue[next];
+    ++reachable_states;
+    if (!model_graph::expanded(state)) continue;
+    for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t) {
+      if (!takeable(t)) continue;
+      ++reachable_transitions;
+      uint32_t target = model_graph::target(t);
+      if (!reachable_state[target]) {
+        reachable_state[target] = true;
+        queue.push_back(target);
+      }
+    }
+  }
+}
+
+const char* kind_name(model_graph::Kind kind) {
+  switch (kind) {
+    case model_graph::Kind::internal:
+      return "internal";
+    case model_graph::Kind::input:
+      return "input";
+    case model_graph::Kind::output:
+      return "output";
+    case model_graph::Kind::unoffered:
+      break;
+  }
+  return "unoffered";
+}
+
+}  // namespace
+
+void coverage_detail::first_hit(uint32_t transition) {
+  transition_hits[transition] = 1;
+  ++transitions_covered;
+  guidance_covered(transition);
+}
+
+// ---- Hooks ----
+
+void coverage_open(ut_gates inputs, ut_gates outputs) {
+  coverage_close();
+  model_graph::open(inputs, outputs);
+  fit_to_graph();
+}
+
+void coverage_close() {
+  guidance_close();
+  model_graph::close();
+  state_hits.clear();
+  transition_hits.clear();
+  states_covered = 0;
+  transitions_covered = 0;
+  graph_version = 0;
+  current_first = 0;
+  pending.clear();
+  reach_version = 0;
+  reachable_state.clear();
+}
+
+void coverage_take(ut_event event, int chosen) {
+  if (chosen == 0) {
+    for (const PendingStep& step : pending) {
+      if (step.event == event && step.transition != kNone) hit_transition(step.transition);
+    }
+    return;
+  }
+  // The successor list holds the newest successor first.
+  size_t successors = 0;
+  for (const PendingStep& step : pending) successors += step.event == event ? 1 : 0;
+  size_t wanted = successors - static_cast<size_t>(chosen);
+  for (const PendingStep& step : pending) {
+    if (step.event != event) continue;
+    if (wanted-- == 0) {
+      if (step.transition != kNone) hit_transition(step.transition);
+      return;
+    }
+  }
+}
+
+uint32_t coverage_hits(uint32_t transition) {
+  return transition < transition_hits.size() ? transition_hits[transition] : 0;
+}
+
+const std::vector<PendingStep>& coverage_pending() {
+  return pending;
+}
+
+// ---- Queries ----
+
+CoverageSummary ut_coverage() {
+  compute_reach();
+  CoverageSummary summary{};
+  summary.states_covered = states_covered;
+  summary.transitions_covered = transitions_covered;
+  summary.totals_known = model_graph::complete();
+  summary.states_total = reachable_states;
+  summary.transitions_total = reachable_transitions;
+  summary.reachable = guidance_reachable();
+  return summary;
+}
+
+void ut_print_coverage(FILE* stream) {
+  CoverageSummary summary = ut_coverage();
+  if (summary.totals_known) {
+    fprintf(stream, "states=%u/%u\ttransitions=%u/%u", summary.states_covered, summary.states_total,
+            summary.transitions_covered, summary.transitions_total);
+  } else {
+    fprintf(stream, "states=%u/?\ttransitions=%u/?", summary.states_covered,
+            summary.transitions_covered);
+  }
+  fprintf(stream, "\treachable=%d", summary.reachable ? 1 : 0);
+}
+
+void ut_print_coverage_detail(FILE* stream) {
+  compute_reach();
+  fit_to_graph();
+  const uint32_t count = model_graph::state_count();
+  std::vector<uint32_t> listed;
+  for (uint32_t state = 0; state < count; ++state) {
+    if (!reachable_state[state]) continue;
+    fprintf(stream, "A_COVERAGE_STATE\tid=%u\tcount=%u\n", state, state_hits[state]);
+    if (!model_graph::expanded(state)) continue;
+    for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t) {
+      if (takeable(t)) listed.push_back(t);
+    }
+  }
+  std::sort(listed.begin(), listed.end(), [](uint32_t a, uint32_t b) {
+    return model_graph::stable_id(a) < model_graph::stable_id(b);
+  });
+  // Sources are not stored per transition: a table of them for the listed ones.
+  std::vector<uint32_t> source(model_graph::transition_end(), kNone);
+  for (uint32_t state = 0; state < count; ++state) {
+    if (!reachable_state[state] || !model_graph::expanded(state)) continue;
+    for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t)
+      source[t] = state;
+  }
+  for (uint32_t t : listed) {
+    // The label ends the line: a line end or tab in it would end the line or
+    // the field early, so each becomes a blank.
+    std::string label = model_graph::label_text(t);
+    for (char& c : label) {
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    }
+    fprintf(stream,
+            "A_COVERAGE_TRANSITION\tid=%u\tsource=%u\ttarget=%u\tkind=%s\tcount=%u\tlabel=%s\n",
+            model_graph::stable_id(t), source[t], model_graph::target(t),
+            kind_name(model_graph::kind(t)), transition_hits[t], label.c_str());
+  }
+}

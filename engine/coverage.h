@@ -1,0 +1,64 @@
+// Model coverage, guided input selection and restarted runs: what a driver
+// needs to test with many short runs and to aim at the parts of the
+// specification that no run has taken yet.
+//
+// Coverage counts, since start, how often each specification state has been in
+// a superstate and how often each transition has been taken: a visible
+// transition when the superstate moves on its event from its source (under
+// "sim" only the one drawn), an internal step whenever its source is in a
+// superstate. Totals count the states reachable from the initial state through
+// internal steps and events on declared gates, and their transitions of those
+// kinds; they are unknown while a computed model is not fully explored.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "terms/terms.h"
+
+struct CoverageSummary {
+  uint32_t states_covered;
+  uint32_t states_total;  ///< valid when totals_known
+  uint32_t transitions_covered;
+  uint32_t transitions_total;  ///< valid when totals_known
+  bool totals_known;
+  /// An uncovered transition can still be taken from the current superstate.
+  bool reachable;
+};
+
+/// The coverage counts and totals. Draws nothing.
+CoverageSummary ut_coverage();
+/// "states=C/T\ttransitions=C/T\treachable=0|1" (T is "?" when unknown), no line end.
+void ut_print_coverage(FILE* stream);
+/// One line per reachable state, "A_COVERAGE_STATE\tid=N\tcount=N", then one per
+/// transition of those states that a test can take, "A_COVERAGE_TRANSITION\tid=N
+/// \tsource=N\ttarget=N\tkind=K\tcount=N\tlabel=TEXT", each in the order of ids.
+void ut_print_coverage_detail(FILE* stream);
+
+/// Starts a new run: the superstate becomes the initial one again, as at start,
+/// and quiescence counts as not yet observed. Coverage, the random generator,
+/// the state history and the superstate numbers carry on.
+void ut_restart();
+
+/// Share count and part: guidance aims first at the uncovered transitions whose
+/// stable id falls in the part (see share_of), then at the others.
+struct GuideShare {
+  uint32_t part = 0;
+  uint32_t count = 1;
+};
+/// The part (below count) in which a transition with this stable id falls.
+uint32_t share_of(uint32_t stable_id, uint32_t count);
+
+/// The next step a coverage-guided test should take.
+struct GuideAdvice {
+  ut_event input;      ///< the input to give, or null: observe an output
+  ut_channel channel;  ///< the input's channel, or the output channel to observe
+  bool reachable;      ///< as in CoverageSummary
+};
+/// Chooses the next step: an enabled input whose transition is uncovered if
+/// there is one, else the first step of a shortest way to an uncovered
+/// transition (an input, or "observe" when the way starts with an output);
+/// with nothing left to reach, an enabled input or "observe" at random. Draws
+/// one number when several inputs are equally good, none otherwise. Nothing
+/// moves.
+GuideAdvice ut_guide(GuideShare share);

@@ -1,0 +1,110 @@
+// Inside coverage: the points at which the exploration engine tells it what it
+// does, and what guidance reads of it. The expansion calls the hooks for every
+// superstate, state and transition, so each is inline and a few loads and
+// stores; stepping calls coverage_take once per step.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/model_graph.h"
+#include "caesar/caesar_graph.h"
+#include "terms/terms.h"
+
+// ---- Hooks ----
+
+/// A successor of the current menu: the event and the transition behind it
+/// (model_graph::kNone for a suspension event's successor).
+struct PendingStep {
+  ut_event event;
+  uint32_t transition;
+};
+
+// What the hooks below touch. They are inline and reach the counts directly:
+// an out-of-line call per expanded transition would cost more than the
+// counting itself.
+namespace coverage_detail {
+extern std::vector<uint32_t> state_hits;       // by state id
+extern std::vector<uint32_t> transition_hits;  // by transition number
+extern uint32_t states_covered;
+extern uint64_t graph_version;  // of the graph the counts were sized for
+extern uint32_t current_first;  // first transition of the state being expanded
+extern std::vector<PendingStep> pending;
+/// Sizes the counts for a graph that has grown.
+void fit_to_graph();
+/// Counts the first taking of a transition.
+void first_hit(uint32_t transition);
+
+// Counts saturate rather than wrap: a count that wrapped to 0 would make a
+// covered transition look uncovered.
+inline void hit_transition(uint32_t transition) {
+  uint32_t& hits = transition_hits[transition];
+  if (hits == 0) {
+    first_hit(transition);
+  } else if (hits != UINT32_MAX) {
+    ++hits;
+  }
+}
+}  // namespace coverage_detail
+
+/// At start, once the gate lists are known and before the first superstate.
+void coverage_open(ut_gates inputs, ut_gates outputs);
+/// Forgets all coverage and the model's graph (tests start afresh).
+void coverage_close();
+
+/// A new superstate is being expanded.
+inline void coverage_begin_superstate() {
+  coverage_detail::pending.clear();
+}
+
+/// The state joins the superstate; its transitions follow.
+inline void coverage_enter_state(CAESAR_TYPE_STATE state) {
+  using namespace coverage_detail;
+  uint32_t id = model_graph::id_of(state);
+  if (graph_version != model_graph::version()) fit_to_graph();
+  uint32_t& hits = state_hits[id];
+  if (hits == 0) ++states_covered;
+  if (hits != UINT32_MAX) ++hits;
+  current_first = model_graph::first(id);
+}
+
+/// The position-th transition (from 0) of the state being expanded is an internal step.
+inline void coverage_internal_step(int position) {
+  coverage_detail::hit_transition(coverage_detail::current_first + static_cast<uint32_t>(position));
+}
+
+/// ... is visible: a successor for the event was added.
+inline void coverage_visible_step(ut_event event, int position) {
+  coverage_detail::pending.push_back(
+      {event, coverage_detail::current_first + static_cast<uint32_t>(position)});
+}
+
+/// A successor of the suspension event was added (no model transition).
+inline void coverage_suspension_step(ut_event delta) {
+  coverage_detail::pending.push_back({delta, model_graph::kNone});
+}
+
+/// The superstate moves on the event: every transition behind it is taken
+/// (chosen 0), or only the one behind the chosen-th (from 1) entry of its
+/// successor list.
+void coverage_take(ut_event event, int chosen);
+
+// ---- What guidance reads ----
+
+/// How often the transition has been taken.
+uint32_t coverage_hits(uint32_t transition);
+
+/// Every successor of the current menu, in the order the expansion added them.
+const std::vector<PendingStep>& coverage_pending();
+
+// ---- Guidance (engine/guidance.cpp) ----
+
+/// The transition has just been taken for the first time.
+void guidance_covered(uint32_t transition);
+/// Forgets what guidance has computed.
+void guidance_close();
+/// An uncovered transition can be taken from the current superstate.
+bool guidance_reachable();
+/// For tests: brings the distances up to date as guidance does and checks them
+/// against a whole new search.
+bool guidance_distances_agree_with_a_new_search();

@@ -1,0 +1,138 @@
+// Coverage counts and restarted runs on small transition tables whose counts
+// can be worked out by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/coverage.h"
+#include "engine/engine.h"
+#include "engine/engine_internal.h"
+#include "engine/engine_test_support.h"
+
+namespace {
+
+using CoverageTest = EngineTest;
+using States = std::vector<uint32_t>;
+
+// Inputs a and b, output x, an undeclared gate u. The list is not grouped by
+// source, so the table numbers its transitions by their places here:
+//   0 a 1 (id 0), 0 i 2 (id 1), 2 x 0 (id 2), 1 b 1 (id 3), 1 u 3 (id 4),
+//   3 a 0 (id 5), 1 x 0 (id 6).
+// A test reaches states 0, 1 and 2 (state 3 only through u) and can take the
+// five transitions of those states that are not on u.
+const std::vector<Edge> kHandCounted = {{0, "a", 1}, {0, "i", 2}, {2, "x", 0}, {1, "b", 1},
+                                        {1, "u", 3}, {3, "a", 0}, {1, "x", 0}};
+
+std::string summary() {
+  return printed(ut_print_coverage);
+}
+
+/// Steps on the event, which must be enabled; the warnings it prints are dropped.
+void step(const char* text) {
+  testing::internal::CaptureStdout();
+  ut_event event = EngineTest::event(text);
+  bool done = event->kind != nullptr && event->kind->prod_sel == sel_UT_EnumInput
+                  ? ut_check_input(event, true) != nullptr
+                  : ut_check_output(event) != nullptr;
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(done) << text;
+}
+
+TEST_F(CoverageTest, CountsStatesAndTransitionsAsTheSuperstateMoves) {
+  start(kHandCounted, "a,b", "x");
+  // The closure of 0 holds 2 and takes the internal step.
+  EXPECT_EQ(summary(), "states=2/3\ttransitions=1/5\treachable=1");
+  step("a");
+  EXPECT_EQ(summary(), "states=3/3\ttransitions=2/5\treachable=1");
+  step("x");  // from 1 only: 1 x 0
+  EXPECT_EQ(summary(), "states=3/3\ttransitions=3/5\treachable=1");
+  step("x");  // now from 2
+  step("a");
+  step("b");
+  EXPECT_EQ(summary(), "states=3/3\ttransitions=5/5\treachable=0");
+  EXPECT_EQ(printed(ut_print_coverage_detail),
+            "A_COVERAGE_STATE\tid=0\tcount=3\n"
+            "A_COVERAGE_STATE\tid=1\tcount=3\n"
+            "A_COVERAGE_STATE\tid=2\tcount=3\n"
+            "A_COVERAGE_TRANSITION\tid=0\tsource=0\ttarget=1\tkind=input\tcount=2\tlabel=a\n"
+            "A_COVERAGE_TRANSITION\tid=1\tsource=0\ttarget=2\tkind=internal\tcount=3\tlabel=i\n"
+            "A_COVERAGE_TRANSITION\tid=2\tsource=2\ttarget=0\tkind=output\tcount=1\tlabel=x\n"
+            "A_COVERAGE_TRANSITION\tid=3\tsource=1\ttarget=1\tkind=input\tcount=1\tlabel=b\n"
+            "A_COVERAGE_TRANSITION\tid=6\tsource=1\ttarget=0\tkind=output\tcount=1\tlabel=x\n");
+}
+
+TEST_F(CoverageTest, AStepTakesEveryTransitionBehindItsEventUnlessSimDrawsOne) {
+  // From the closure {0, 1}, a leads along 0 a 2, 1 a 2 and 1 a 3.
+  const std::vector<Edge> fan_out = {{0, "i", 1}, {0, "a", 2}, {1, "a", 2}, {1, "a", 3}};
+  struct Case {
+    const char* strategy;
+    const char* after;
+  };
+  for (const Case& c : {Case{"ioco", "states=4/4\ttransitions=4/4\treachable=0"},
+                        Case{"traces", "states=4/4\ttransitions=4/4\treachable=0"},
+                        // The draw keeps state 3, the first of the list (3, 2, 2).
+                        Case{"sim", "states=3/4\ttransitions=2/4\treachable=0"}}) {
+    SCOPED_TRACE(c.strategy);
+    start(fan_out, "a", "x", c.strategy);
+    EXPECT_EQ(summary(), "states=2/4\ttransitions=1/4\treachable=1");
+    step("a");
+    EXPECT_EQ(summary(), c.after);
+    TearDown();
+  }
+}
+
+TEST_F(CoverageTest, ObservedQuiescenceTakesNoTransition) {
+  start({{0, "a", 1}, {1, "x", 0}}, "a", "x");
+  step("Delta");
+  EXPECT_EQ(summary(), "states=1/2\ttransitions=0/2\treachable=1");
+  EXPECT_EQ(printed(ut_print_coverage_detail).substr(0, 29), "A_COVERAGE_STATE\tid=0\tcount=2");
+}
+
+TEST_F(CoverageTest, ResetReturnsToTheInitialSuperstateAndKeepsCoverage) {
+  // 3 and 1 are quiescent; the closure of 0 is {0, 3}.
+  start({{0, "a", 1}, {1, "b", 2}, {2, "x", 0}, {0, "i", 3}, {3, "c", 3}}, "a,b,c", "x");
+  step("a");
+  step("Delta");
+  ASSERT_EQ(current_states(), States{1});
+  ASSERT_TRUE(Global_previous_was_delta(channel("out"))->was_delta);
+  int draws = draws_so_far();
+  testing::internal::CaptureStdout();
+  ut_restart();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(current_states(), (States{0, 3}));
+  EXPECT_EQ(menu_text(), "Delta c a");
+  // A new run has observed no quiescence yet.
+  EXPECT_FALSE(Global_previous_was_delta(channel("out"))->was_delta);
+  // The initial superstate counts once more, its internal step too.
+  EXPECT_EQ(summary(), "states=3/4\ttransitions=2/5\treachable=1");
+  EXPECT_EQ(printed(ut_print_coverage_detail),
+            "A_COVERAGE_STATE\tid=0\tcount=2\n"
+            "A_COVERAGE_STATE\tid=1\tcount=2\n"
+            "A_COVERAGE_STATE\tid=2\tcount=0\n"
+            "A_COVERAGE_STATE\tid=3\tcount=2\n"
+            "A_COVERAGE_TRANSITION\tid=0\tsource=0\ttarget=1\tkind=input\tcount=1\tlabel=a\n"
+            "A_COVERAGE_TRANSITION\tid=1\tsource=1\ttarget=2\tkind=input\tcount=0\tlabel=b\n"
+            "A_COVERAGE_TRANSITION\tid=2\tsource=2\ttarget=0\tkind=output\tcount=0\tlabel=x\n"
+            "A_COVERAGE_TRANSITION\tid=3\tsource=0\ttarget=3\tkind=internal\tcount=2\tlabel=i\n"
+            "A_COVERAGE_TRANSITION\tid=4\tsource=3\ttarget=3\tkind=input\tcount=0\tlabel=c\n");
+  // A reset draws nothing: the generator goes on where it was.
+  EXPECT_EQ(draws_so_far(), draws + 1);
+}
+
+TEST_F(CoverageTest, ResetToASinkStateWarnsAsAtStart) {
+  const std::string warning = "A_WARNING <expansion encountered 1 sink states>\n";
+  EXPECT_EQ(start({}, "a", "x"), warning);
+  testing::internal::CaptureStdout();
+  ut_restart();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), warning);
+  EXPECT_EQ(summary(), "states=1/1\ttransitions=0/0\treachable=0");
+}
+
+TEST_F(CoverageTest, TotalsLeaveOutWhatATestCannotReach) {
+  // 1 is reached only through the undeclared gate u; 2 not at all.
+  start({{0, "u", 1}, {1, "a", 0}, {2, "a", 0}, {0, "a", 0}}, "a", "");
+  EXPECT_EQ(summary(), "states=1/1\ttransitions=0/1\treachable=1");
+}
+
+}  // namespace

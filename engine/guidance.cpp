@@ -1,0 +1,409 @@
+// Guided input selection: for every model state, the number of visible steps
+// to the nearest uncovered transition, found by a breadth-first search
+// backwards from the states that have one; the choice of the next step from
+// these distances.
+//
+// Distances count visible steps only: an internal step is taken as soon as its
+// source joins a superstate, so it costs nothing, and an uncovered internal
+// step is reached when its source is. A state's own distance is 0 when it has
+// an uncovered internal step (or, in a model explored so far only in part,
+// when its transitions are still unknown), 1 when it has an uncovered visible
+// transition, and otherwise none; its distance is the smaller of that and one
+// more than a successor's (as much as the successor's through an internal
+// step).
+//
+// Coverage only grows, so distances only grow, and only where a state loses
+// its own distance: when the last uncovered transition of a state is taken.
+// Only the states whose distance may have come from such a state are searched
+// again: those with a path to it along which every step keeps the distance
+// ("tight"). Every other state has a shortest way that avoids it, and keeps
+// its distance. The whole search runs once, and again only when the graph
+// grows or the share changes.
+//
+// With a share, two sets of distances are kept: one aiming at the uncovered
+// transitions of the share only, which guidance follows while one of them can
+// be reached, and one aiming at every uncovered transition.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/coverage.h"
+#include "engine/coverage_internal.h"
+#include "engine/engine_internal.h"
+#include "engine/model_graph.h"
+
+namespace {
+
+using model_graph::Kind;
+using model_graph::kNone;
+
+constexpr uint32_t kFar = UINT32_MAX;  // no uncovered transition can be reached
+constexpr uint32_t kZeroWeight = 0x80000000u;
+
+uint32_t add_steps(uint32_t distance, uint32_t steps) {
+  return distance == kFar ? kFar : distance + steps;
+}
+
+// One set of target transitions: the uncovered transitions of the share, or
+// all uncovered ones.
+struct Targets {
+  std::vector<uint32_t> internal_left;  // per state: uncovered internal steps it has
+  std::vector<uint32_t> visible_left;   // per state: uncovered visible transitions
+  std::vector<uint32_t> distance;       // per state
+  bool searched = false;                // distance holds a whole search
+  std::vector<uint32_t> raised;         // states whose own distance grew since
+  std::vector<bool> in_raised;
+};
+
+// The graph backwards, over the transitions a test can take: for each state,
+// the sources of its incoming transitions, an internal step's marked with
+// kZeroWeight.
+uint64_t built_version = 0;
+bool built = false;
+std::vector<uint32_t> incoming_first;
+std::vector<uint32_t> incoming;
+std::vector<uint32_t> source_of;  // by transition number; kNone for none a test can take
+
+GuideShare share;
+Targets share_targets;  // in use when share.count > 1
+Targets all_targets;
+
+bool in_share(uint32_t transition) {
+  return share_of(model_graph::stable_id(transition), share.count) == share.part;
+}
+
+bool target_of(const Targets& targets, uint32_t transition) {
+  return &targets == &all_targets || in_share(transition);
+}
+
+uint32_t own_distance(const Targets& targets, uint32_t state) {
+  if (!model_graph::expanded(state) || targets.internal_left[state] > 0) return 0;
+  return targets.visible_left[state] > 0 ? 1 : kFar;
+}
+
+void count_targets(Targets& targets) {
+  const uint32_t states = model_graph::state_count();
+  targets.internal_left.assign(states, 0);
+  targets.visible_left.assign(states, 0);
+  targets.raised.clear();
+  targets.in_raised.assign(states, false);
+  for (uint32_t t = 0; t < source_of.size(); ++t) {
+    uint32_t source = source_of[t];
+    if (source == kNone || coverage_hits(t) > 0 || !target_of(targets, t)) continue;
+    if (model_graph::kind(t) == Kind::internal) {
+      ++targets.internal_left[source];
+    } else {
+      ++targets.visible_left[source];
+    }
+  }
+  targets.searched = false;
+}
+
+void build() {
+  const uint32_t states = model_graph::state_count();
+  source_of.assign(model_graph::transition_end(), kNone);
+  incoming_first.assign(states + 1, 0);
+  for (uint32_t s = 0; s < states; ++s) {
+    if (!model_graph::expanded(s)) continue;
+    for (uint32_t t = model_graph::first(s); t < model_graph::end(s); ++t) {
+      if (model_graph::kind(t) == Kind::unoffered) continue;
+      source_of[t] = s;
+      ++incoming_first[model_graph::target(t) + 1];
+    }
+  }
+  for (uint32_t s = 0; s < states; ++s) incoming_first[s + 1] += incoming_first[s];
+  incoming.assign(incoming_first[states], 0);
+  std::vector<uint32_t> next(incoming_first.begin(), incoming_first.end() - 1);
+  for (uint32_t t = 0; t < source_of.size(); ++t) {
+    if (source_of[t] == kNone) continue;
+    uint32_t weight = model_graph::kind(t) == Kind::internal ? kZeroWeight : 0;
+    incoming[next[model_graph::target(t)]++] = source_of[t] | weight;
+  }
+  count_targets(all_targets);
+  if (share.count > 1) count_targets(share_targets);
+  built = true;
+  built_version = model_graph::version();
+}
+
+// A 0-1 breadth-first search: states at distance 0 before those at 1, and a
+// state reached through an internal step goes to the front.
+void search(Targets& targets) {
+  const uint32_t states = model_graph::state_count();
+  targets.distance.assign(states, kFar);
+  std::deque<uint32_t> queue;
+  for (uint32_t s = 0; s < states; ++s) {
+    uint32_t own = own_distance(targets, s);
+    if (own == 0) queue.push_front(s);
+    if (own == 1) queue.push_back(s);
+    targets.distance[s] = own;
+  }
+  while (!queue.empty()) {
+    uint32_t state = queue.front();
+    queue.pop_front();
+    uint32_t distance = targets.distance[state];
+    for (uint32_t i = incoming_first[state]; i < incoming_first[state + 1]; ++i) {
+      uint32_t source = incoming[i] & ~kZeroWeight;
+      bool internal = (incoming[i] & kZeroWeight) != 0;
+      uint32_t via = distance + (internal ? 0 : 1);
+      if (via >= targets.distance[source]) continue;
+      targets.distance[source] = via;
+      if (internal) {
+        queue.push_front(source);
+      } else {
+        queue.push_back(source);
+      }
+    }
+  }
+  targets.searched = true;
+}
+
+/// The weight of a transition a test can take: 0 for an internal step.
+uint32_t weight(uint32_t transition) {
+  return model_graph::kind(transition) == Kind::internal ? 0 : 1;
+}
+
+/// Brings the distances up to date after the raised states lost their own
+/// distance: marks every state with a tight path to one of them, then
+/// searches among the marked states from their unmarked successors.
+void update(Targets& targets) {
+  std::vector<uint32_t> marked;
+  // Cleared again below, so an update costs as much as the states it marks.
+  static std::vector<bool> is_marked;
+  if (is_marked.size() < model_graph::state_count()) {
+    is_marked.resize(model_graph::state_count(), false);
+  }
+  for (uint32_t state : targets.raised) {
+    targets.in_raised[state] = false;
+    if (targets.distance[state] == kFar || is_marked[state]) continue;
+    is_marked[state] = true;
+    marked.push_back(state);
+  }
+  targets.raised.clear();
+  for (size_t next = 0; next < marked.size(); ++next) {
+    uint32_t state = marked[next];
+    uint32_t distance = targets.distance[state];
+    for (uint32_t i = incoming_first[state]; i < incoming_first[state + 1]; ++i) {
+      uint32_t source = incoming[i] & ~kZeroWeight;
+      uint32_t via = distance + ((incoming[i] & kZeroWeight) != 0 ? 0 : 1);
+      if (is_marked[source] || targets.distance[source] != via) continue;
+      is_marked[source] = true;
+      marked.push_back(source);
+    }
+  }
+
+  using Entry = std::pair<uint32_t, uint32_t>;  // distance, state
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+  for (uint32_t state : marked) {
+    uint32_t distance = own_distance(targets, state);
+    if (model_graph::expanded(state)) {
+      for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t) {
+        if (source_of[t] == kNone || is_marked[model_graph::target(t)]) continue;
+        distance =
+            std::min(distance, add_steps(targets.distance[model_graph::target(t)], weight(t)));
+      }
+    }
+    targets.distance[state] = distance;
+    if (distance != kFar) queue.push({distance, state});
+  }
+  while (!queue.empty()) {
+    auto [distance, state] = queue.top();
+    queue.pop();
+    if (distance != targets.distance[state]) continue;
+    for (uint32_t i = incoming_first[state]; i < incoming_first[state + 1]; ++i) {
+      uint32_t source = incoming[i] & ~kZeroWeight;
+      uint32_t via = distance + ((incoming[i] & kZeroWeight) != 0 ? 0 : 1);
+      if (!is_marked[source] || via >= targets.distance[source]) continue;
+      targets.distance[source] = via;
+      queue.push({via, source});
+    }
+  }
+  for (uint32_t state : marked) is_marked[state] = false;
+}
+
+void refresh(Targets& targets) {
+  if (!targets.searched) {
+    targets.raised.clear();
+    std::fill(targets.in_raised.begin(), targets.in_raised.end(), false);
+    search(targets);
+  } else if (!targets.raised.empty()) {
+    update(targets);
+  }
+}
+
+void prepare(GuideShare wanted) {
+  bool share_changed = wanted.count != share.count || wanted.part != share.part;
+  share = wanted;
+  if (!built || built_version != model_graph::version()) {
+    build();
+  } else if (share_changed && share.count > 1) {
+    count_targets(share_targets);
+  }
+  refresh(all_targets);
+  if (share.count > 1) refresh(share_targets);
+}
+
+void note_covered(Targets& targets, uint32_t transition, uint32_t source) {
+  if (!target_of(targets, transition)) return;
+  uint32_t before = own_distance(targets, source);
+  uint32_t& left = model_graph::kind(transition) == Kind::internal ? targets.internal_left[source]
+                                                                   : targets.visible_left[source];
+  if (left > 0) --left;
+  if (own_distance(targets, source) != before && !targets.in_raised[source]) {
+    targets.in_raised[source] = true;
+    targets.raised.push_back(source);
+  }
+}
+
+/// The score of each event of the menu: the visible steps to the nearest
+/// uncovered transition when the superstate moves on it (1 when it takes one).
+std::unordered_map<ut_event, uint32_t> scores(const Targets& targets) {
+  std::unordered_map<ut_event, uint32_t> best;
+  for (const PendingStep& step : coverage_pending()) {
+    if (step.transition == kNone || step.transition >= source_of.size()) continue;
+    if (source_of[step.transition] == kNone) continue;
+    uint32_t score = coverage_hits(step.transition) == 0 && target_of(targets, step.transition)
+                         ? 1
+                         : add_steps(targets.distance[model_graph::target(step.transition)], 1);
+    auto [entry, added] = best.try_emplace(step.event, score);
+    if (!added && score < entry->second) entry->second = score;
+  }
+  return best;
+}
+
+uint32_t score_of(const std::unordered_map<ut_event, uint32_t>& scores, ut_event event) {
+  auto found = scores.find(event);
+  return found == scores.end() ? kFar : found->second;
+}
+
+ut_channel first_output_channel() {
+  if (the_output_channels == nullptr || the_output_channels->prod_sel != sel_Consut_channels) {
+    return nullptr;
+  }
+  return the_output_channels->ut_channel_1;
+}
+
+bool quiescence_just_observed() {
+  for (ut_channels cell = the_output_channels; cell->prod_sel == sel_Consut_channels;
+       cell = cell->ut_channels_1) {
+    if (!Global_previous_was_delta(cell->ut_channel_1)->was_delta) return false;
+  }
+  return true;
+}
+
+/// The advice from one set of targets, or nothing (input null, channel null)
+/// when none of them can be reached.
+GuideAdvice advise(const Targets& targets, ut_events inputs, ut_events outputs) {
+  std::unordered_map<ut_event, uint32_t> score = scores(targets);
+  uint32_t best_input = kFar;
+  for (ut_events cell = inputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
+    best_input = std::min(best_input, score_of(score, cell->ut_event_1));
+  }
+  uint32_t best_output = kFar;
+  ut_event best_output_event = nullptr;
+  for (ut_events cell = outputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
+    uint32_t s = score_of(score, cell->ut_event_1);
+    if (s < best_output) {
+      best_output = s;
+      best_output_event = cell->ut_event_1;
+    }
+  }
+  if (best_input == kFar && best_output == kFar) return {nullptr, nullptr, false};
+  // An input on a way as short as an output's: the test controls the input.
+  if (best_output < best_input) {
+    ut_channel channel = best_output_event->chan;
+    return {nullptr, channel != nullptr ? channel : first_output_channel(), true};
+  }
+  int candidates = 0;
+  for (ut_events cell = inputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
+    if (score_of(score, cell->ut_event_1) == best_input) ++candidates;
+  }
+  int k = get_random(candidates);
+  for (ut_events cell = inputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
+    if (score_of(score, cell->ut_event_1) == best_input && --k == 0) {
+      return {cell->ut_event_1, cell->ut_event_1->chan, true};
+    }
+  }
+  ut_fatal("guidance: the drawn input is not among the candidates");
+}
+
+/// Nothing uncovered can be reached: any enabled input, or observing, at
+/// random. Observing again right after quiescence would only see it again.
+GuideAdvice advise_at_random(ut_events inputs) {
+  int n = length_ut_events(inputs);
+  bool may_observe = !quiescence_just_observed();
+  if (n == 0) return {nullptr, first_output_channel(), false};
+  int k = get_random(n + (may_observe ? 1 : 0));
+  if (k > n) return {nullptr, first_output_channel(), false};
+  ut_event input = take_event(inputs, k);
+  return {input, input->chan, false};
+}
+
+}  // namespace
+
+uint32_t share_of(uint32_t stable_id, uint32_t count) {
+  // MurmurHash3's 32-bit finaliser: neighbouring ids, such as the transitions
+  // of one state, fall into unrelated parts.
+  uint32_t h = stable_id;
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  return count == 0 ? 0 : h % count;
+}
+
+void guidance_covered(uint32_t transition) {
+  if (!built || transition >= source_of.size()) return;
+  uint32_t source = source_of[transition];
+  if (source == kNone) return;
+  note_covered(all_targets, transition, source);
+  if (share.count > 1) note_covered(share_targets, transition, source);
+}
+
+void guidance_close() {
+  built = false;
+  built_version = 0;
+  incoming_first.clear();
+  incoming.clear();
+  source_of.clear();
+  share = GuideShare{};
+  share_targets = Targets{};
+  all_targets = Targets{};
+}
+
+bool guidance_reachable() {
+  prepare(share);
+  std::unordered_map<ut_event, uint32_t> score = scores(all_targets);
+  for (const auto& entry : score) {
+    if (entry.second != kFar) return true;
+  }
+  return false;
+}
+
+bool guidance_distances_agree_with_a_new_search() {
+  prepare(share);
+  for (Targets* targets : {&all_targets, &share_targets}) {
+    if (targets == &share_targets && share.count <= 1) continue;
+    std::vector<uint32_t> kept = targets->distance;
+    search(*targets);
+    if (kept != targets->distance) return false;
+  }
+  return true;
+}
+
+GuideAdvice ut_guide(GuideShare wanted) {
+  prepare(wanted);
+  ut_events inputs = ut_inputs(UT_NoChannel());
+  ut_events outputs = ut_outputs(UT_NoChannel());
+  GuideAdvice advice{nullptr, nullptr, false};
+  if (share.count > 1) advice = advise(share_targets, inputs, outputs);
+  if (!advice.reachable) advice = advise(all_targets, inputs, outputs);
+  if (!advice.reachable) advice = advise_at_random(inputs);
+  freelist_ut_events(inputs);
+  freelist_ut_events(outputs);
+  return advice;
+}

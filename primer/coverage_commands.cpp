@@ -1,0 +1,103 @@
+#include "primer/coverage_commands.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/coverage.h"
+#include "primer/fields.h"
+#include "primer/unparse.h"
+
+namespace {
+
+/// A decimal number of at most 32 bits, ending at the end mark; null when the
+/// text is no such number.
+const char* read_number(const char* text, char end_mark, uint32_t* number) {
+  uint64_t value = 0;
+  const char* c = text;
+  for (; *c >= '0' && *c <= '9'; ++c) {
+    value = value * 10 + static_cast<uint64_t>(*c - '0');
+    if (value > UINT32_MAX) return nullptr;
+  }
+  if (c == text || *c != end_mark) return nullptr;
+  *number = static_cast<uint32_t>(value);
+  return c;
+}
+
+/// "K/N" with K below N.
+bool read_share(const char* text, GuideShare* share) {
+  const char* slash = read_number(text, '/', &share->part);
+  return slash != nullptr && read_number(slash + 1, '\0', &share->count) != nullptr &&
+         share->part < share->count;
+}
+
+void put(const char* text) {
+  std::fputs(text, stdout);
+}
+
+void put_guide(GuideAdvice advice) {
+  put("A_GUIDE\t");
+  if (advice.input != nullptr) {
+    unparse_ut_event(advice.input, stdout_printer, item_view);
+    put("\tiokind=input");
+  } else {
+    if (advice.channel != nullptr) {
+      unparse_ut_channel(advice.channel, stdout_printer, item_c_view);
+      put("\t");
+    }
+    put("iokind=output");
+  }
+  std::printf("\treachable=%d\n", advice.reachable ? 1 : 0);
+}
+
+}  // namespace
+
+main_command coverage_command(char* fields) {
+  char* detail = nullptr;
+  Pair_t keys[] = {{"detail", &detail}};
+  get_pairs(fields, keys, 1);
+  // Read as the suspension flag is: an integer, non-zero meaning yes.
+  bool wanted = detail != nullptr && static_cast<int>(std::strtol(detail, nullptr, 10)) != 0;
+  return wanted ? C_CoverageDetail() : C_Coverage();
+}
+
+main_command guide_command(char* fields) {
+  char* share_text = nullptr;
+  Pair_t keys[] = {{"share", &share_text}};
+  get_pairs(fields, keys, 1);
+  GuideShare share;
+  if (share_text != nullptr && !read_share(share_text, &share)) {
+    return C_Error(mkcasestring("WrongValue"), mkcasestring("share is not K/N with K below N"));
+  }
+  main_command command = C_Guide();
+  command->share_part = share.part;
+  command->share_count = share.count;
+  return command;
+}
+
+void answer_coverage_command(main_command command) {
+  switch (command->prod_sel) {
+    case sel_C_Reset:
+      ut_restart();
+      put("A_RESET\n");
+      break;
+    case sel_C_Coverage:
+      put("A_COVERAGE\t");
+      ut_print_coverage(stdout);
+      put("\n");
+      break;
+    case sel_C_CoverageDetail:
+      put("A_COVERAGE_START\t");
+      ut_print_coverage(stdout);
+      put("\n");
+      ut_print_coverage_detail(stdout);
+      put("A_COVERAGE_END\n");
+      break;
+    case sel_C_Guide:
+      put_guide(ut_guide(GuideShare{command->share_part, command->share_count}));
+      break;
+    default:
+      KC_NO_DEFAULT("answer_coverage_command");
+  }
+  std::fflush(stdout);
+}

@@ -1,0 +1,18 @@
+// The commands of tests made of many runs: C_COVERAGE (how much of the model
+// the runs have taken), C_RESET (a new run from the initial superstate) and
+// C_GUIDE (the next step aimed at what is not yet covered). The reader calls
+// the field checks, the command loop the answers.
+#pragma once
+
+#include "terms/terms.h"
+
+/// C_COVERAGE with its fields: "detail" (an integer; non-zero asks for every
+/// state and transition).
+main_command coverage_command(char* fields);
+/// C_GUIDE with its fields: "share" (K/N: aim first at the part K of N); an
+/// error command when the share is malformed.
+main_command guide_command(char* fields);
+
+/// Carries out C_Reset, C_Coverage, C_CoverageDetail or C_Guide and writes its
+/// answer on standard output.
+void answer_coverage_command(main_command command);
