@@ -148,6 +148,7 @@ bool send(int fd, const std::variant<LoadedModel, std::string>& result) {
   for (const std::string& label : model.labels) out.text(label);
   out.array(model.first_transition);
   out.array(model.transitions);
+  out.array(model.file_index);
   return out.flush();
 }
 
@@ -176,7 +177,8 @@ std::optional<std::variant<LoadedModel, std::string>> receive(int fd) {
   for (uint32_t i = 0; i < labels; ++i) {
     if (!in.text(model.labels.emplace_back())) return std::nullopt;
   }
-  if (!in.array(model.first_transition) || !in.array(model.transitions) || !in.at_end()) {
+  if (!in.array(model.first_transition) || !in.array(model.transitions) ||
+      !in.array(model.file_index) || !in.at_end()) {
     return std::nullopt;
   }
   return Result(std::in_place_index<0>, std::move(loaded));

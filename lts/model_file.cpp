@@ -232,5 +232,7 @@ TableStorage::TableStorage(CompiledModel model) : model_(std::move(model)) {
                       model_.first_transition.data(),
                       model_.transitions.data(),
                       static_cast<uint32_t>(labels_.size()),
-                      labels_.data()};
+                      labels_.data(),
+                      // The places in the file, when grouping moved transitions.
+                      model_.file_index.empty() ? nullptr : model_.file_index.data()};
 }

@@ -6,6 +6,7 @@
 
 #include "caesar/caesar_graph.h"
 #include "model/table_model.h"
+#include "model/transition_table.h"
 
 // The two modules under their prefixed names.
 #define MODEL_MODULE_SYMBOL(name)       \
@@ -146,3 +147,5 @@ void CAESAR_ITERATE_STATE(CAESAR_TYPE_STATE s1, CAESAR_TYPE_LABEL l, CAESAR_TYPE
   if (!serve_table) std::memset(s2, 0, CAESAR_HINT_SIZE_STATE);
   FORWARD(CAESAR_ITERATE_STATE, s1, l, s2, loop);
 }
+
+const TableModel* model_transition_table() { return FORWARD(model_transition_table); }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "lts/model_file.h"
+#include "tools/event_label.h"
 #include "tools/model_writer.h"
 #include "tools/printable.h"
 
