@@ -77,7 +77,7 @@ as_primer() {
 
 failed=()
 count=0
-for transcript in tests/transcripts/*.t; do
+for transcript in tests/transcripts/*.t lts/transcripts/*.t; do
   count=$((count + 1))
   name=$(basename "$transcript")
   if grep -q '^=== argv0$' "$transcript"; then
