@@ -91,6 +91,7 @@ class Reader {
 
  private:
   bool bytes(void* out, std::size_t size) {
+    if (size == 0) return true;  // an empty array may have no storage at all
     char* to = static_cast<char*>(out);
     const std::size_t buffered = std::min(size, end_ - start_);
     std::memcpy(to, buffer_ + start_, buffered);
