@@ -30,6 +30,11 @@ class Candidates {
   /// replay and may not make one.
   bool improves(const std::vector<std::string>& candidate);
 
+  /// True when the candidate has been decided (it needs no replay).
+  bool decided(const std::vector<std::string>& candidate) const {
+    return decided_.contains(candidate);
+  }
+
   const std::vector<std::string>& best() const { return best_; }
   const std::vector<std::int64_t>& best_superstates() const { return best_superstates_; }
   const std::any& best_record() const { return best_record_; }

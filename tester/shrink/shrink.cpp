@@ -1,10 +1,10 @@
 #include "tester/shrink/shrink.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "tester/shrink/candidates.h"
+#include "tester/shrink/shortcuts.h"
 
 namespace tester {
 namespace {
@@ -79,55 +79,6 @@ void delta_debug(Candidates& candidates) {
   }
 }
 
-// Phase 3: at the superstate before input i, another input a may lead at once
-// to a superstate that the run reaches only later, before input j: then
-// inputs [i, j) can give way to a. Where a leads is learnt from a replay of
-// the prefix with a (which may fail by itself); then only the later points
-// with that superstate are tried, the farthest first. It spends at most
-// `budget` replays over the whole shrinking.
-bool take_shortcuts(Candidates& candidates, const AllowedInputsFunction& allowed,
-                    std::size_t& budget) {
-  if (!allowed) return false;
-  const Inputs best = candidates.best();
-  const std::vector<std::int64_t> superstates = candidates.best_superstates();
-  const std::size_t length = best.size();
-  // Decides a candidate within the budget; false when it is spent.
-  auto affordable = [&candidates, &budget](const Inputs& candidate, bool& improved) {
-    if (budget == 0) return false;
-    const std::size_t before = candidates.replays();
-    improved = candidates.improves(candidate);
-    budget -= std::min(budget, candidates.replays() - before);
-    return true;
-  };
-  for (std::size_t i = 0; i + 2 <= length; ++i) {
-    Inputs prefix(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(i));
-    std::set<std::string> seen{best[i]};
-    for (const std::string& other : allowed(prefix)) {
-      if (!seen.insert(other).second) continue;
-      Inputs shortcut = prefix;
-      shortcut.push_back(other);
-      bool improved = false;
-      std::optional<std::int64_t> reached = candidates.superstate_after(shortcut);
-      if (!reached) {
-        if (!affordable(shortcut, improved)) return false;
-        if (improved) return true;
-        reached = candidates.superstate_after(shortcut);
-        if (!reached) continue;
-      }
-      if (superstates.empty()) continue;
-      for (std::size_t j = std::min(length, superstates.size() - 1); j >= i + 2; --j) {
-        if (superstates[j] != *reached) continue;
-        Inputs candidate = shortcut;
-        candidate.insert(candidate.end(), best.begin() + static_cast<std::ptrdiff_t>(j),
-                         best.end());
-        if (!affordable(candidate, improved)) return false;
-        if (improved) return true;
-      }
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 ShrinkResult shrink_failing_run(const FailingRun& run, const ReplayFunction& replay,
@@ -135,12 +86,14 @@ ShrinkResult shrink_failing_run(const FailingRun& run, const ReplayFunction& rep
   Candidates candidates(run, replay, limits);
   ShrinkResult result;
   result.original_length = run.inputs.size();
-  std::size_t shortcut_budget = limits.shortcut_replays;
+  // Phase 3 (shrinking::Shortcuts): a shorter way found, phases 1 and 2 go
+  // over the shorter run again.
+  shrinking::Shortcuts shortcuts(candidates, allowed, limits);
   try {
     do {
       cut_loops(candidates);
       delta_debug(candidates);
-    } while (take_shortcuts(candidates, allowed, shortcut_budget));
+    } while (shortcuts.improve());
   } catch (const shrinking::OutOfBudget& out) {
     result.end = out.end;
   }

@@ -5,8 +5,8 @@
 // it failed, where, and through which superstates it went. The search first
 // cuts loops where the superstate repeats (the specification cannot tell the
 // two points apart), then drops chunks and single inputs (delta debugging),
-// then, within a small budget, tries another input at an earlier point that
-// leads to a later superstate at once. What it returns always failed in a real
+// then, within a small budget, tries shorter ways through the specification to
+// the superstates the run passes, along other inputs. What it returns always failed in a real
 // replay, or is the original run: a failure is never lost.
 #pragma once
 
@@ -45,10 +45,20 @@ struct Replay {
 
 /// Replays the inputs as one run from the initial state.
 using ReplayFunction = std::function<Replay(const std::vector<std::string>& inputs)>;
-/// The inputs the specification allows after the prefix (in a fixed order);
-/// none when the prefix itself is not allowed.
+
+/// An input the specification allows, and the superstate number it leads to
+/// (before the next input, as a replay would tell) where the specification
+/// alone decides that, as in a deterministic model; none where the outputs of
+/// the implementation decide.
+struct AllowedInput {
+  std::string input;
+  std::optional<std::int64_t> superstate;
+};
+/// The inputs the specification allows after the prefix, in a fixed order;
+/// none when the prefix itself is not allowed. Asked without replaying the
+/// implementation, so it is taken as cheap, and asked once per prefix.
 using AllowedInputsFunction =
-    std::function<std::vector<std::string>(const std::vector<std::string>& prefix)>;
+    std::function<std::vector<AllowedInput>(const std::vector<std::string>& prefix)>;
 
 /// The run that failed: its inputs up to the failure and the superstate before
 /// each and at the failure (inputs.size() + 1 numbers, or none).
@@ -70,8 +80,10 @@ struct ShrinkLimits {
   unsigned tries = 1;
   /// At most this many replays in all; 0: no limit.
   std::size_t max_replays = 0;
-  /// At most this many replays on other inputs at earlier superstates.
+  /// At most this many replays on other inputs at earlier superstates, and
+  /// at most this many prefixes asked about the inputs they allow.
   std::size_t shortcut_replays = 100;
+  std::size_t allowed_queries = 2000;
 };
 
 enum class ShrinkEnd {

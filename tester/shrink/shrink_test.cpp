@@ -67,16 +67,19 @@ class FakeSystem {
     return result;
   }
 
-  std::vector<std::string> allowed(const Inputs& prefix) const {
+  // With `tell`, where each input leads too.
+  std::vector<AllowedInput> allowed(const Inputs& prefix, bool tell) {
+    ++queries;
     int state = 0;
     for (const std::string& input : prefix) {
       auto move = moves_.find({state, input});
       if (move == moves_.end()) return {};
       state = move->second;
     }
-    std::vector<std::string> result;
+    std::vector<AllowedInput> result;
     for (const auto& [from, to] : moves_) {
-      if (from.first == state) result.push_back(from.second);
+      if (from.first != state) continue;
+      result.push_back({from.second, tell ? std::optional<std::int64_t>(to) : std::nullopt});
     }
     return result;
   }
@@ -94,8 +97,8 @@ class FakeSystem {
   ReplayFunction replay_function() {
     return [this](const Inputs& inputs) { return replay(inputs); };
   }
-  AllowedInputsFunction allowed_function() const {
-    return [this](const Inputs& prefix) { return allowed(prefix); };
+  AllowedInputsFunction allowed_function(bool tell) {
+    return [this, tell](const Inputs& prefix) { return allowed(prefix, tell); };
   }
 
   const std::map<std::pair<int, std::string>, int>& moves() const { return moves_; }
@@ -103,6 +106,7 @@ class FakeSystem {
 
   std::vector<Inputs> replayed;
   std::vector<ReplayOutcome> outcomes;
+  std::size_t queries = 0;
 
  private:
   std::map<std::pair<int, std::string>, int> moves_;
@@ -205,24 +209,35 @@ TEST(Shrink, CuttingLoopsFirstSavesReplays) {
   EXPECT_LT(with_loops, ddmin_only);
 }
 
-TEST(Shrink, AnotherInputAtAnEarlierSuperstateShortensWhatDroppingCannot) {
-  FakeSystem system = pattern_system(2, true);
-  const Inputs original = long_run(2);
-  const FailingRun run = system.failing_run(original);
-  EXPECT_EQ(text(shrink_failing_run(run, system.replay_function()).inputs), "a a a p1 p2");
-  system.replayed.clear();
-  system.outcomes.clear();
-  const ShrinkResult result =
-      shrink_failing_run(run, system.replay_function(), {}, system.allowed_function());
-  EXPECT_EQ(text(result.inputs), "c p1 p2");
-  expect_sound(system, result, original);
+TEST(Shrink, AShorterWayThroughTheSpecificationShortensWhatDroppingCannot) {
+  // c leads from 0 to 3 at once, where a a a takes three inputs.
+  for (bool tell : {true, false}) {
+    SCOPED_TRACE(tell ? "superstates told" : "superstates learnt from replays");
+    FakeSystem system = pattern_system(2, true);
+    const Inputs original = long_run(2);
+    const FailingRun run = system.failing_run(original);
+    const ShrinkResult dropped = shrink_failing_run(run, system.replay_function());
+    EXPECT_EQ(text(dropped.inputs), "a a a p1 p2");
+    system.replayed.clear();
+    system.outcomes.clear();
+    const ShrinkResult result =
+        shrink_failing_run(run, system.replay_function(), {}, system.allowed_function(tell));
+    EXPECT_EQ(text(result.inputs), "c p1 p2");
+    expect_sound(system, result, original);
+    // Told superstates cost no probing: the shorter candidate itself and what
+    // delta debugging tries on it (c, p1 p2, c p2, c p1) are all.
+    if (tell) {
+      EXPECT_EQ(result.replays, dropped.replays + 5);
+    }
+    EXPECT_LE(system.queries, 10u);
 
-  ShrinkLimits no_shortcuts;
-  no_shortcuts.shortcut_replays = 0;
-  EXPECT_EQ(text(shrink_failing_run(run, system.replay_function(), no_shortcuts,
-                                    system.allowed_function())
-                     .inputs),
-            "a a a p1 p2");
+    ShrinkLimits no_shortcuts;
+    no_shortcuts.shortcut_replays = 0;
+    EXPECT_EQ(text(shrink_failing_run(run, system.replay_function(), no_shortcuts,
+                                      system.allowed_function(tell))
+                       .inputs),
+              "a a a p1 p2");
+  }
 }
 
 TEST(Shrink, ANondeterministicFaultKeepsAFailingSequence) {
