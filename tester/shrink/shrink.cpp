@@ -1,6 +1,7 @@
 #include "tester/shrink/shrink.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "tester/shrink/candidates.h"
@@ -32,14 +33,12 @@ bool cut_loops(Candidates& candidates) {
     cut = false;
     const Inputs& best = candidates.best();
     const std::vector<std::int64_t>& superstates = candidates.best_superstates();
+    std::unordered_map<std::int64_t, std::size_t> last;
+    for (std::size_t j = 0; j < superstates.size(); ++j) last[superstates[j]] = j;
     std::vector<std::pair<std::size_t, std::size_t>> loops;
     for (std::size_t i = 0; i < superstates.size(); ++i) {
-      for (std::size_t j = superstates.size() - 1; j > i; --j) {
-        if (superstates[j] == superstates[i]) {
-          loops.emplace_back(i, j);
-          break;
-        }
-      }
+      const std::size_t j = last[superstates[i]];
+      if (j > i) loops.emplace_back(i, j);
     }
     std::stable_sort(loops.begin(), loops.end(), [](const auto& a, const auto& b) {
       return a.second - a.first > b.second - b.first;
