@@ -27,8 +27,7 @@ Inputs without(const Inputs& inputs, std::size_t from, std::size_t to) {
 // cut is verified by a replay, since the implementation may well tell them
 // apart; after a cut that still fails, the loops are sought again in the
 // shorter run.
-bool cut_loops(Candidates& candidates) {
-  bool cut_any = false;
+void cut_loops(Candidates& candidates) {
   for (bool cut = true; cut;) {
     cut = false;
     const Inputs& best = candidates.best();
@@ -45,12 +44,11 @@ bool cut_loops(Candidates& candidates) {
     });
     for (const auto& loop : loops) {
       if (candidates.improves(without(best, loop.first, loop.second))) {
-        cut = cut_any = true;
+        cut = true;
         break;
       }
     }
   }
-  return cut_any;
 }
 
 // Phase 2: delta debugging over the inputs (ddmin, trying complements only:

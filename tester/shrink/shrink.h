@@ -61,7 +61,8 @@ using AllowedInputsFunction =
     std::function<std::vector<AllowedInput>(const std::vector<std::string>& prefix)>;
 
 /// The run that failed: its inputs up to the failure and the superstate before
-/// each and at the failure (inputs.size() + 1 numbers, or none).
+/// each and at the failure (inputs.size() + 1 numbers, or none), numbered as
+/// the replays number them (one primer, reset between runs, keeps its numbers).
 struct FailingRun {
   std::vector<std::string> inputs;
   std::vector<std::int64_t> superstates;
