@@ -2,7 +2,10 @@
 // the drinks machines write a page and a JUnit file, "tester report LOG" makes
 // the same files from the log, a hand-made log of several runs gives one test
 // case per run, and what cannot be written or read is refused.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +52,8 @@ bool exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
 
-Result run_tester(const std::vector<std::string>& args) {
+// Runs the tester; its standard error goes to `err_fd` when one is given.
+Result run_tester(const std::vector<std::string>& args, int err_fd = -1) {
   std::vector<std::string> words = {kTester};
   words.insert(words.end(), args.begin(), args.end());
   std::FILE* out = std::tmpfile();
@@ -57,7 +61,8 @@ Result run_tester(const std::vector<std::string>& args) {
   process::SpawnOptions options;
   options.in = process::Redirect::null();
   options.out = process::Redirect::to_fd(fileno(out));
-  options.err = process::Redirect::to_fd(fileno(err));
+  options.err = process::Redirect::to_fd(err_fd >= 0 ? err_fd : fileno(err));
+  options.environment = {{"TERM", "xterm"}, {"COLUMNS", "100"}};
   Result result;
   {
     process::Child tester(words, options);
@@ -200,6 +205,66 @@ TEST_F(TesterReports, RefusedWithTheCause) {
     EXPECT_EQ(result.err.substr(0, test.message.size()), test.message) << result.err;
   }
   EXPECT_FALSE(exists(path("t.html")));
+}
+
+// A pseudo-terminal for the tester's standard error.
+class Terminal {
+ public:
+  Terminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
+      slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  }
+  ~Terminal() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  int slave() const { return slave_; }
+  // Everything written to the terminal so far.
+  std::string screen() {
+    std::string text;
+    char chunk[4096];
+    pollfd ready = {master_, POLLIN, 0};
+    while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+      const ssize_t got = read(master_, chunk, sizeof chunk);
+      if (got <= 0) break;
+      text.append(chunk, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST(TesterProgress, ProgressLineOnATerminalOnlyAndNotWithNoProgress) {
+  // The machine starts only after 0.4 s, so the first step comes after the
+  // progress line's first redraw is due, however fast the machine is.
+  const std::vector<std::string> slow_machine = {
+      "/bin/sh", "-c", "sleep 0.4; exec \"$0\" \"$@\"", kMachines + "drinks-machine",
+      "--seed",  "2"};
+  for (const bool off : {false, true}) {
+    SCOPED_TRACE(off ? "--no-progress" : "progress");
+    Terminal terminal;
+    ASSERT_GE(terminal.slave(), 0) << "no pseudo-terminal";
+    std::vector<std::string> args = {"--primer", kPrimer, "-s",   "5",  "-n",
+                                     "3",        "-i",    "SHIL", "-o", "LIQ,CHOC"};
+    if (off) args.push_back("--no-progress");
+    args.push_back("--");
+    args.insert(args.end(), slow_machine.begin(), slow_machine.end());
+    const Result result = run_tester(args, terminal.slave());
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::string screen = terminal.screen();
+    if (off) {
+      EXPECT_EQ(screen, "");
+    } else {
+      // Drawn in place and cleared at the end.
+      EXPECT_NE(screen.find("/3 steps | 1 run"), std::string::npos) << screen;
+      EXPECT_EQ(screen.rfind("\r\x1b[K"), screen.size() - 4) << screen;
+    }
+    EXPECT_EQ(result.out.find('\r'), std::string::npos);
+  }
 }
 
 }  // namespace
