@@ -17,7 +17,7 @@
 namespace tester {
 
 /// Models with more transitions than this get no model record.
-constexpr std::int64_t kModelRecordLimit = 10000;
+constexpr std::int64_t kModelRecordLimit = 50000;
 
 /// {"record":"coverage","step":S,"states":C,"transitions":C,"states_total":T|null,
 /// "transitions_total":T|null}
