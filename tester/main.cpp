@@ -284,7 +284,9 @@ class Session {
     OnlineTest online(settings_, client, *implementation_,
                       [this](const StepRecord& step) { note_step(step); });
     CoverageRecorder coverage;
-    if (records_->want_coverage()) records_->write(coverage.at_start(client));
+    if (records_->want_coverage()) {
+      for (const Json& record : coverage.at_start(client)) records_->write(record);
+    }
     RunOutcome outcome;
     try {
       outcome = replayed ? online.replay(replayed->steps) : online.run();

@@ -61,16 +61,18 @@ std::optional<std::int64_t> initial_state(const CoverageDetail& at_start) {
   return candidates.size() == 1 ? candidates.front() : *start.begin();
 }
 
-Json CoverageRecorder::at_start(PrimerClient& primer) {
-  const CoverageCounts counts = primer.coverage_counts();
-  if (small_enough(counts)) initial_ = initial_state(primer.coverage_detail());
-  return coverage_to_json(0, counts);
+std::vector<Json> CoverageRecorder::at_start(PrimerClient& primer) {
+  const std::optional<CoverageCounts> counts = primer.coverage_counts();
+  if (!counts) return {};
+  if (small_enough(*counts)) initial_ = initial_state(primer.coverage_detail());
+  return {coverage_to_json(0, *counts)};
 }
 
 std::vector<Json> CoverageRecorder::at_end(PrimerClient& primer, std::int64_t steps) {
-  const CoverageCounts counts = primer.coverage_counts();
-  std::vector<Json> records = {coverage_to_json(steps, counts)};
-  if (small_enough(counts)) records.push_back(model_to_json(primer.coverage_detail(), initial_));
+  const std::optional<CoverageCounts> counts = primer.coverage_counts();
+  if (!counts) return {};
+  std::vector<Json> records = {coverage_to_json(steps, *counts)};
+  if (small_enough(*counts)) records.push_back(model_to_json(primer.coverage_detail(), initial_));
   return records;
 }
 

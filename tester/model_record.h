@@ -37,10 +37,11 @@ std::optional<std::int64_t> initial_state(const CoverageDetail& at_start);
 class CoverageRecorder {
  public:
   /// Before the first step: the coverage record for step 0. For a model small
-  /// enough to be recorded, it also learns the initial state.
-  Json at_start(PrimerClient& primer);
+  /// enough to be recorded, it also learns the initial state. Nothing when
+  /// primer does not count coverage.
+  std::vector<Json> at_start(PrimerClient& primer);
   /// After `steps` steps: the coverage record and, for a model small enough,
-  /// the model record.
+  /// the model record; nothing when primer does not count coverage.
   std::vector<Json> at_end(PrimerClient& primer, std::int64_t steps);
 
  private:

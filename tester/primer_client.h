@@ -110,8 +110,9 @@ class PrimerClient {
   bool may_end();
   /// C_STATEID: the current superstate.
   Superstate superstate();
-  /// C_COVERAGE: how much of the model the test has covered (primer_coverage.cpp).
-  CoverageCounts coverage_counts();
+  /// C_COVERAGE: how much of the model the test has covered (primer_coverage.cpp);
+  /// none when this primer does not know the command.
+  std::optional<CoverageCounts> coverage_counts();
   /// C_COVERAGE with detail=1: the counts and every state and transition.
   CoverageDetail coverage_detail();
   /// C_QUIT, and reads the final A_QUIT.

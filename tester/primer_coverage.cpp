@@ -50,9 +50,12 @@ bool parse_number(const PrimerLine& answer, const char* key, std::int64_t& value
 
 }  // namespace
 
-CoverageCounts PrimerClient::coverage_counts() {
+std::optional<CoverageCounts> PrimerClient::coverage_counts() {
   send(std::string(kCoverage));
-  const PrimerLine answer = next_answer(kCoverage);
+  // A primer older than the coverage commands refuses it: a test with such a
+  // primer goes on without coverage.
+  const PrimerLine answer = next_answer(kCoverage, true);
+  if (answer.kind == LineKind::Error) return std::nullopt;
   CoverageCounts counts;
   if (answer.tag != "A_COVERAGE" || !parse_counts(answer, counts))
     unexpected(kCoverage, answer.text);
