@@ -15,31 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "process/process.h"
 #include "report/junit_reader.h"
+#include "tester/program_run.h"
 
+namespace tester {
 namespace {
 
 const std::string kTester = TESTER_BIN;
 const std::string kPrimer = PRIMER_BIN;
 const std::string kMachines = std::string(IMPLEMENTATIONS_DIR) + "/";
 const std::string kTestData = std::string(TESTDATA_DIR) + "/";
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_stream(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-    text.append(chunk, got);
-  std::fclose(file);
-  return text;
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,22 +41,7 @@ bool exists(const std::string& path) {
 Result run_tester(const std::vector<std::string>& args, int err_fd = -1) {
   std::vector<std::string> words = {kTester};
   words.insert(words.end(), args.begin(), args.end());
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  process::SpawnOptions options;
-  options.in = process::Redirect::null();
-  options.out = process::Redirect::to_fd(fileno(out));
-  options.err = process::Redirect::to_fd(err_fd >= 0 ? err_fd : fileno(err));
-  options.environment = {{"TERM", "xterm"}, {"COLUMNS", "100"}};
-  Result result;
-  {
-    process::Child tester(words, options);
-    const int status = tester.stop(600000);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  result.out = read_stream(out);
-  result.err = read_stream(err);
-  return result;
+  return run_program(words, err_fd, {{"TERM", "xterm"}, {"COLUMNS", "100"}});
 }
 
 void expect_valid_junit(const report::JunitReader& junit) {
@@ -268,3 +238,4 @@ TEST(TesterProgress, ProgressLineOnATerminalOnlyAndNotWithNoProgress) {
 }
 
 }  // namespace
+}  // namespace tester

@@ -27,7 +27,9 @@ void TestRecords::write(const Json& record) {
       progress_->update(counts_);
     } else if (type == "run") {
       counts_.runs = record.value("run", counts_.runs);
-    } else if (type == "coverage") {
+    } else if (type == "coverage" && record.value("step", std::int64_t{0}) > 0) {
+      // The count before the first step would stand still on the line until
+      // the next count: only counts after steps are shown.
       counts_.transitions = record.value("transitions", std::int64_t{0});
       const Json& total = record.value("transitions_total", Json());
       if (total.is_number_integer()) counts_.total_transitions = total.get<std::int64_t>();
