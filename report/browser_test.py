@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Loads the report pages of the made-up tests in headless Chromium.
+"""Loads report pages in headless Chromium: those of the made-up tests
+(--pages-program) and those the tester itself writes for a failing and a
+passing test of the drinks machines (--tester).
 
 Each page must load without a console message of level warning or worse and
 without any request leaving the page (the page itself is the only one), and
 must show what it is about. Screenshots of the failing page (light and dark)
-land in the output folder. Exits 77, which CTest reports as skipped, when
+land in the output folder; with --tester, those of the tester's failing page
+(tester-failing.png, the README's picture). Exits 77, which CTest reports as skipped, when
 Chromium, ChromeDriver or Selenium is missing.
 
 Runs with Debian's /usr/bin/python3, where the python3-selenium package lives.
@@ -100,11 +103,39 @@ def screenshot(driver, path, dark):
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
+def tester_pages(arguments, out):
+    """Runs the tester against a failing and a passing drinks machine, writing
+    their pages; returns what went wrong."""
+    tests = {
+        # Seeds under which the faulty machine fails only after a few rounds.
+        "tester-failing": (1, ["-s", "7"], "drinks-machine-early-choc", ["--seed", "4"]),
+        "tester-passing": (0, ["-s", "42"], "drinks-machine", ["--seed", "2"]),
+    }
+    found = []
+    for name, (status, seed, machine, machine_arguments) in tests.items():
+        command = [arguments.tester, "--primer", arguments.primer, *seed, "-n", "60",
+                   "-i", "SHIL", "-o", "LIQ,CHOC", "-l", os.path.join(out, name + ".log"),
+                   "--report", os.path.join(out, name + ".html"),
+                   "--junit", os.path.join(out, name + ".xml"), "--",
+                   os.path.join(arguments.machines, machine), *machine_arguments]
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=120)
+        if done.returncode != status:
+            found.append(f"{name}: the tester ended with {done.returncode}, not {status}:\n"
+                         f"{done.stdout}{done.stderr}")
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--pages-program", required=True)
+    parser.add_argument("--pages-program", help="writes the made-up tests' pages")
+    parser.add_argument("--tester", help="the tester, to write the pages of real tests")
+    parser.add_argument("--primer")
+    parser.add_argument("--machines", help="the folder of the drinks machines")
     parser.add_argument("--out", required=True)
     arguments = parser.parse_args()
+    if not arguments.pages_program and not arguments.tester:
+        parser.error("give --pages-program, --tester or both")
 
     for program in (CHROMIUM, CHROMEDRIVER):
         if not os.access(program, os.X_OK):
@@ -116,24 +147,38 @@ def main():
 
     os.makedirs(arguments.out, exist_ok=True)
     out = os.path.abspath(arguments.out)
-    subprocess.run([arguments.pages_program, out], check=True)
     dot = shutil.which("dot") is not None
-
-    size = os.path.getsize(os.path.join(out, "million.html"))
     failures = []
-    if size >= MILLION_PAGE_BYTES:
-        failures.append(f"million.html: {size} bytes, not under {MILLION_PAGE_BYTES}")
-
-    # What each page must show, as CSS selectors that must match.
-    expected = {
-        "failing.html": ["header.banner.fail", "svg.sequence-chart .arrow.rejected",
-                         "svg.coverage-plot polyline.transitions", "#runs table"]
-                        + (["svg.model-drawing .edge.uncovered"] if dot else ["table.states"]),
-        "passing.html": ["header.banner.pass", "svg.coverage-plot polyline.states"]
-                        + (["svg.model-drawing .edge.covered"] if dot else []),
-        "million.html": ["header.banner.fail", "svg.sequence-chart", "table.states",
-                         "svg.coverage-plot polyline.transitions"],
-    }
+    # What each page must show, as CSS selectors that must match, and the page
+    # whose screenshots are taken.
+    expected = {}
+    shots = []
+    if arguments.pages_program:
+        subprocess.run([arguments.pages_program, out], check=True)
+        size = os.path.getsize(os.path.join(out, "million.html"))
+        if size >= MILLION_PAGE_BYTES:
+            failures.append(f"million.html: {size} bytes, not under {MILLION_PAGE_BYTES}")
+        expected.update({
+            "failing.html": ["header.banner.fail", "svg.sequence-chart .arrow.rejected",
+                             "svg.coverage-plot polyline.transitions", "#runs table"]
+                            + (["svg.model-drawing .edge.uncovered"] if dot else ["table.states"]),
+            "passing.html": ["header.banner.pass", "svg.coverage-plot polyline.states"]
+                            + (["svg.model-drawing .edge.covered"] if dot else []),
+            "million.html": ["header.banner.fail", "svg.sequence-chart", "table.states",
+                             "svg.coverage-plot polyline.transitions"],
+        })
+        shots.append("failing")
+    if arguments.tester:
+        failures += tester_pages(arguments, out)
+        model = ["svg.model-drawing .edge.covered"] if dot else []
+        expected.update({
+            "tester-failing.html": ["header.banner.fail", "svg.sequence-chart .arrow.rejected",
+                                    "svg.coverage-plot polyline.transitions", "#runs table"]
+                                   + model,
+            "tester-passing.html": ["header.banner.pass", "svg.coverage-plot polyline.states"]
+                                   + model,
+        })
+        shots.append("tester-failing")
     with tempfile.TemporaryDirectory() as profile:
         driver = start_browser(profile)
         try:
@@ -151,11 +196,12 @@ def main():
                 if width > 1200:
                     failures.append(f"{name}: the page is {width} pixels wide, wider than the window")
                 print(f"{name}: loaded, {os.path.getsize(path)} bytes")
-            driver.get("file://" + os.path.join(out, "failing.html"))
-            for dark in (False, True):
-                shot = os.path.join(out, "failing-dark.png" if dark else "failing.png")
-                screenshot(driver, shot, dark)
-                print(f"screenshot: {shot}")
+            for name in shots:
+                driver.get("file://" + os.path.join(out, name + ".html"))
+                for dark in (False, True):
+                    shot = os.path.join(out, name + ("-dark.png" if dark else ".png"))
+                    screenshot(driver, shot, dark)
+                    print(f"screenshot: {shot}")
         finally:
             driver.quit()
 

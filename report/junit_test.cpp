@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
-#include <libxml/xpath.h>
 
 #include <memory>
 #include <sstream>
@@ -9,70 +6,25 @@
 #include <vector>
 
 #include "report/fixtures.h"
+#include "report/junit_reader.h"
 #include "report/report.h"
 
 namespace report {
 namespace {
 
-void collect_error(void* errors, xmlErrorPtr error) {
-  static_cast<std::vector<std::string>*>(errors)->push_back(error && error->message ? error->message
-                                                                                    : "?");
+std::string junit_text(const TestReport& report) {
+  std::ostringstream out;
+  write_junit(out, report);
+  return out.str();
 }
 
-// A JUnit file read back by libxml2: parse errors, schema errors and XPath
-// queries.
-class JunitFile {
+// The JUnit file of a report, read back.
+class JunitFile : public JunitReader {
  public:
-  explicit JunitFile(const TestReport& report) {
-    std::ostringstream out;
-    write_junit(out, report);
-    text_ = out.str();
-    xmlSetStructuredErrorFunc(&errors_, collect_error);
-    doc_.reset(xmlReadMemory(text_.data(), static_cast<int>(text_.size()), "junit.xml", nullptr,
-                             XML_PARSE_NONET));
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
-  }
-
-  const std::string& text() const { return text_; }
-  bool parsed() const { return doc_ != nullptr && errors_.empty(); }
-  const std::vector<std::string>& parse_errors() const { return errors_; }
-
-  /// The schema's complaints, none when the file is valid.
+  explicit JunitFile(const TestReport& report) : JunitReader(junit_text(report)) {}
   std::vector<std::string> schema_errors() const {
-    std::vector<std::string> errors;
-    std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> parser(
-        xmlSchemaNewParserCtxt(JUNIT_SCHEMA), xmlSchemaFreeParserCtxt);
-    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(parser.get()),
-                                                                xmlSchemaFree);
-    if (!schema) return {"the schema " JUNIT_SCHEMA " cannot be read"};
-    std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> validator(
-        xmlSchemaNewValidCtxt(schema.get()), xmlSchemaFreeValidCtxt);
-    xmlSchemaSetValidStructuredErrors(validator.get(), collect_error, &errors);
-    if (xmlSchemaValidateDoc(validator.get(), doc_.get()) != 0 && errors.empty())
-      errors.push_back("invalid");
-    return errors;
+    return JunitReader::schema_errors(JUNIT_SCHEMA);
   }
-
-  std::string string(const std::string& expression) const {
-    std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
-        xmlXPathNewContext(doc_.get()), xmlXPathFreeContext);
-    std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
-        xmlXPathEvalExpression(
-            reinterpret_cast<const xmlChar*>(("string(" + expression + ")").c_str()),
-            context.get()),
-        xmlXPathFreeObject);
-    if (!result || !result->stringval) return "<no result>";
-    return reinterpret_cast<const char*>(result->stringval);
-  }
-
-  long count(const std::string& expression) const {
-    return std::stol(string("count(" + expression + ")"));
-  }
-
- private:
-  std::string text_;
-  std::vector<std::string> errors_;
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc_{nullptr, xmlFreeDoc};
 };
 
 void expect_valid(const JunitFile& file) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "process/process.h"
+#include "tester/program_run.h"
 #include "tester/run_log.h"
 
 namespace tester {
@@ -86,22 +87,6 @@ class DrinksModel {
   };
   std::set<int> places_ = {0};
 };
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_all(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-    text.append(chunk, got);
-  std::fclose(file);
-  return text;
-}
 
 struct TraceLine {
   StepKind kind;
@@ -172,20 +157,7 @@ class TesterProgram : public ::testing::Test {
   Result run(const std::vector<std::string>& args) {
     std::vector<std::string> words = {kTester};
     words.insert(words.end(), args.begin(), args.end());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    process::SpawnOptions options;
-    options.in = process::Redirect::null();
-    options.out = process::Redirect::to_fd(fileno(out));
-    options.err = process::Redirect::to_fd(fileno(err));
-    Result result;
-    {
-      process::Child tester(words, options);
-      const int status = tester.stop(600000);
-      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    result.out = read_all(out);
-    result.err = read_all(err);
+    const Result result = run_program(words);
     expect_nothing_left(words);
     return result;
   }

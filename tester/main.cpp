@@ -20,12 +20,15 @@
 
 #include "process/process.h"
 #include "tester/fingerprint.h"
+#include "tester/model_record.h"
 #include "tester/options.h"
 #include "tester/primer_client.h"
 #include "tester/process_link.h"
 #include "tester/report.h"
+#include "tester/report_command.h"
 #include "tester/run_log.h"
 #include "tester/test_loop.h"
+#include "tester/test_records.h"
 #include "tester/text.h"
 
 namespace tester {
@@ -198,24 +201,39 @@ class Session {
   }
 
   int run() {
+    int status;
     try {
-      return test();
+      status = test();
     } catch (const SetupError& error) {
-      return report_error(error.what());
+      status = report_error(error.what());
     }
+    // The page and the JUnit file, once there is a test to tell of.
+    try {
+      if (records_) records_->write_reports();
+    } catch (const SetupError& error) {
+      std::cerr << "tester: error: " << error.what() << "\n";
+      return kExitError;
+    }
+    return status;
   }
 
  private:
   void note_step(const StepRecord& step) {
     steps_done_ = step.step;
-    if (log_) log_->write(step_to_json(step));
+    if (records_->wanted()) records_->write(step_to_json(step));
     g_steps_done = step.step;
-    if (options_.verbose) std::cout << format_step(step) << std::endl;
+    if (options_.verbose) {
+      records_->clear_progress();
+      std::cout << format_step(step) << std::endl;
+    }
   }
 
   void note_primer_line(const std::string& line) {
-    if (log_) log_->write(primer_line_to_json(line));
-    if (options_.verbose) std::cout << "        primer: " << line << std::endl;
+    if (records_->wanted()) records_->write(primer_line_to_json(line));
+    if (options_.verbose) {
+      records_->clear_progress();
+      std::cout << "        primer: " << line << std::endl;
+    }
   }
 
   // On a replay: whether this run's primer is not the one that made the log,
@@ -244,11 +262,14 @@ class Session {
                 << "tester: implementation: " << shell_command(settings_.implementation)
                 << std::endl;
     }
-    if (options_.log) {
-      log_ = std::make_unique<RunLogWriter>(*options_.log);
-      log_->write(settings_to_json(settings_, primer_identity_));
-      g_log_fd = log_->fd();
-    }
+    records_ = std::make_unique<TestRecords>(
+        program_,
+        RecordOutputs{options_.log,
+                      {options_.report.value_or(""), options_.junit.value_or("")},
+                      !options_.no_progress},
+        settings_.steps);
+    if (records_->wanted()) records_->write(settings_to_json(settings_, primer_identity_));
+    g_log_fd = records_->log_fd();
 
     error_fd_ = make_error_file();
     primer_ = std::make_unique<ProcessLink>(settings_.primer_command(), "primer", false, error_fd_);
@@ -262,6 +283,10 @@ class Session {
         *primer_, [this](const std::string& line) { note_primer_line(line); }, answer_timeout_ms);
     OnlineTest online(settings_, client, *implementation_,
                       [this](const StepRecord& step) { note_step(step); });
+    CoverageRecorder coverage;
+    if (records_->want_coverage()) {
+      for (const Json& record : coverage.at_start(client)) records_->write(record);
+    }
     RunOutcome outcome;
     try {
       outcome = replayed ? online.replay(replayed->steps) : online.run();
@@ -272,10 +297,14 @@ class Session {
       throw SetupError(std::string(error.what()) + "; " + other_primer_);
     }
 
+    if (records_->want_coverage()) {
+      for (const Json& record : coverage.at_end(client, steps_done_)) records_->write(record);
+    }
     implementation_->stop(kImplementationGraceMs);
     client.quit();
     primer_->stop(kPrimerGraceMs);
 
+    records_->end_progress();
     print_outcome(std::cout, outcome, settings_);
     if (replayed) {
       if (outcome.divergences.empty() && outcome.trace.size() == replayed->steps.size()) {
@@ -294,23 +323,23 @@ class Session {
       std::cout << "To repeat this run: " << shell_command(repeat_command(program_, settings_))
                 << "\n";
       if (options_.log) {
-        std::vector<std::string> replay = {program_,   "--primer",    settings_.primer,
-                                           "--replay", *options_.log, "--"};
-        replay.insert(replay.end(), settings_.implementation.begin(),
-                      settings_.implementation.end());
-        std::cout << "To replay its log:  " << shell_command(replay) << "\n";
+        std::cout << "To replay its log:  "
+                  << shell_command(replay_command(program_, settings_, *options_.log)) << "\n";
       }
     }
     std::cout.flush();
-    if (log_) {
-      log_->write(end_to_json({outcome.passed ? "pass" : "fail", outcome.cause, steps_done_,
-                               outcome.passed ? "" : outcome.failure, outcome.allowed}));
+    if (records_->wanted()) {
+      Json end = end_to_json({outcome.passed ? "pass" : "fail", outcome.cause, steps_done_,
+                              outcome.passed ? "" : outcome.failure, outcome.allowed});
+      end["time_ms"] = records_->elapsed_ms();
+      records_->write(end);
       g_log_fd = -1;
     }
     return outcome.passed ? kExitPass : kExitFail;
   }
 
   int report_error(const std::string& message) {
+    if (records_) records_->end_progress();
     std::cout.flush();
     std::cerr << "tester: error: " << message << "\n";
     // Both programs get the end of their input and a moment to end on their own.
@@ -326,9 +355,11 @@ class Session {
         }
       }
     }
-    if (log_) {
+    if (records_ && records_->wanted()) {
       try {
-        log_->write(end_to_json({"error", "", steps_done_, message, {}}));
+        Json end = end_to_json({"error", "", steps_done_, message, {}});
+        end["time_ms"] = records_->elapsed_ms();
+        records_->write(end);
       } catch (const SetupError&) {
         // The log is what failed; the message above says so already.
       }
@@ -341,8 +372,8 @@ class Session {
   const TesterOptions& options_;
   RunSettings settings_;
   PrimerIdentity primer_identity_;
-  std::string other_primer_;  // on a replay with another primer: a sentence saying so
-  std::unique_ptr<RunLogWriter> log_;
+  std::string other_primer_;              // on a replay with another primer: a sentence saying so
+  std::unique_ptr<TestRecords> records_;  // the log, the report and the progress line
   int error_fd_ = -1;
   // The implementation is declared after primer so that it is stopped first.
   std::unique_ptr<ProcessLink> primer_;
@@ -364,6 +395,11 @@ int main(int argc, char** argv) {
   const std::string program = argc > 0 && argv[0][0] != '\0' ? argv[0] : "tester";
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
+  // "report" cannot begin a test: a test's options come before its
+  // implementation's command.
+  if (!args.empty() && args[0] == "report") {
+    return tester::report_command(program, {args.begin() + 1, args.end()});
+  }
   std::string error;
   const std::optional<tester::TesterOptions> options = tester::parse_options(args, &error);
   if (!options) {

@@ -31,7 +31,7 @@ struct OptionSpec {
 
 // The single list of options: parsing, the usage text and the replay check all
 // come from it.
-const std::array<OptionSpec, 16> kOptions = {{
+const std::array<OptionSpec, 19> kOptions = {{
     {'p', "primer", "PROGRAM",
      "the primer program (default: primer beside the tester, else on PATH)",
      [](TesterOptions& o, std::string_view v, std::string*) {
@@ -170,6 +170,24 @@ const std::array<OptionSpec, 16> kOptions = {{
        return true;
      },
      nullptr},
+    {'\0', "report", "FILE", "write the test's report, an HTML page, to FILE at its end",
+     [](TesterOptions& o, std::string_view v, std::string*) {
+       o.report = std::string(v);
+       return true;
+     },
+     nullptr},
+    {'\0', "junit", "FILE", "write the test's result as JUnit XML to FILE at its end",
+     [](TesterOptions& o, std::string_view v, std::string*) {
+       o.junit = std::string(v);
+       return true;
+     },
+     nullptr},
+    {'\0', "no-progress", "", "show no progress line on a terminal",
+     [](TesterOptions& o, std::string_view, std::string*) {
+       o.no_progress = true;
+       return true;
+     },
+     nullptr},
     {'v', "verbose", "", "print every step as it is done",
      [](TesterOptions& o, std::string_view, std::string*) {
        o.verbose = true;
@@ -186,7 +204,7 @@ const std::array<OptionSpec, 16> kOptions = {{
 
 const OptionSpec* find_short(char name) {
   for (const OptionSpec& spec : kOptions) {
-    if (spec.short_name == name) return &spec;
+    if (spec.short_name != '\0' && spec.short_name == name) return &spec;
   }
   return nullptr;
 }
@@ -263,6 +281,9 @@ std::string usage_text(std::string_view program) {
                      "       " +
                      std::string(program) +
                      " [options] --replay LOG [--] IMPLEMENTATION [ARGUMENTS...]\n"
+                     "       " +
+                     std::string(program) +
+                     " report LOG [--html FILE] [--junit FILE]\n"
                      "\n"
                      "Tests the implementation on-line against primer's specification. The\n"
                      "implementation is started directly, without a shell, with the given\n"
@@ -270,13 +291,15 @@ std::string usage_text(std::string_view program) {
                      "per line. Exit status: 0 pass, 1 fail (whatever the implementation did:\n"
                      "an output or quiescence not allowed, a malformed line, a crash, an exit,\n"
                      "a hang), 2 error of the test set-up, 128 + N when ended by signal N.\n"
+                     "'report' makes a logged test's HTML page and JUnit file afterwards.\n"
                      "\n"
                      "options:\n";
   constexpr std::size_t kHelpColumn = 27;
   constexpr std::size_t kWidth = 80;
   for (const OptionSpec& spec : kOptions) {
     std::string line =
-        "  -" + std::string(1, spec.short_name) + ", --" + std::string(spec.long_name);
+        (spec.short_name == '\0' ? "      --" : "  -" + std::string(1, spec.short_name) + ", --") +
+        std::string(spec.long_name);
     if (!spec.value_name.empty()) line += " " + std::string(spec.value_name);
     // The help text is wrapped at blanks to fit the width.
     std::string_view help = spec.help;

@@ -28,6 +28,9 @@ struct TesterOptions {
   bool stop_at_eot = false;
   std::optional<std::string> log;
   std::optional<std::string> replay;
+  std::optional<std::string> report;  // the HTML page to write at the end
+  std::optional<std::string> junit;   // the JUnit XML file to write at the end
+  bool no_progress = false;
   bool verbose = false;
   bool help = false;
   /// The implementation's command: the first word that is no option, or every

@@ -123,5 +123,17 @@ TEST(TesterOptions, AReplayRefusesSettingsTheLogFixes) {
   EXPECT_EQ(options_fixed_by_log(*options), (std::vector<std::string>{"--inputs", "--seed"}));
 }
 
+TEST(TesterOptions, ReportOptionsHaveLongFormsOnly) {
+  std::string error;
+  const auto options = parse_options(
+      {"--report", "r.html", "--junit=r.xml", "--no-progress", "-i", "", "-o", "", "m"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->report, "r.html");
+  EXPECT_EQ(options->junit, "r.xml");
+  EXPECT_TRUE(options->no_progress);
+  EXPECT_NE(usage_text("tester").find("\n      --report FILE  "), std::string::npos);
+  EXPECT_FALSE(parse_options({"--no-progress=1"}, &error));
+}
+
 }  // namespace
 }  // namespace tester

@@ -56,6 +56,34 @@ enum class OutputJudgement {
   NotAnEvent,  // primer cannot read the text as an event
 };
 
+/// C_COVERAGE's counts; a total is none while primer does not know it.
+struct CoverageCounts {
+  std::int64_t states = 0;
+  std::optional<std::int64_t> states_total;
+  std::int64_t transitions = 0;
+  std::optional<std::int64_t> transitions_total;
+  bool reachable = false;  // an uncovered transition can still be taken from here
+};
+
+/// One state or transition of C_COVERAGE's detailed answer.
+struct CoveredState {
+  std::int64_t id = 0;
+  std::int64_t count = 0;
+};
+struct CoveredTransition {
+  std::int64_t id = 0;
+  std::int64_t source = 0;
+  std::int64_t target = 0;
+  std::string kind;  // "input", "output" or "internal"
+  std::int64_t count = 0;
+  std::string label;
+};
+struct CoverageDetail {
+  CoverageCounts counts;
+  std::vector<CoveredState> states;
+  std::vector<CoveredTransition> transitions;
+};
+
 class PrimerClient {
  public:
   /// Lines that are no answer (warnings, debug lines, other text) go to `note`.
@@ -82,6 +110,11 @@ class PrimerClient {
   bool may_end();
   /// C_STATEID: the current superstate.
   Superstate superstate();
+  /// C_COVERAGE: how much of the model the test has covered (primer_coverage.cpp);
+  /// none when this primer does not know the command.
+  std::optional<CoverageCounts> coverage_counts();
+  /// C_COVERAGE with detail=1: the counts and every state and transition.
+  CoverageDetail coverage_detail();
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
 

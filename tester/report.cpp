@@ -79,4 +79,11 @@ std::vector<std::string> repeat_command(const std::string& program, const RunSet
   return words;
 }
 
+std::vector<std::string> replay_command(const std::string& program, const RunSettings& settings,
+                                        const std::string& log) {
+  std::vector<std::string> words = {program, "--primer", settings.primer, "--replay", log, "--"};
+  words.insert(words.end(), settings.implementation.begin(), settings.implementation.end());
+  return words;
+}
+
 }  // namespace tester

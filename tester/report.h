@@ -28,4 +28,8 @@ void print_outcome(std::ostream& out, const RunOutcome& outcome, const RunSettin
 /// The command line that repeats the run from its seed.
 std::vector<std::string> repeat_command(const std::string& program, const RunSettings& settings);
 
+/// The command line that replays the run from its log.
+std::vector<std::string> replay_command(const std::string& program, const RunSettings& settings,
+                                        const std::string& log);
+
 }  // namespace tester

@@ -246,14 +246,9 @@ RunLog read_run_log(std::istream& in, const std::string& name) {
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const std::string where = name + ":" + std::to_string(number);
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json record;
-    try {
-      record = Json::parse(line);
-    } catch (const Json::parse_error& error) {
-      throw SetupError(where + ": not a JSON value: " + parse_error_text(error));
-    }
-    if (!record.is_object()) throw SetupError(where + ": not a JSON object");
+    const std::optional<Json> parsed = parse_log_line(line, where);
+    if (!parsed) continue;
+    const Json& record = *parsed;
     const RecordReader reader(record, where);
     const std::string type = reader.text("record");
     if (!have_settings) {
@@ -278,6 +273,35 @@ RunLog read_run_log(std::istream& in, const std::string& name) {
   if (in.bad()) throw SetupError(name + ": read error");
   if (!have_settings) throw SetupError(name + ": the log is empty");
   return log;
+}
+
+std::optional<Json> parse_log_line(const std::string& line, const std::string& where) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return std::nullopt;
+  Json record;
+  try {
+    record = Json::parse(line);
+  } catch (const Json::parse_error& error) {
+    throw SetupError(where + ": not a JSON value: " + parse_error_text(error));
+  }
+  if (!record.is_object()) throw SetupError(where + ": not a JSON object");
+  return record;
+}
+
+RunSettings settings_from_json(const Json& record, const std::string& where) {
+  return read_settings(RecordReader(record, where));
+}
+
+std::optional<PrimerIdentity> primer_identity_from_json(const Json& record,
+                                                        const std::string& where) {
+  return read_primer_identity(RecordReader(record, where));
+}
+
+StepRecord step_from_json(const Json& record, const std::string& where) {
+  return read_step(RecordReader(record, where));
+}
+
+RunEnd end_from_json(const Json& record, const std::string& where) {
+  return read_end(RecordReader(record, where));
 }
 
 RunLogWriter::RunLogWriter(const std::string& path) : path_(path) {

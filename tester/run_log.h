@@ -49,6 +49,16 @@ Json end_to_json(const RunEnd& end);
 /// types are passed over.
 RunLog read_run_log(std::istream& in, const std::string& name);
 
+/// Reading one record at a time, for readers that go through a log record by
+/// record (the report). Each throws SetupError naming `where` as read_run_log
+/// does. parse_log_line gives none for a blank line.
+std::optional<Json> parse_log_line(const std::string& line, const std::string& where);
+RunSettings settings_from_json(const Json& record, const std::string& where);
+std::optional<PrimerIdentity> primer_identity_from_json(const Json& record,
+                                                        const std::string& where);
+StepRecord step_from_json(const Json& record, const std::string& where);
+RunEnd end_from_json(const Json& record, const std::string& where);
+
 class RunLogWriter {
  public:
   /// Creates or empties the file. Throws SetupError when it cannot.
