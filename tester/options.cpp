@@ -17,6 +17,16 @@ std::optional<std::int64_t> parse_integer(std::string_view text, std::int64_t lo
   return value;
 }
 
+// A plain decimal number such as 12, 99.5 or .5, within the bounds.
+std::optional<double> parse_decimal(std::string_view text, double low, double high) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                            std::chars_format::fixed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (!(value >= low && value <= high)) return std::nullopt;
+  return value;
+}
+
 using Apply = bool (*)(TesterOptions&, std::string_view value, std::string* error);
 using Given = bool (*)(const TesterOptions&);
 
@@ -31,7 +41,7 @@ struct OptionSpec {
 
 // The single list of options: parsing, the usage text and the replay check all
 // come from it.
-const std::array<OptionSpec, 16> kOptions = {{
+const std::array<OptionSpec, 24> kOptions = {{
     {'p', "primer", "PROGRAM",
      "the primer program (default: primer beside the tester, else on PATH)",
      [](TesterOptions& o, std::string_view v, std::string*) {
@@ -152,6 +162,86 @@ const std::array<OptionSpec, 16> kOptions = {{
        return true;
      },
      nullptr},
+    {'m', "model", "FILE",
+     "the model primer serves, passed to primer as --model (an .aut LTS or a DOT Mealy machine)",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       if (v.empty()) {
+         *error = "the model file name may not be empty";
+         return false;
+       }
+       o.model = std::string(v);
+       return true;
+     },
+     [](const TesterOptions& o) { return o.model.has_value(); }},
+    {'\0', "hide", "GATES", "gates of the model to hide, passed to primer as --hide (with --model)",
+     [](TesterOptions& o, std::string_view v, std::string*) {
+       o.hide = std::string(v);
+       return true;
+     },
+     [](const TesterOptions& o) { return o.hide.has_value(); }},
+    {'g', "guidance", "HOW",
+     "how each step is chosen: coverage (default: towards the nearest uncovered transition) "
+     "or random",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       o.guidance = guidance_from_name(v);
+       if (!o.guidance) *error = "unknown guidance '" + std::string(v) + "': use coverage or random";
+       return o.guidance.has_value();
+     },
+     [](const TesterOptions& o) { return o.guidance.has_value(); }},
+    {'\0', "run-length", "N",
+     "steps of one run at most (default: from the model's depth; see the README)",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       o.run_length = parse_integer(v, 1, std::numeric_limits<std::int64_t>::max());
+       if (!o.run_length)
+         *error = "the run length must be a positive integer, not '" + std::string(v) + "'";
+       return o.run_length.has_value();
+     },
+     [](const TesterOptions& o) { return o.run_length.has_value(); }},
+    {'\0', "reset", "LINE",
+     "start each run after the first by writing LINE to the running implementation instead "
+     "of starting it afresh",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       if (v.empty() || v.find_first_of("\n\r") != std::string_view::npos) {
+         *error = "the reset line must be a non-empty line of text";
+         return false;
+       }
+       o.reset_line = std::string(v);
+       return true;
+     },
+     [](const TesterOptions& o) { return o.reset_line.has_value(); }},
+    {'\0', "time", "S", "stop and pass after S seconds",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       const std::optional<double> seconds = parse_decimal(v, 0.001, 1e7);
+       if (!seconds) {
+         *error = "the time must be a number of seconds from 0.001 to 10000000, not '" +
+                  std::string(v) + "'";
+         return false;
+       }
+       o.time_s = seconds;
+       return true;
+     },
+     [](const TesterOptions& o) { return o.time_s.has_value(); }},
+    {'\0', "coverage", "P",
+     "stop and pass once P percent of the model's transitions are covered",
+     [](TesterOptions& o, std::string_view v, std::string* error) {
+       const std::optional<double> percent = parse_decimal(v, 0, 100);
+       if (!percent) {
+         *error = "the coverage goal must be a percentage from 0 to 100, not '" + std::string(v) +
+                  "'";
+         return false;
+       }
+       o.coverage_goal = percent;
+       return true;
+     },
+     [](const TesterOptions& o) { return o.coverage_goal.has_value(); }},
+    {'\0', "summary", "FILE",
+     "write the outcome as one JSON object to FILE (verdict, seed, runs, steps, inputs, "
+     "coverage, the failing run's trace)",
+     [](TesterOptions& o, std::string_view v, std::string*) {
+       o.summary = std::string(v);
+       return true;
+     },
+     nullptr},
     {'e', "stop-at-eot", "", "pass as soon as primer says the test may end",
      [](TesterOptions& o, std::string_view, std::string*) {
        o.stop_at_eot = true;
@@ -186,7 +276,7 @@ const std::array<OptionSpec, 16> kOptions = {{
 
 const OptionSpec* find_short(char name) {
   for (const OptionSpec& spec : kOptions) {
-    if (spec.short_name == name) return &spec;
+    if (spec.short_name != '\0' && spec.short_name == name) return &spec;
   }
   return nullptr;
 }
@@ -275,8 +365,10 @@ std::string usage_text(std::string_view program) {
   constexpr std::size_t kHelpColumn = 27;
   constexpr std::size_t kWidth = 80;
   for (const OptionSpec& spec : kOptions) {
-    std::string line =
-        "  -" + std::string(1, spec.short_name) + ", --" + std::string(spec.long_name);
+    std::string line = spec.short_name != '\0'
+                           ? "  -" + std::string(1, spec.short_name) + ", --"
+                           : std::string("      --");
+    line += std::string(spec.long_name);
     if (!spec.value_name.empty()) line += " " + std::string(spec.value_name);
     // The help text is wrapped at blanks to fit the width.
     std::string_view help = spec.help;

@@ -23,6 +23,38 @@ std::string timeout_text(int milliseconds) {
                                   : std::to_string(milliseconds) + " ms";
 }
 
+std::optional<std::int64_t> parse_count(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
+    return std::nullopt;
+  return value;
+}
+
+// "C/T", T being "?" when the model does not know its total.
+bool parse_fraction(const std::string* text, std::int64_t& covered,
+                    std::optional<std::int64_t>& total) {
+  if (!text) return false;
+  const std::size_t slash = text->find('/');
+  if (slash == std::string::npos) return false;
+  const std::optional<std::int64_t> count = parse_count(std::string_view(*text).substr(0, slash));
+  if (!count) return false;
+  covered = *count;
+  const std::string_view rest = std::string_view(*text).substr(slash + 1);
+  if (rest == "?") {
+    total.reset();
+    return true;
+  }
+  total = parse_count(rest);
+  return total.has_value();
+}
+
+bool parse_flag(const std::string* text, bool& flag) {
+  if (!text || (*text != "0" && *text != "1")) return false;
+  flag = *text == "1";
+  return true;
+}
+
 }  // namespace
 
 std::size_t max_output_event_length() {
@@ -212,6 +244,81 @@ Superstate PrimerClient::superstate() {
   state.init = *init;
   state.trans = *trans;
   return state;
+}
+
+CoverageCount PrimerClient::coverage() {
+  constexpr std::string_view kCommand = "C_COVERAGE";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  CoverageCount count;
+  if (answer.tag != "A_COVERAGE" ||
+      !parse_fraction(answer.item("states"), count.states, count.states_total) ||
+      !parse_fraction(answer.item("transitions"), count.transitions, count.transitions_total) ||
+      !parse_flag(answer.item("reachable"), count.reachable)) {
+    unexpected(kCommand, answer.text);
+  }
+  return count;
+}
+
+CoverageDetail PrimerClient::coverage_detail() {
+  constexpr std::string_view kCommand = "C_COVERAGE";
+  send(format_command(kCommand, {{"detail", "1"}}));
+  PrimerLine answer = next_answer(kCommand);
+  if (answer.tag != "A_COVERAGE_START") unexpected(kCommand, answer.text);
+  CoverageDetail detail;
+  for (;;) {
+    answer = next_answer(kCommand);
+    if (answer.tag == "A_COVERAGE_END") return detail;
+    const auto number = [&answer](std::string_view key) {
+      const std::string* text = answer.item(key);
+      return text ? parse_count(*text) : std::nullopt;
+    };
+    if (answer.tag == "A_COVERAGE_STATE") {
+      const std::optional<std::int64_t> id = number("id");
+      const std::optional<std::int64_t> count = number("count");
+      if (!id || !count) unexpected(kCommand, answer.text);
+      detail.state_ids.push_back(*id);
+      detail.state_counts.push_back(*count);
+    } else if (answer.tag == "A_COVERAGE_TRANSITION") {
+      const std::optional<std::int64_t> source = number("source");
+      const std::optional<std::int64_t> target = number("target");
+      const std::optional<std::int64_t> count = number("count");
+      const std::string* kind = answer.item("kind");
+      if (!source || !target || !count || !kind) unexpected(kCommand, answer.text);
+      ModelTransition transition;
+      transition.source = *source;
+      transition.target = *target;
+      transition.internal = *kind == "internal";
+      transition.input = *kind == "input";
+      transition.count = *count;
+      detail.transitions.push_back(transition);
+    } else {
+      unexpected(kCommand, answer.text);
+    }
+  }
+}
+
+void PrimerClient::reset() {
+  constexpr std::string_view kCommand = "C_RESET";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  if (answer.tag != "A_RESET") unexpected(kCommand, answer.text);
+}
+
+GuidedStep PrimerClient::guide() {
+  constexpr std::string_view kCommand = "C_GUIDE";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  GuidedStep step;
+  const std::string* kind = answer.item("iokind");
+  if (answer.tag != "A_GUIDE" || !kind || !parse_flag(answer.item("reachable"), step.reachable))
+    unexpected(kCommand, answer.text);
+  if (*kind == "output") return step;
+  const std::string* event = answer.item("event");
+  if (*kind != "input" || !event || event->empty()) unexpected(kCommand, answer.text);
+  step.direction = Direction::Input;
+  step.event = *event;
+  return step;
 }
 
 void PrimerClient::quit() {

@@ -35,6 +35,44 @@ struct Superstate {
   friend bool operator==(const Superstate&, const Superstate&) = default;
 };
 
+/// How much of the model the runs so far have covered (C_COVERAGE).
+struct CoverageCount {
+  std::int64_t states = 0;
+  std::int64_t transitions = 0;
+  std::optional<std::int64_t> states_total;  // none while the model does not know it
+  std::optional<std::int64_t> transitions_total;
+  bool reachable = false;  // an uncovered transition can still be taken from here
+
+  /// The same numbers (the reachable flag aside).
+  bool same_numbers(const CoverageCount& other) const {
+    return states == other.states && transitions == other.transitions &&
+           states_total == other.states_total && transitions_total == other.transitions_total;
+  }
+};
+
+/// One transition of the model as C_COVERAGE with detail lists it.
+struct ModelTransition {
+  std::int64_t source = 0;
+  std::int64_t target = 0;
+  bool internal = false;  // an internal step; else an input or an output
+  bool input = false;
+  std::int64_t count = 0;
+};
+
+/// The model's graph with its coverage counts (C_COVERAGE detail=1).
+struct CoverageDetail {
+  std::vector<std::int64_t> state_ids;
+  std::vector<std::int64_t> state_counts;  // beside state_ids
+  std::vector<ModelTransition> transitions;
+};
+
+/// primer's guided proposal (C_GUIDE).
+struct GuidedStep {
+  Direction direction = Direction::Output;
+  std::string event;  // the input to give, for Direction::Input
+  bool reachable = false;
+};
+
 /// The longest command line the tester sends, not counting its line end: primer
 /// reads at most 1023 bytes at a time, the line end included.
 constexpr std::size_t kMaxCommandLength = 1022;
@@ -82,6 +120,14 @@ class PrimerClient {
   bool may_end();
   /// C_STATEID: the current superstate.
   Superstate superstate();
+  /// C_COVERAGE: the coverage counts.
+  CoverageCount coverage();
+  /// C_COVERAGE with detail: every state and transition counted in the totals.
+  CoverageDetail coverage_detail();
+  /// C_RESET: back to the initial superstate for a new run; the coverage stays.
+  void reset();
+  /// C_GUIDE: the next step of a coverage-guided test, without moving.
+  GuidedStep guide();
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
 
