@@ -8,13 +8,17 @@ namespace {
 
 // Every line tag primer writes.
 constexpr std::array<std::string_view, 32> kTags = {
-    "A_INPUT_OK",       "A_INPUT_ERROR",  "A_GETINPUT_OK", "A_GETINPUT_ERROR", "A_OUTPUT_OK",
-    "A_OUTPUT_ERROR",   "A_INPUTS_START", "A_INPUTS_END",  "A_OUTPUTS_START",  "A_OUTPUTS_END",
-    "A_CHANNELS_START", "A_CHANNELS_END", "A_EVENT",       "A_CHANNEL",        "A_IOKIND",
-    "A_STATE_START",    "A_STATE_END",    "A_STATEID",     "A_STATS",          "A_QUIT",
-    "A_EOT_YES",        "A_EOT_NO",       "A_ERROR",       "A_WARNING",        "A_DEBUG",
-    "A_COVERAGE",       "A_COVERAGE_START", "A_COVERAGE_END", "A_COVERAGE_STATE",
-    "A_COVERAGE_TRANSITION", "A_RESET", "A_GUIDE",
+    "A_INPUT_OK",       "A_INPUT_ERROR",    "A_GETINPUT_OK",
+    "A_GETINPUT_ERROR", "A_OUTPUT_OK",      "A_OUTPUT_ERROR",
+    "A_INPUTS_START",   "A_INPUTS_END",     "A_OUTPUTS_START",
+    "A_OUTPUTS_END",    "A_CHANNELS_START", "A_CHANNELS_END",
+    "A_EVENT",          "A_CHANNEL",        "A_IOKIND",
+    "A_STATE_START",    "A_STATE_END",      "A_STATEID",
+    "A_STATS",          "A_QUIT",           "A_EOT_YES",
+    "A_EOT_NO",         "A_ERROR",          "A_WARNING",
+    "A_DEBUG",          "A_COVERAGE",       "A_COVERAGE_START",
+    "A_COVERAGE_END",   "A_COVERAGE_STATE", "A_COVERAGE_TRANSITION",
+    "A_RESET",          "A_GUIDE",
 };
 
 bool is_separator(char c) {

@@ -27,16 +27,16 @@ namespace tester {
 
 /// What a whole test came to.
 struct CampaignOutcome {
-  RunOutcome last;            // the last run: on a failure the one reported, its trace alone
+  RunOutcome last;  // the last run: on a failure the one reported, its trace alone
   std::int64_t failed_run = 0;
   std::int64_t runs = 0;
-  std::int64_t steps = 0;     // of all runs
-  std::int64_t inputs = 0;    // inputs given, of all runs
-  CoverageCount coverage;     // at the end
-  std::string stop_reason;    // why a passing test ended before its budget; else empty
+  std::int64_t steps = 0;       // of all runs
+  std::int64_t inputs = 0;      // inputs given, of all runs
+  CoverageCount coverage;       // at the end
+  std::string stop_reason;      // why a passing test ended before its budget; else empty
   std::int64_t run_length = 0;  // the run length used (0 on a replay)
   double seconds = 0;
-  double start_seconds = 0;   // time spent starting or resetting the implementation
+  double start_seconds = 0;              // time spent starting or resetting the implementation
   std::vector<std::string> divergences;  // on a replay
 };
 

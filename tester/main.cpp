@@ -321,8 +321,8 @@ class Session {
         std::cout << "The run differs from the log:\n";
         for (const std::string& note : outcome.divergences) std::cout << "  " << note << "\n";
         if (outcome.divergences.empty()) {
-          std::cout << "  it ended after " << outcome.steps << " of the "
-                    << replayed->steps.size() << " logged steps\n";
+          std::cout << "  it ended after " << outcome.steps << " of the " << replayed->steps.size()
+                    << " logged steps\n";
         }
         if (!other_primer_.empty()) std::cout << "  " << other_primer_ << "\n";
       }

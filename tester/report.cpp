@@ -36,8 +36,7 @@ std::string format_allowed(const std::vector<AllowedOutput>& allowed) {
 
 namespace {
 
-std::string fraction(std::int64_t covered, const std::optional<std::int64_t>& total,
-                     bool percent) {
+std::string fraction(std::int64_t covered, const std::optional<std::int64_t>& total, bool percent) {
   if (!total) return std::to_string(covered) + "/?";
   std::string text = std::to_string(covered) + "/" + std::to_string(*total);
   if (percent && *total > 0) {

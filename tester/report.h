@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tester/settings.h"
-#include "tester/step.h"
 #include "tester/campaign.h"
 #include "tester/json_text.h"
+#include "tester/settings.h"
+#include "tester/step.h"
 #include "tester/test_loop.h"
 
 namespace tester {

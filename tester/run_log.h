@@ -25,8 +25,8 @@ struct RunEnd {
   std::int64_t steps = 0;
   std::string message;
   std::vector<AllowedOutput> allowed;  // on a failure: what the specification allowed
-  std::int64_t runs = 0;                // 0: not recorded (a log without runs)
-  std::optional<CoverageCount> coverage;
+  std::int64_t runs = 0;               // 0: not recorded (a log without runs)
+  std::optional<CoverageCount> coverage = std::nullopt;
 
   friend bool operator==(const RunEnd& a, const RunEnd& b) {
     return a.verdict == b.verdict && a.cause == b.cause && a.steps == b.steps &&

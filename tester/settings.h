@@ -56,15 +56,15 @@ struct RunSettings {
   // How long the implementation may take to read an input, or, where silence
   // is no quiescence, to write its next line, before it fails as hung.
   int hang_timeout_ms = 60000;
-  bool stop_at_eot = false;                 // pass as soon as primer says the test may end
+  bool stop_at_eot = false;  // pass as soon as primer says the test may end
   // Plain random selection is what a log without a guidance field was made with.
   Guidance guidance = Guidance::Random;
   std::int64_t run_length = 0;  // steps of one run at most; 0: chosen from the model's depth
-  std::optional<std::string> reset_line;  // written to the implementation to start a run
-  std::optional<double> time_s;           // stop after this many seconds
-  std::optional<double> coverage_goal;    // stop once this percentage of transitions is covered
-  std::optional<std::string> model;       // primer's --model file
-  std::optional<std::string> hide;        // primer's --hide gates
+  std::optional<std::string> reset_line;    // written to the implementation to start a run
+  std::optional<double> time_s;             // stop after this many seconds
+  std::optional<double> coverage_goal;      // stop once this percentage of transitions is covered
+  std::optional<std::string> model;         // primer's --model file
+  std::optional<std::string> hide;          // primer's --hide gates
   std::string primer;                       // the primer program
   std::vector<std::string> implementation;  // the implementation's command, one word per argument
 

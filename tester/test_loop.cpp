@@ -395,8 +395,7 @@ RunOutcome OnlineTest::run(const RunPlan& plan) {
   return outcome_;
 }
 
-InputsOutcome OnlineTest::run_inputs(const std::vector<std::string>& inputs,
-                                     const RunPlan& plan) {
+InputsOutcome OnlineTest::run_inputs(const std::vector<std::string>& inputs, const RunPlan& plan) {
   start(plan);
   InputsOutcome result;
   constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();

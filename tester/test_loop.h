@@ -60,9 +60,9 @@ struct RunPlan {
 
 /// A given input sequence run as one run (see OnlineTest::run_inputs).
 struct InputsOutcome {
-  RunOutcome outcome;                 // passed, the trace, and on a failure its cause
-  bool applicable = true;             // false: an input was not allowed where it came
-  std::vector<std::int64_t> supers;   // primer's superstate number before each input given
+  RunOutcome outcome;                // passed, the trace, and on a failure its cause
+  bool applicable = true;            // false: an input was not allowed where it came
+  std::vector<std::int64_t> supers;  // primer's superstate number before each input given
 };
 
 class OnlineTest {
