@@ -125,7 +125,7 @@ CampaignOutcome Campaign::run() {
     std::int64_t taken = 0;
     std::int64_t last_new = 0;
     const std::int64_t first_step = plan.first_step;
-    plan.after_step = [&, first_step, saturated, automatic_length]() {
+    plan.after_step = [&, first_step, saturated, automatic_length](const StepRecord&) {
       ++taken;
       const CoverageCount coverage = primer_.coverage();
       if (!last_coverage_ || !last_coverage_->same_numbers(coverage)) {

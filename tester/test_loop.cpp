@@ -372,7 +372,7 @@ RunOutcome OnlineTest::run(const RunPlan& plan) {
         break;
       }
       if (plan_.after_step) {
-        const Continuation next = plan_.after_step();
+        const Continuation next = plan_.after_step(outcome_.trace.back());
         if (next == Continuation::EndTest) break;
         if (next == Continuation::EndRun) {
           ended_early = true;

@@ -54,8 +54,8 @@ struct RunPlan {
   // End the run where the implementation is quiescent and the specification
   // enables no input: nothing but quiescence can happen there any more.
   bool end_at_dead_end = false;
-  // Asked after every step that passed.
-  std::function<Continuation()> after_step;
+  // Asked after every step that passed, with that step.
+  std::function<Continuation(const StepRecord&)> after_step;
 };
 
 /// A given input sequence run as one run (see OnlineTest::run_inputs).
