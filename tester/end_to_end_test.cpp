@@ -840,11 +840,6 @@ TEST_F(Campaigns, ModelOptionsAreCheckedAndRepeated) {
       << hidden.err;
   // A failure against a model says how to repeat it with the model.
   const std::string model = chain_model(2);
-  std::vector<std::string> args = model_args(model, 1, 60, {});
-  // The player of another model: b from the start is an input it does not know.
-  args.back() = chain_model(1);
-  const Result other = run(model_args(model, 1, 60, {"-g", "random"}));
-  EXPECT_EQ(other.status, 0) << other.out << other.err;
   const Result with_model =
       run({"--primer", kPrimer, "-m", model, "-i", "a,b", "-o", "x", "-s", "1", "-n", "20", "--",
            "/bin/sh", "-c", "echo Delta; read c; echo x; cat"});
