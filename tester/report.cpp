@@ -80,8 +80,8 @@ void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunS
 void print_speed(std::ostream& out, const CampaignOutcome& outcome) {
   if (outcome.runs == 0 || outcome.seconds <= 0) return;
   char line[160];
-  std::snprintf(line, sizeof line, "tester: %lld runs in %.2f s (%.1f runs/s, %.0f steps/s)",
-                static_cast<long long>(outcome.runs), outcome.seconds,
+  std::snprintf(line, sizeof line, "tester: %s in %.2f s (%.1f runs/s, %.0f steps/s)",
+                plural(outcome.runs, "run").c_str(), outcome.seconds,
                 static_cast<double>(outcome.runs) / outcome.seconds,
                 static_cast<double>(outcome.steps) / outcome.seconds);
   out << line;
