@@ -149,18 +149,23 @@ def main():
     if not os.path.isdir(default_models):
         default_models = os.path.join(ROOT, "examples", "learned")
     parser.add_argument("--models", default=default_models)
-    parser.add_argument("--mutants", type=int, default=10, help="mutants per model (K)")
+    parser.add_argument("--mutants", type=int, default=3, help="mutants per model (K)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the mutants and of the tests")
     parser.add_argument("--min-budget", type=int, default=10000)
     parser.add_argument("--budget-factor", type=int, default=5)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--only", default="", help="only models whose file name holds this text")
+    parser.add_argument("--skip", default="",
+                        help="comma-separated texts: leave out models whose file name holds one")
+    parser.add_argument("--coverage-only", action="store_true",
+                        help="only the inputs to full coverage against the bound (no mutants)")
     args = parser.parse_args()
     args.work = tempfile.mkdtemp(prefix="selection-bench-")
     binaries = os.path.abspath(args.bin)
 
     models = sorted(os.path.join(args.models, name) for name in os.listdir(args.models)
-                    if name.endswith(".dot") and args.only in name)
+                    if name.endswith(".dot") and args.only in name
+                    and not any(skip and skip in name for skip in args.skip.split(",")))
     false_verdicts = 0
     totals = {g: {"mutants": 0, "killed": 0, "steps": []} for g in ("random", "coverage")}
     ratios = []
@@ -176,6 +181,18 @@ def main():
         graph = Graph(os.path.join(binaries, "primer"), model, options)
         transitions, bound = graph.bound()
         budget = max(args.min_budget, args.budget_factor * bound)
+        if args.coverage_only:
+            full_result = run_tester(args, binaries, model, options, model, "coverage",
+                                     max(budget, 100 * bound), args.seed, ("--coverage", "100"))
+            covered, total = full_result["coverage"]["transitions"]
+            full_inputs = full_result["inputs"] if covered == total else None
+            ratio = full_inputs / bound if full_inputs else None
+            if ratio:
+                ratios.append(ratio)
+            print("%-38s %6d %6d %7s %6s %7d" % (name[:38], total, bound, full_inputs or "-",
+                                                 "%.2f" % ratio if ratio else "-", budget))
+            sys.stdout.flush()
+            continue
         mutant_dir = os.path.join(args.work, name + ".mutants")
         made = subprocess.run([os.path.join(binaries, "mutate"), model, "--seed", str(args.seed),
                                "--count", str(args.mutants), "--skip-equivalent", "-o", mutant_dir,
@@ -226,7 +243,7 @@ def main():
                                           for mark in marks)))
         sys.stdout.flush()
     print()
-    for guidance in ("random", "coverage"):
+    for guidance in ("random", "coverage") if not args.coverage_only else ():
         t = totals[guidance]
         print("%-8s detected %d/%d mutants (%.1f%%), median steps to the failure %s" % (
             guidance, t["killed"], t["mutants"], 100.0 * t["killed"] / max(1, t["mutants"]),
