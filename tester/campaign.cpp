@@ -74,9 +74,17 @@ void Campaign::note_coverage(std::int64_t step, const CoverageCount& coverage) {
   if (hooks_.on_coverage) hooks_.on_coverage(step, coverage);
 }
 
-std::int64_t Campaign::choose_run_length() {
-  if (!primer_.coverage().states_total) return kRunLengthWithoutDepth;
-  return std::max(kMinRunLength, kRunLengthPerDepth * model_depth(primer_.coverage_detail()));
+void Campaign::choose_run_lengths(CampaignOutcome& out) {
+  if (settings_.run_length > 0) {
+    out.run_length = out.saturated_run_length = settings_.run_length;
+  } else if (!primer_.coverage().states_total) {
+    out.run_length = out.saturated_run_length = kRunLengthWithoutDepth;
+  } else {
+    const std::int64_t depth = model_depth(primer_.coverage_detail());
+    out.run_length = std::max(kMinRunLength, kRunLengthPerDepth * depth);
+    out.saturated_run_length =
+        std::max(kMinSaturatedRunLength, kSaturatedRunLengthPerDepth * depth);
+  }
 }
 
 LineLink& Campaign::begin_run(std::int64_t run, bool fresh, RunPlan& plan) {
@@ -101,7 +109,7 @@ CampaignOutcome Campaign::run() {
                        : Clock::time_point::max();
   CampaignOutcome out;
   const bool automatic_length = settings_.run_length == 0;
-  out.run_length = automatic_length ? choose_run_length() : settings_.run_length;
+  choose_run_lengths(out);
   note_coverage(0, primer_.coverage());
 
   for (std::int64_t run = 1; out.steps < settings_.steps; ++run) {
@@ -120,7 +128,9 @@ CampaignOutcome Campaign::run() {
     // Nothing uncovered is reachable from the initial state: no run can cover
     // more, and runs are of the run length, whatever they find.
     const bool saturated = !primer_.coverage().reachable;
-    plan.max_steps = automatic_length && !saturated ? kUnlimited : out.run_length;
+    plan.max_steps = saturated          ? out.saturated_run_length
+                     : automatic_length ? kUnlimited
+                                        : out.run_length;
 
     std::int64_t taken = 0;
     std::int64_t last_new = 0;

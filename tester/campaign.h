@@ -30,11 +30,12 @@ struct CampaignOutcome {
   RunOutcome last;  // the last run: on a failure the one reported, its trace alone
   std::int64_t failed_run = 0;
   std::int64_t runs = 0;
-  std::int64_t steps = 0;       // of all runs
-  std::int64_t inputs = 0;      // inputs given, of all runs
-  CoverageCount coverage;       // at the end
-  std::string stop_reason;      // why a passing test ended before its budget; else empty
-  std::int64_t run_length = 0;  // the run length used (0 on a replay)
+  std::int64_t steps = 0;                 // of all runs
+  std::int64_t inputs = 0;                // inputs given, of all runs
+  CoverageCount coverage;                 // at the end
+  std::string stop_reason;                // why a passing test ended before its budget; else empty
+  std::int64_t run_length = 0;            // the run length used (0 on a replay)
+  std::int64_t saturated_run_length = 0;  // once nothing uncovered is reachable any more
   double seconds = 0;
   double start_seconds = 0;              // time spent starting or resetting the implementation
   std::vector<std::string> divergences;  // on a replay
@@ -47,6 +48,13 @@ constexpr std::int64_t kRunLengthPerDepth = 10;
 constexpr std::int64_t kMinRunLength = 100;
 // When the model cannot say its depth (its size is not known yet).
 constexpr std::int64_t kRunLengthWithoutDepth = 1000;
+/// Once nothing uncovered can be reached from the initial state, runs are
+/// short random walks: a fault that guidance did not meet on its way lies
+/// within a few steps of the model's depth, most often just where a run
+/// falls into an error state, and many short runs pass there more often
+/// than a few long ones that stay in it.
+constexpr std::int64_t kSaturatedRunLengthPerDepth = 3;
+constexpr std::int64_t kMinSaturatedRunLength = 20;
 
 /// The depth of the model: the most visible steps (internal ones cost nothing)
 /// on a shortest way from the states covered at start to any state it lists.
@@ -85,7 +93,8 @@ class Campaign {
   // Starts run `run` (primer reset after the first); the plan's opening line
   // is the reset line when the implementation is not started afresh.
   LineLink& begin_run(std::int64_t run, bool fresh, RunPlan& plan);
-  std::int64_t choose_run_length();
+  // Sets the run lengths from the model's depth.
+  void choose_run_lengths(CampaignOutcome& out);
   void note_coverage(std::int64_t step, const CoverageCount& coverage);
 
   const RunSettings& settings_;
