@@ -55,3 +55,12 @@ valgrind:
 
 soak:
 	tools/soak.sh
+
+# Random against coverage-guided selection on the learned models and their
+# mutants (a few minutes; not part of the tests). SELECTION_ARGS go to the
+# script, e.g. SELECTION_ARGS="--mutants 3 --only bluetooth".
+.PHONY: bench-selection
+bench-selection: deps
+	cmake --preset default
+	cmake --build --preset default --target tester primer model-play mutate
+	bench/selection.py $(SELECTION_ARGS)

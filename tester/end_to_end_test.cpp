@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "process/process.h"
 #include "tester/program_run.h"
 #include "tester/run_log.h"
@@ -34,6 +35,7 @@ const std::string kTester = TESTER_BIN;
 const std::string kPrimer = PRIMER_BIN;
 const std::string kMachines = std::string(IMPLEMENTATIONS_DIR) + "/";
 const std::string kTestData = std::string(TESTDATA_DIR) + "/";
+using Json = nlohmann::json;
 
 // The drinks-machine model, as the oracle that judges the traces the tester
 // reports: the places, their transitions, and ioco's quiescence.
@@ -372,14 +374,14 @@ TEST_F(TesterProgram, SetUpErrorsEndWithStatusTwoAndAClearMessage) {
        "directory"},
       {{"--primer", kTestData + "odd_primer.sh", "-s", "1", "-t", "60000", "-i", "SHIL", "-o",
         "LIQ,CHOC", "--", kMachines + "drinks-machine"},
-       "tester: error: unexpected answer from primer to C_IOKIND: \"A_EOT_YES\""},
+       "tester: error: unexpected answer from primer to C_COVERAGE: \"A_EOT_YES\""},
       {{"--primer", kPrimer, "-s", "1", "-t", "60000", "-i", "SHIL", "-o", "LIQ,CHOC", "-d", "!!",
         "--", kMachines + "drinks-machine"},
        "tester: error: primer reported an error: A_ERROR could not parse delta-event: \"!!\""},
       // A primer that never answers: the wait for it has a limit of one's choice.
       {{"--primer", kTestData + "silent_primer.sh", "--primer-timeout", "1", "-s", "1", "-i",
         "SHIL", "-o", "LIQ,CHOC", "--", kMachines + "drinks-machine"},
-       "tester: error: primer did not answer C_IOKIND within 1 s; a large model may need longer "
+       "tester: error: primer did not answer C_COVERAGE within 1 s; a large model may need longer "
        "(see --primer-timeout)"},
       {{"--primer", kPrimer, "-s", "1", "-o", "LIQ,CHOC", "--", kMachines + "drinks-machine"},
        "tester: error: give the input gates with -i and the output gates with -o"},
@@ -590,6 +592,231 @@ TEST_F(TesterProgram, ATerminationSignalEndsTheRunAndEverythingItStarted) {
     EXPECT_EQ(run_log.end->cause, "interrupted by " + process::signal_name(signal_number));
     EXPECT_EQ(run_log.end->steps, static_cast<std::int64_t>(run_log.steps.size()));
   }
+}
+
+// Tests made of runs, against models read at start and played by model-play.
+class Campaigns : public TesterProgram {
+ protected:
+  // A chain of `length` inputs a from state 0, and from each state of the
+  // chain an input b into a sink: covering every b takes a run each, and a
+  // random walk reaches the end of the chain once in 2^length runs.
+  std::string chain_model(int length) {
+    const std::string path = file("chain.aut");
+    std::ofstream out(path);
+    const int sink = length + 1;
+    out << "des (0, " << 2 * length + 1 << ", " << sink + 1 << ")\n";
+    for (int state = 0; state < length; ++state)
+      out << "(" << state << ", a, " << state + 1 << ")\n";
+    for (int state = 0; state <= length; ++state) out << "(" << state << ", b, " << sink << ")\n";
+    return path;
+  }
+
+  std::vector<std::string> model_args(const std::string& model, int seed, int steps,
+                                      const std::vector<std::string>& options,
+                                      const std::vector<std::string>& player_options = {}) {
+    std::vector<std::string> args = {
+        "--primer", kPrimer, "-m", model, "-s", std::to_string(seed), "-n", std::to_string(steps),
+        "-i",       "a,b",   "-o", "x",   "-q", "announce-only"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"--", MODEL_PLAY_BIN, "-i", "a,b", "-o", "x"});
+    args.insert(args.end(), player_options.begin(), player_options.end());
+    args.push_back(model);
+    return args;
+  }
+
+  // The log's lines without the fields that hold times.
+  static std::vector<std::string> log_without_times(const std::string& path) {
+    static const std::regex kTime(R"(,"time_ms":\d+)");
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(std::regex_replace(line, kTime, ""));
+    return lines;
+  }
+
+  static Json read_json(const std::string& path) {
+    std::ifstream in(path);
+    return Json::parse(in);
+  }
+};
+
+TEST_F(Campaigns, GuidanceCoversAChainWithASinkWhereRandomSelectionCannot) {
+  const std::string model = chain_model(8);
+  // Guidance takes a^k b in run k+1: 9 runs, 45 inputs, 99 steps.
+  for (int seed = 1; seed <= 3; ++seed) {
+    const Result guided = run(model_args(model, seed, 120, {"-g", "coverage"}));
+    ASSERT_EQ(guided.status, 0) << guided.out << guided.err;
+    EXPECT_NE(guided.out.find("PASS after 120 steps in "), std::string::npos) << guided.out;
+    EXPECT_NE(guided.out.find("transitions 17/17 (100.0%), states 10/10"), std::string::npos)
+        << guided.out;
+    const Result random = run(model_args(model, seed, 120, {"-g", "random"}));
+    ASSERT_EQ(random.status, 0) << random.out << random.err;
+    EXPECT_EQ(random.out.find("transitions 17/17"), std::string::npos) << random.out;
+  }
+}
+
+TEST_F(Campaigns, ARunEndsAtASinkAndTheLogMarksEachRun) {
+  const std::string model = chain_model(2);
+  const std::string log = file("chain.log");
+  const Result result = run(model_args(model, 1, 60, {"-l", log, "--coverage", "100"}));
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  // Runs b, a a b, a b, each begun by the announced quiescence at its start;
+  // the goal is reached by the last input.
+  EXPECT_NE(result.out.find("PASS after 14 steps (coverage goal reached) in 3 runs, seed 1; "
+                            "transitions 5/5 (100.0%), states 4/4\n"),
+            std::string::npos)
+      << result.out;
+  const RunLog run_log = read_log(log);
+  ASSERT_EQ(run_log.runs.size(), 3u);
+  for (const RunMark& mark : run_log.runs) EXPECT_TRUE(mark.fresh);
+  std::vector<std::int64_t> steps_per_run(3);
+  for (const StepRecord& step : run_log.steps) {
+    ASSERT_GE(step.run, 1);
+    ++steps_per_run[step.run - 1];
+  }
+  EXPECT_EQ(steps_per_run, (std::vector<std::int64_t>{3, 7, 4}));
+  ASSERT_TRUE(run_log.end);
+  EXPECT_EQ(run_log.end->runs, 3);
+
+  // Coverage records: at the start, where it grew, at the end of each run.
+  std::ifstream in(log);
+  std::vector<Json> coverage;
+  for (std::string line; std::getline(in, line);) {
+    Json record = Json::parse(line);
+    if (record["record"] == "coverage") coverage.push_back(record);
+  }
+  ASSERT_FALSE(coverage.empty());
+  EXPECT_EQ(coverage.front()["step"], 0);
+  EXPECT_EQ(coverage.back()["step"], 14);
+  EXPECT_EQ(coverage.back()["transitions"], 5);
+  EXPECT_EQ(coverage.back()["transitions_total"], 5);
+  for (std::size_t i = 1; i < coverage.size(); ++i)
+    EXPECT_GE(coverage[i]["step"].get<int>(), coverage[i - 1]["step"].get<int>());
+
+  // A replay starts the runs where the log does.
+  const std::string again = file("again.log");
+  std::vector<std::string> replay = {"--primer",     kPrimer, "--replay", log,  "-l", again, "--",
+                                     MODEL_PLAY_BIN, "-i",    "a,b",      "-o", "x",  model};
+  const Result replayed = run(replay);
+  EXPECT_EQ(replayed.status, 0) << replayed.out << replayed.err;
+  EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
+      << replayed.out;
+  EXPECT_EQ(read_log(again).runs.size(), 3u);
+}
+
+TEST_F(Campaigns, TheSeedRepeatsTheWholeTest) {
+  const std::string model = chain_model(5);
+  const std::string first = file("first.log");
+  const std::string second = file("second.log");
+  for (const std::string& log : {first, second}) {
+    const Result result = run(model_args(model, 7, 300, {"-l", log}, {"--seed", "3"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+  }
+  EXPECT_GT(read_log(first).runs.size(), 5u);
+  EXPECT_EQ(log_without_times(first), log_without_times(second));
+}
+
+TEST_F(Campaigns, StopConditions) {
+  const std::string model = chain_model(4);
+  const struct {
+    std::vector<std::string> options;
+    std::string verdict;
+  } cases[] = {
+      {{}, "PASS after 200 steps in "},
+      {{"--coverage", "100"}, "PASS after 34 steps (coverage goal reached) in 5 runs"},
+      {{"--coverage", "50"}, " (coverage goal reached) in 3 runs"},
+      {{"-g", "random", "--run-length", "4"}, "PASS after 200 steps in 5"},
+      // The time stops a test whose budget would last for hours.
+      {{"-n", "1000000000", "--time", "0.5"}, " (time is up) in "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = model_args(model, 1, 200, c.options);
+    const Result result = run(args);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find(c.verdict), std::string::npos) << c.verdict << "\n" << result.out;
+  }
+}
+
+TEST_F(Campaigns, ARunLengthCutsEveryRun) {
+  const std::string model = chain_model(6);
+  const std::string log = file("cut.log");
+  ASSERT_EQ(run(model_args(model, 2, 100, {"-l", log, "--run-length", "4"})).status, 0);
+  std::map<std::int64_t, int> steps_per_run;
+  for (const StepRecord& step : read_log(log).steps) ++steps_per_run[step.run];
+  // A run cut by its length still watches the answer to its last input.
+  for (const auto& [run_number, steps] : steps_per_run) EXPECT_LE(steps, 5) << run_number;
+}
+
+TEST_F(Campaigns, AResetLineStartsTheRunsAfterTheFirst) {
+  const std::string model = chain_model(3);
+  const std::string log = file("reset.log");
+  const Result result =
+      run(model_args(model, 1, 200, {"-l", log, "--reset", "RESET", "--coverage", "100"},
+                     {"--reset-line", "RESET"}));
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("transitions 7/7 (100.0%)"), std::string::npos) << result.out;
+  const RunLog run_log = read_log(log);
+  ASSERT_EQ(run_log.runs.size(), 4u);
+  EXPECT_TRUE(run_log.runs[0].fresh);
+  for (std::size_t i = 1; i < run_log.runs.size(); ++i) EXPECT_FALSE(run_log.runs[i].fresh);
+  EXPECT_EQ(run_log.settings.reset_line, "RESET");
+
+  std::vector<std::string> replay = {"--primer",     kPrimer, "--replay", log,  "--",
+                                     MODEL_PLAY_BIN, "-i",    "a,b",      "-o", "x",
+                                     "--reset-line", "RESET", model};
+  const Result replayed = run(replay);
+  EXPECT_EQ(replayed.status, 0) << replayed.out << replayed.err;
+  EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
+      << replayed.out;
+}
+
+TEST_F(Campaigns, TheSummaryHoldsTheOutcome) {
+  const std::string passing = file("pass.json");
+  ASSERT_EQ(
+      run(model_args(chain_model(2), 1, 60, {"--summary", passing, "--coverage", "100"})).status,
+      0);
+  const Json pass = read_json(passing);
+  EXPECT_EQ(pass["verdict"], "pass");
+  EXPECT_EQ(pass["seed"], 1);
+  EXPECT_EQ(pass["runs"], 3);
+  EXPECT_EQ(pass["steps"], 14);
+  EXPECT_EQ(pass["inputs"], 6);
+  EXPECT_EQ(pass["coverage"]["states"], Json::array({4, 4}));
+  EXPECT_EQ(pass["coverage"]["transitions"], Json::array({5, 5}));
+  EXPECT_FALSE(pass.contains("trace"));
+
+  // The built-in model explores itself, so its totals are known too; the
+  // failing run's trace is the one reported.
+  const std::string failing = file("fail.json");
+  std::vector<std::string> args =
+      test_args(7, 50, "", {kMachines + "drinks-machine-early-choc", "--seed", "2"});
+  args.insert(args.begin(), {"--summary", failing});
+  const Result result = run(args);
+  ASSERT_EQ(result.status, 1) << result.out << result.err;
+  const Json fail = read_json(failing);
+  EXPECT_EQ(fail["verdict"], "fail");
+  const std::vector<TraceLine> trace = printed_trace(result.out);
+  ASSERT_EQ(fail["trace"].size(), trace.size());
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    EXPECT_EQ(fail["trace"][i]["kind"], std::string(kind_name(trace[i].kind)));
+    EXPECT_EQ(fail["trace"][i]["event"], trace[i].event);
+  }
+  EXPECT_TRUE(fail["coverage"]["transitions"][1].is_number());
+}
+
+TEST_F(Campaigns, ModelOptionsAreCheckedAndRepeated) {
+  const Result hidden =
+      run({"--primer", kPrimer, "--hide", "a", "-i", "a", "-o", "x", "--", "true"});
+  EXPECT_EQ(hidden.status, 2);
+  EXPECT_NE(hidden.err.find("--hide names gates of a model given with --model"), std::string::npos)
+      << hidden.err;
+  // A failure against a model says how to repeat it with the model.
+  const std::string model = chain_model(2);
+  const Result with_model =
+      run({"--primer", kPrimer, "-m", model, "-i", "a,b", "-o", "x", "-s", "1", "-n", "20", "--",
+           "/bin/sh", "-c", "echo Delta; read c; echo x; cat"});
+  EXPECT_EQ(with_model.status, 1) << with_model.out << with_model.err;
+  EXPECT_NE(with_model.out.find("--model " + model), std::string::npos) << with_model.out;
 }
 
 }  // namespace

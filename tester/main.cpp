@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "process/process.h"
+#include "tester/campaign.h"
 #include "tester/fingerprint.h"
 #include "tester/model_record.h"
 #include "tester/options.h"
@@ -150,6 +151,15 @@ RunSettings make_settings(const std::string& program, const TesterOptions& optio
     if (options.steps) settings.steps = *options.steps;
     settings.seed = options.seed ? *options.seed : seed_from_clock();
     settings.stop_at_eot = options.stop_at_eot;
+    settings.guidance = options.guidance.value_or(Guidance::Coverage);
+    settings.run_length = options.run_length.value_or(0);
+    settings.reset_line = options.reset_line;
+    settings.time_s = options.time_s;
+    settings.coverage_goal = options.coverage_goal;
+    settings.model = options.model;
+    settings.hide = options.hide;
+    if (settings.hide && !settings.model)
+      throw SetupError("--hide names gates of a model given with --model; give the model too");
   }
   if (options.timeout_ms) settings.timeout_ms = *options.timeout_ms;
   if (options.hang_timeout_ms) settings.hang_timeout_ms = *options.hang_timeout_ms;
@@ -228,6 +238,28 @@ class Session {
     }
   }
 
+  void note_run(const RunMark& mark) {
+    if (records_->wanted()) records_->write(run_to_json(mark));
+    if (options_.verbose) {
+      records_->clear_progress();
+      std::cout << "        run " << mark.run << (mark.fresh ? " (fresh)" : " (reset)")
+                << std::endl;
+    }
+  }
+
+  void note_coverage(std::int64_t step, const CoverageCount& coverage) {
+    if (records_->wanted()) records_->write(coverage_to_json(step, coverage));
+  }
+
+  // Ends the running implementation, if any, and starts it afresh.
+  LineLink& start_implementation() {
+    if (implementation_) implementation_->stop(kImplementationGraceMs);
+    implementation_.reset();
+    implementation_ =
+        std::make_unique<ProcessLink>(settings_.implementation, "the implementation", true, -1);
+    return *implementation_;
+  }
+
   void note_primer_line(const std::string& line) {
     if (records_->wanted()) records_->write(primer_line_to_json(line));
     if (options_.verbose) {
@@ -273,23 +305,25 @@ class Session {
 
     error_fd_ = make_error_file();
     primer_ = std::make_unique<ProcessLink>(settings_.primer_command(), "primer", false, error_fd_);
-    implementation_ =
-        std::make_unique<ProcessLink>(settings_.implementation, "the implementation", true, -1);
     const int answer_timeout_ms =
         options_.primer_timeout_s
             ? (*options_.primer_timeout_s == 0 ? -1 : *options_.primer_timeout_s * 1000)
             : PrimerClient::kDefaultAnswerTimeoutMs;
     PrimerClient client(
         *primer_, [this](const std::string& line) { note_primer_line(line); }, answer_timeout_ms);
-    OnlineTest online(settings_, client, *implementation_,
-                      [this](const StepRecord& step) { note_step(step); });
-    CoverageRecorder coverage;
-    if (records_->want_coverage()) {
-      for (const Json& record : coverage.at_start(client)) records_->write(record);
-    }
-    RunOutcome outcome;
+    Campaign::Hooks hooks;
+    hooks.on_step = [this](const StepRecord& step) { note_step(step); };
+    hooks.on_run = [this](const RunMark& mark) { note_run(mark); };
+    hooks.on_coverage = [this](std::int64_t step, const CoverageCount& coverage) {
+      note_coverage(step, coverage);
+    };
+    Campaign campaign(
+        settings_, client, [this]() -> LineLink& { return start_implementation(); }, hooks);
+    CoverageRecorder model_record;
+    if (records_->want_coverage()) model_record.at_start(client);
+    CampaignOutcome outcome;
     try {
-      outcome = replayed ? online.replay(replayed->steps) : online.run();
+      outcome = replayed ? campaign.replay(*replayed) : campaign.run();
     } catch (const SetupError& error) {
       // A logged input that this primer does not allow: most likely not the
       // same primer, or not the same model.
@@ -298,28 +332,30 @@ class Session {
     }
 
     if (records_->want_coverage()) {
-      for (const Json& record : coverage.at_end(client, steps_done_)) records_->write(record);
+      if (const std::optional<Json> model = model_record.at_end(client)) records_->write(*model);
     }
-    implementation_->stop(kImplementationGraceMs);
+    if (implementation_) implementation_->stop(kImplementationGraceMs);
     client.quit();
     primer_->stop(kPrimerGraceMs);
 
     records_->end_progress();
+    const bool passed = outcome.last.passed;
     print_outcome(std::cout, outcome, settings_);
     if (replayed) {
-      if (outcome.divergences.empty() && outcome.trace.size() == replayed->steps.size()) {
+      if (outcome.divergences.empty() &&
+          outcome.steps == static_cast<std::int64_t>(replayed->steps.size())) {
         std::cout << "The run followed the log step by step.\n";
       } else {
         std::cout << "The run differs from the log:\n";
         for (const std::string& note : outcome.divergences) std::cout << "  " << note << "\n";
         if (outcome.divergences.empty()) {
-          std::cout << "  it ended after " << outcome.trace.size() << " of the "
-                    << replayed->steps.size() << " logged steps\n";
+          std::cout << "  it ended after " << outcome.steps << " of the " << replayed->steps.size()
+                    << " logged steps\n";
         }
         if (!other_primer_.empty()) std::cout << "  " << other_primer_ << "\n";
       }
     }
-    if (!outcome.passed) {
+    if (!passed) {
       std::cout << "To repeat this run: " << shell_command(repeat_command(program_, settings_))
                 << "\n";
       if (options_.log) {
@@ -328,14 +364,29 @@ class Session {
       }
     }
     std::cout.flush();
+    print_speed(std::cerr, outcome);
+    const std::string verdict = passed ? "pass" : "fail";
     if (records_->wanted()) {
-      Json end = end_to_json({outcome.passed ? "pass" : "fail", outcome.cause, steps_done_,
-                              outcome.passed ? "" : outcome.failure, outcome.allowed});
-      end["time_ms"] = records_->elapsed_ms();
-      records_->write(end);
+      RunEnd end;
+      end.verdict = verdict;
+      end.cause = outcome.last.cause;
+      end.steps = steps_done_;
+      end.message = passed ? "" : outcome.last.failure;
+      end.allowed = outcome.last.allowed;
+      end.runs = outcome.runs;
+      end.coverage = outcome.coverage;
+      Json record = end_to_json(end);
+      record["time_ms"] = records_->elapsed_ms();
+      records_->write(record);
       g_log_fd = -1;
     }
-    return outcome.passed ? kExitPass : kExitFail;
+    if (options_.summary) write_summary(summary_to_json(verdict, settings_, outcome));
+    return passed ? kExitPass : kExitFail;
+  }
+
+  void write_summary(const Json& summary) {
+    RunLogWriter writer(*options_.summary);
+    writer.write(summary);
   }
 
   int report_error(const std::string& message) {
@@ -357,13 +408,29 @@ class Session {
     }
     if (records_ && records_->wanted()) {
       try {
-        Json end = end_to_json({"error", "", steps_done_, message, {}});
-        end["time_ms"] = records_->elapsed_ms();
-        records_->write(end);
+        RunEnd end;
+        end.verdict = "error";
+        end.steps = steps_done_;
+        end.message = message;
+        Json record = end_to_json(end);
+        record["time_ms"] = records_->elapsed_ms();
+        records_->write(record);
       } catch (const SetupError&) {
         // The log is what failed; the message above says so already.
       }
       g_log_fd = -1;
+    }
+    if (options_.summary) {
+      try {
+        Json summary = Json::object();
+        summary["verdict"] = "error";
+        summary["seed"] = settings_.seed;
+        summary["steps"] = steps_done_;
+        summary["message"] = text_to_json(message);
+        write_summary(summary);
+      } catch (const SetupError& error) {
+        std::cerr << "tester: error: " << error.what() << "\n";
+      }
     }
     return kExitError;
   }

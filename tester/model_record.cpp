@@ -17,17 +17,6 @@ bool small_enough(const CoverageCounts& counts) {
 
 }  // namespace
 
-Json coverage_to_json(std::int64_t step, const CoverageCounts& counts) {
-  Json record = Json::object();
-  record["record"] = "coverage";
-  record["step"] = step;
-  record["states"] = counts.states;
-  record["transitions"] = counts.transitions;
-  record["states_total"] = optional_number(counts.states_total);
-  record["transitions_total"] = optional_number(counts.transitions_total);
-  return record;
-}
-
 Json model_to_json(const CoverageDetail& detail, std::optional<std::int64_t> initial) {
   Json record = Json::object();
   record["record"] = "model";
@@ -61,19 +50,15 @@ std::optional<std::int64_t> initial_state(const CoverageDetail& at_start) {
   return candidates.size() == 1 ? candidates.front() : *start.begin();
 }
 
-std::vector<Json> CoverageRecorder::at_start(PrimerClient& primer) {
+void CoverageRecorder::at_start(PrimerClient& primer) {
   const std::optional<CoverageCounts> counts = primer.coverage_counts();
-  if (!counts) return {};
-  if (small_enough(*counts)) initial_ = initial_state(primer.coverage_detail());
-  return {coverage_to_json(0, *counts)};
+  if (counts && small_enough(*counts)) initial_ = initial_state(primer.coverage_detail());
 }
 
-std::vector<Json> CoverageRecorder::at_end(PrimerClient& primer, std::int64_t steps) {
+std::optional<Json> CoverageRecorder::at_end(PrimerClient& primer) {
   const std::optional<CoverageCounts> counts = primer.coverage_counts();
-  if (!counts) return {};
-  std::vector<Json> records = {coverage_to_json(steps, *counts)};
-  if (small_enough(*counts)) records.push_back(model_to_json(primer.coverage_detail(), initial_));
-  return records;
+  if (!counts || !small_enough(*counts)) return std::nullopt;
+  return model_to_json(primer.coverage_detail(), initial_);
 }
 
 }  // namespace tester

@@ -1,4 +1,4 @@
-// The coverage and model records: primer's coverage answers read, the initial
+// The model record: primer's coverage answers read, the initial
 // state found, the model left out above the limit or when totals are unknown,
 // and a primer without the coverage commands tolerated.
 #include "tester/model_record.h"
@@ -32,7 +32,7 @@ const std::vector<std::string> kDetailAtStart = {
     "A_COVERAGE_TRANSITION\tid=2\tsource=5\ttarget=2\tkind=output\tcount=0\tlabel=a=b",
     "A_COVERAGE_END"};
 
-TEST_F(CoverageRecords, CountsAtStartAndTheModelWithItsInitialStateAtTheEnd) {
+TEST_F(CoverageRecords, TheModelWithItsInitialStateAtTheEnd) {
   std::vector<std::string> at_end = kDetailAtStart;
   at_end[0] = "A_COVERAGE_START\tstates=3/3\ttransitions=3/3\treachable=0";
   primer
@@ -42,15 +42,10 @@ TEST_F(CoverageRecords, CountsAtStartAndTheModelWithItsInitialStateAtTheEnd) {
       .on("C_COVERAGE", {"A_COVERAGE\tstates=3/3\ttransitions=3/3\treachable=0"})
       .on("C_COVERAGE\tdetail=1", at_end);
 
-  const std::vector<Json> start = recorder.at_start(client);
-  ASSERT_EQ(start.size(), 1u);
-  EXPECT_EQ(start[0].dump(),
-            R"({"record":"coverage","step":0,"states":2,"transitions":1,"states_total":3,)"
-            R"("transitions_total":3})");
-  const std::vector<Json> end = recorder.at_end(client, 9);
-  ASSERT_EQ(end.size(), 2u);
-  EXPECT_EQ(end[0]["step"], 9);
-  EXPECT_EQ(end[1].dump(),
+  recorder.at_start(client);
+  const std::optional<Json> end = recorder.at_end(client);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->dump(),
             R"({"record":"model","initial":2,"states":[[0,1],[2,1],[5,0]],"transitions":)"
             R"([[0,2,0,"internal",1,"i"],[1,0,5,"input",0,"COIN ! 10"],)"
             R"([2,5,2,"output",0,"a=b"]]})");
@@ -62,17 +57,15 @@ TEST_F(CoverageRecords, NoModelRecordAboveTheLimitOrWithoutTotals) {
                             std::to_string(kModelRecordLimit + 1) + "\treachable=1";
   primer.on("C_COVERAGE", {large})
       .on("C_COVERAGE", {"A_COVERAGE\tstates=12/?\ttransitions=30/?\treachable=1"});
-  EXPECT_EQ(recorder.at_start(client).size(), 1u);
-  const std::vector<Json> end = recorder.at_end(client, 4);
-  ASSERT_EQ(end.size(), 1u);
-  EXPECT_TRUE(end[0]["transitions_total"].is_null());
-  EXPECT_EQ(end[0]["transitions"], 30);
+  recorder.at_start(client);
+  EXPECT_FALSE(recorder.at_end(client));
   EXPECT_TRUE(primer.finished());
 }
 
 TEST_F(CoverageRecords, PrimerWithoutCoverageGivesNoRecords) {
   primer.on("C_COVERAGE", {"A_ERROR UnknownCommand: C_COVERAGE"});
-  EXPECT_TRUE(recorder.at_start(client).empty());
+  recorder.at_start(client);
+  EXPECT_TRUE(primer.finished());
 }
 
 TEST_F(CoverageRecords, MalformedAnswersAreSetUpErrors) {

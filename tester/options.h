@@ -26,6 +26,14 @@ struct TesterOptions {
   std::optional<QuiescenceMode> mode;
   std::optional<int> primer_timeout_s;  // 0: no limit
   bool stop_at_eot = false;
+  std::optional<Guidance> guidance;
+  std::optional<std::int64_t> run_length;
+  std::optional<std::string> reset_line;
+  std::optional<double> time_s;
+  std::optional<double> coverage_goal;
+  std::optional<std::string> model;
+  std::optional<std::string> hide;
+  std::optional<std::string> summary;
   std::optional<std::string> log;
   std::optional<std::string> replay;
   std::optional<std::string> report;  // the HTML page to write at the end

@@ -95,6 +95,13 @@ TEST(TesterOptions, RefusesBadOptionsWithAMessage) {
       {{"-S", "sim"}, "the strategy sim cannot drive a test: use ioco or traces"},
       {{"-S", "IOCO"}, "unknown strategy 'IOCO': use ioco or traces"},
       {{"-d", ""}, "the suspension event may not be empty"},
+      {{"-g", "greedy"}, "unknown guidance 'greedy': use coverage or random"},
+      {{"--run-length", "0"}, "the run length must be a positive integer, not '0'"},
+      {{"--time", "-1"}, "the time must be a number of seconds from 0.001 to 10000000, not '-1'"},
+      {{"--time", "1e3"}, "the time must be a number of seconds from 0.001 to 10000000, not '1e3'"},
+      {{"--coverage", "101"}, "the coverage goal must be a percentage from 0 to 100, not '101'"},
+      {{"--reset", ""}, "the reset line must be a non-empty line of text"},
+      {{"-m", ""}, "the model file name may not be empty"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -113,6 +120,26 @@ TEST(TesterOptions, ReadsEveryQuiescenceMode) {
     EXPECT_EQ(options->mode, mode) << name;
     EXPECT_EQ(mode_name(mode), name);
   }
+}
+
+TEST(TesterOptions, ReadsTheOptionsOfRunsAndGuidance) {
+  std::string error;
+  const auto options = parse_options(
+      {"-g", "random", "--run-length", "40", "--reset=RESET", "--time", "2.5", "--coverage", "99.5",
+       "-m", "m.dot", "--hide", "c2", "--summary", "s.json", "--", "impl"},
+      &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->guidance, Guidance::Random);
+  EXPECT_EQ(options->run_length, 40);
+  EXPECT_EQ(options->reset_line, "RESET");
+  EXPECT_EQ(options->time_s, 2.5);
+  EXPECT_EQ(options->coverage_goal, 99.5);
+  EXPECT_EQ(options->model, "m.dot");
+  EXPECT_EQ(options->hide, "c2");
+  EXPECT_EQ(options->summary, "s.json");
+  EXPECT_EQ(options_fixed_by_log(*options),
+            (std::vector<std::string>{"--model", "--hide", "--guidance", "--run-length", "--reset",
+                                      "--time", "--coverage"}));
 }
 
 TEST(TesterOptions, AReplayRefusesSettingsTheLogFixes) {

@@ -23,6 +23,12 @@ std::string timeout_text(int milliseconds) {
                                   : std::to_string(milliseconds) + " ms";
 }
 
+bool parse_flag(const std::string* text, bool& flag) {
+  if (!text || (*text != "0" && *text != "1")) return false;
+  flag = *text == "1";
+  return true;
+}
+
 }  // namespace
 
 std::size_t max_output_event_length() {
@@ -212,6 +218,29 @@ Superstate PrimerClient::superstate() {
   state.init = *init;
   state.trans = *trans;
   return state;
+}
+
+void PrimerClient::reset() {
+  constexpr std::string_view kCommand = "C_RESET";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  if (answer.tag != "A_RESET") unexpected(kCommand, answer.text);
+}
+
+GuidedStep PrimerClient::guide() {
+  constexpr std::string_view kCommand = "C_GUIDE";
+  send(std::string(kCommand));
+  const PrimerLine answer = next_answer(kCommand);
+  GuidedStep step;
+  const std::string* kind = answer.item("iokind");
+  if (answer.tag != "A_GUIDE" || !kind || !parse_flag(answer.item("reachable"), step.reachable))
+    unexpected(kCommand, answer.text);
+  if (*kind == "output") return step;
+  const std::string* event = answer.item("event");
+  if (*kind != "input" || !event || event->empty()) unexpected(kCommand, answer.text);
+  step.direction = Direction::Input;
+  step.event = *event;
+  return step;
 }
 
 void PrimerClient::quit() {

@@ -35,6 +35,13 @@ struct Superstate {
   friend bool operator==(const Superstate&, const Superstate&) = default;
 };
 
+/// primer's guided proposal (C_GUIDE).
+struct GuidedStep {
+  Direction direction = Direction::Output;
+  std::string event;  // the input to give, for Direction::Input
+  bool reachable = false;
+};
+
 /// The longest command line the tester sends, not counting its line end: primer
 /// reads at most 1023 bytes at a time, the line end included.
 constexpr std::size_t kMaxCommandLength = 1022;
@@ -63,7 +70,14 @@ struct CoverageCounts {
   std::int64_t transitions = 0;
   std::optional<std::int64_t> transitions_total;
   bool reachable = false;  // an uncovered transition can still be taken from here
+
+  /// The same numbers (the reachable flag aside).
+  bool same_numbers(const CoverageCounts& other) const {
+    return states == other.states && transitions == other.transitions &&
+           states_total == other.states_total && transitions_total == other.transitions_total;
+  }
 };
+using CoverageCount = CoverageCounts;
 
 /// One state or transition of C_COVERAGE's detailed answer.
 struct CoveredState {
@@ -115,6 +129,12 @@ class PrimerClient {
   std::optional<CoverageCounts> coverage_counts();
   /// C_COVERAGE with detail=1: the counts and every state and transition.
   CoverageDetail coverage_detail();
+  /// C_COVERAGE: the coverage counts; an unexpected answer is a set-up error.
+  CoverageCount coverage();
+  /// C_RESET: back to the initial superstate for a new run; the coverage stays.
+  void reset();
+  /// C_GUIDE: the next step of a coverage-guided test, without moving.
+  GuidedStep guide();
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
 

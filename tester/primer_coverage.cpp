@@ -62,6 +62,15 @@ std::optional<CoverageCounts> PrimerClient::coverage_counts() {
   return counts;
 }
 
+CoverageCount PrimerClient::coverage() {
+  send(std::string(kCoverage));
+  const PrimerLine answer = next_answer(kCoverage);
+  CoverageCounts counts;
+  if (answer.tag != "A_COVERAGE" || !parse_counts(answer, counts))
+    unexpected(kCoverage, answer.text);
+  return counts;
+}
+
 CoverageDetail PrimerClient::coverage_detail() {
   send(format_command(kCoverage, {{"detail", "1"}}));
   PrimerLine answer = next_answer(kCoverage);

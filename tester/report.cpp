@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tester/run_log.h"
 #include "tester/text.h"
 
 namespace tester {
@@ -33,20 +34,89 @@ std::string format_allowed(const std::vector<AllowedOutput>& allowed) {
   return text;
 }
 
-void print_outcome(std::ostream& out, const RunOutcome& outcome, const RunSettings& settings) {
-  const std::size_t steps = outcome.trace.size();
-  if (outcome.passed) {
-    out << "PASS after " << steps << (steps == 1 ? " step" : " steps")
-        << (outcome.stopped_at_eot ? " (primer says the test may end here)" : "") << ", seed "
-        << settings.seed << "\n";
+namespace {
+
+std::string fraction(std::int64_t covered, const std::optional<std::int64_t>& total, bool percent) {
+  if (!total) return std::to_string(covered) + "/?";
+  std::string text = std::to_string(covered) + "/" + std::to_string(*total);
+  if (percent && *total > 0) {
+    // Rounded down, so that 100% means everything.
+    const std::int64_t tenths = covered * 1000 / *total;
+    text += " (" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%)";
+  }
+  return text;
+}
+
+std::string plural(std::int64_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string format_coverage(const CoverageCount& coverage) {
+  return "transitions " + fraction(coverage.transitions, coverage.transitions_total, true) +
+         ", states " + fraction(coverage.states, coverage.states_total, false);
+}
+
+void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunSettings& settings) {
+  const RunOutcome& last = outcome.last;
+  if (last.passed) {
+    out << "PASS after " << plural(outcome.steps, "step")
+        << (outcome.stop_reason.empty() ? "" : " (" + outcome.stop_reason + ")") << " in "
+        << plural(outcome.runs, "run") << ", seed " << settings.seed << "; "
+        << format_coverage(outcome.coverage) << "\n";
     return;
   }
-  out << "FAIL at step " << outcome.failed_step << " (" << outcome.cause << "): " << outcome.failure
-      << "\n";
-  out << "Trace (seed " << settings.seed << "):\n";
-  for (const StepRecord& step : outcome.trace) out << format_step(step) << "\n";
-  out << "Allowed at step " << outcome.failed_step << ": " << format_allowed(outcome.allowed)
-      << "\n";
+  out << "FAIL at step " << last.failed_step << " (" << last.cause << "): " << last.failure << "\n";
+  out << "Trace (seed " << settings.seed;
+  if (outcome.runs > 1) out << ", run " << outcome.failed_run;
+  out << "):\n";
+  for (const StepRecord& step : last.trace) out << format_step(step) << "\n";
+  out << "Allowed at step " << last.failed_step << ": " << format_allowed(last.allowed) << "\n";
+  out << "After " << plural(outcome.steps, "step") << " in " << plural(outcome.runs, "run") << "; "
+      << format_coverage(outcome.coverage) << "\n";
+}
+
+void print_speed(std::ostream& out, const CampaignOutcome& outcome) {
+  if (outcome.runs == 0 || outcome.seconds <= 0) return;
+  char line[160];
+  std::snprintf(line, sizeof line, "tester: %s in %.2f s (%.1f runs/s, %.0f steps/s)",
+                plural(outcome.runs, "run").c_str(), outcome.seconds,
+                static_cast<double>(outcome.runs) / outcome.seconds,
+                static_cast<double>(outcome.steps) / outcome.seconds);
+  out << line;
+  if (outcome.start_seconds > 0) {
+    std::snprintf(line, sizeof line, "; starting the implementation took %.1f ms a run",
+                  outcome.start_seconds * 1000 / static_cast<double>(outcome.runs));
+    out << line;
+  }
+  out << "\n";
+}
+
+Json summary_to_json(const std::string& verdict, const RunSettings& settings,
+                     const CampaignOutcome& outcome) {
+  Json summary = Json::object();
+  summary["verdict"] = verdict;
+  summary["seed"] = settings.seed;
+  summary["runs"] = outcome.runs;
+  summary["steps"] = outcome.steps;
+  summary["inputs"] = outcome.inputs;
+  Json coverage = Json::object();
+  coverage["states"] = coverage_pair(outcome.coverage.states, outcome.coverage.states_total);
+  coverage["transitions"] =
+      coverage_pair(outcome.coverage.transitions, outcome.coverage.transitions_total);
+  summary["coverage"] = coverage;
+  if (!outcome.last.passed) {
+    Json trace = Json::array();
+    for (const StepRecord& step : outcome.last.trace) {
+      Json item = Json::object();
+      item["kind"] = std::string(kind_name(step.kind));
+      item["event"] = text_to_json(step.event);
+      trace.push_back(item);
+    }
+    summary["trace"] = trace;
+  }
+  return summary;
 }
 
 std::vector<std::string> repeat_command(const std::string& program, const RunSettings& settings) {
@@ -74,6 +144,20 @@ std::vector<std::string> repeat_command(const std::string& program, const RunSet
   if (settings.hang_timeout_ms != defaults.hang_timeout_ms)
     words.insert(words.end(), {"--hang-timeout", std::to_string(settings.hang_timeout_ms)});
   if (settings.stop_at_eot) words.push_back("--stop-at-eot");
+  if (settings.model) words.insert(words.end(), {"--model", *settings.model});
+  if (settings.hide) words.insert(words.end(), {"--hide", *settings.hide});
+  words.insert(words.end(), {"--guidance", std::string(guidance_name(settings.guidance))});
+  if (settings.run_length > 0)
+    words.insert(words.end(), {"--run-length", std::to_string(settings.run_length)});
+  if (settings.reset_line) words.insert(words.end(), {"--reset", *settings.reset_line});
+  const auto number = [](double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return std::string(text);
+  };
+  if (settings.time_s) words.insert(words.end(), {"--time", number(*settings.time_s)});
+  if (settings.coverage_goal)
+    words.insert(words.end(), {"--coverage", number(*settings.coverage_goal)});
   words.push_back("--");
   words.insert(words.end(), settings.implementation.begin(), settings.implementation.end());
   return words;

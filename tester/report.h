@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tester/campaign.h"
+#include "tester/json_text.h"
 #include "tester/settings.h"
 #include "tester/step.h"
 #include "tester/test_loop.h"
@@ -21,9 +23,23 @@ std::string format_step(const StepRecord& step);
 /// "nothing" when the list is empty.
 std::string format_allowed(const std::vector<AllowedOutput>& allowed);
 
-/// The verdict: one PASS line, or a FAIL line with the cause, the whole trace
-/// up to the failure, and what the specification allowed there.
-void print_outcome(std::ostream& out, const RunOutcome& outcome, const RunSettings& settings);
+/// Coverage in words: "transitions 1534/1546 (99.2%), states 188/188"; an
+/// unknown total reads "?" and has no percentage.
+std::string format_coverage(const CoverageCount& coverage);
+
+/// The verdict: one PASS line with runs, steps and coverage, or a FAIL line
+/// with the cause, the failing run's trace, what the specification allowed
+/// there, and the runs, steps and coverage.
+void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunSettings& settings);
+
+/// How fast the runs went: runs per second and what starting the
+/// implementation cost.
+void print_speed(std::ostream& out, const CampaignOutcome& outcome);
+
+/// The outcome as one JSON object: verdict, seed, runs, steps, inputs,
+/// coverage, and on a failure the failing run's trace.
+Json summary_to_json(const std::string& verdict, const RunSettings& settings,
+                     const CampaignOutcome& outcome);
 
 /// The command line that repeats the run from its seed.
 std::vector<std::string> repeat_command(const std::string& program, const RunSettings& settings);

@@ -50,6 +50,14 @@ void expect_valid_junit(const report::JunitReader& junit) {
   EXPECT_TRUE(errors.empty()) << errors.front() << "\n" << junit.text();
 }
 
+// What was written to standard error before the speed line that ends every
+// test ("tester: 1 run in 0.4 s (...)").
+std::string without_speed_line(const std::string& text) {
+  const std::size_t start = text.rfind("tester: ");
+  if (start == std::string::npos || text.find(" runs/s, ", start) == std::string::npos) return text;
+  return text.substr(0, start);
+}
+
 class TesterReports : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,8 +100,8 @@ TEST_F(TesterReports, FailingAndPassingTestsWriteThePageAndTheJunitFileOfTheirLo
                                       "--",       kMachines + test.machine,
                                       "--seed",   "2"});
     ASSERT_EQ(result.status, test.status) << result.out << result.err;
-    // Standard error is no terminal here: no progress line.
-    EXPECT_EQ(result.err, "");
+    // Standard error is no terminal here: no progress line, only the speed line.
+    EXPECT_EQ(without_speed_line(result.err), "");
 
     const std::string page = read_file(path("t.html"));
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
@@ -225,7 +233,7 @@ TEST(TesterProgress, ProgressLineOnATerminalOnlyAndNotWithNoProgress) {
     args.insert(args.end(), slow_machine.begin(), slow_machine.end());
     const Result result = run_tester(args, terminal.slave());
     ASSERT_EQ(result.status, 0) << result.out;
-    const std::string screen = terminal.screen();
+    const std::string screen = without_speed_line(terminal.screen());
     if (off) {
       EXPECT_EQ(screen, "");
     } else {

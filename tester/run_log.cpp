@@ -26,6 +26,13 @@ Json settings_to_json(const RunSettings& settings, const PrimerIdentity& primer)
   record["timeout_ms"] = settings.timeout_ms;
   record["hang_timeout_ms"] = settings.hang_timeout_ms;
   record["stop_at_eot"] = settings.stop_at_eot;
+  record["guidance"] = std::string(guidance_name(settings.guidance));
+  record["run_length"] = settings.run_length;
+  record["reset_line"] = settings.reset_line ? text_to_json(*settings.reset_line) : Json();
+  record["time_s"] = settings.time_s ? Json(*settings.time_s) : Json();
+  record["coverage_goal"] = settings.coverage_goal ? Json(*settings.coverage_goal) : Json();
+  record["model"] = settings.model ? text_to_json(*settings.model) : Json();
+  record["hide"] = settings.hide ? text_to_json(*settings.hide) : Json();
   record["primer"] = text_to_json(settings.primer);
   record["primer_path"] = text_to_json(primer.path);
   record["primer_sha256"] = primer.sha256;
@@ -43,6 +50,7 @@ Json step_to_json(const StepRecord& step) {
   Json record = Json::object();
   record["record"] = "step";
   record["step"] = step.step;
+  if (step.run > 0) record["run"] = step.run;
   record["kind"] = std::string(kind_name(step.kind));
   record["event"] = text_to_json(step.event);
   if (step.kind == StepKind::Quiescence) record["how"] = std::string(source_name(step.source));
@@ -79,6 +87,40 @@ Json end_to_json(const RunEnd& end) {
     }
     record["allowed"] = allowed;
   }
+  if (end.runs > 0) record["runs"] = end.runs;
+  if (end.coverage) {
+    Json coverage = Json::object();
+    coverage["states"] = coverage_pair(end.coverage->states, end.coverage->states_total);
+    coverage["transitions"] =
+        coverage_pair(end.coverage->transitions, end.coverage->transitions_total);
+    record["coverage"] = coverage;
+  }
+  return record;
+}
+
+Json coverage_pair(std::int64_t covered, const std::optional<std::int64_t>& total) {
+  return Json::array({covered, total ? Json(*total) : Json()});
+}
+
+Json run_to_json(const RunMark& mark) {
+  Json record = Json::object();
+  record["record"] = "run";
+  record["run"] = mark.run;
+  record["start"] = mark.fresh ? "fresh" : "reset";
+  return record;
+}
+
+Json coverage_to_json(std::int64_t step, const CoverageCount& coverage) {
+  const auto total = [](const std::optional<std::int64_t>& value) {
+    return value ? Json(*value) : Json();
+  };
+  Json record = Json::object();
+  record["record"] = "coverage";
+  record["step"] = step;
+  record["states"] = coverage.states;
+  record["transitions"] = coverage.transitions;
+  record["states_total"] = total(coverage.states_total);
+  record["transitions_total"] = total(coverage.transitions_total);
   return record;
 }
 
@@ -102,6 +144,12 @@ class RecordReader {
   }
 
   bool has(const char* key) const { return record_.contains(key); }
+
+  // A text, or none when the field is missing or null.
+  std::optional<std::string> optional_text(const char* key) const {
+    if (!has(key) || field(key).is_null()) return std::nullopt;
+    return text(key);
+  }
 
   std::string text(const char* key) const {
     const std::optional<std::string> value = text_from_json(field(key));
@@ -176,6 +224,16 @@ RunSettings read_settings(const RecordReader& in) {
   if (in.has("hang_timeout_ms"))
     settings.hang_timeout_ms = static_cast<int>(in.integer("hang_timeout_ms", 1, kIntMax));
   settings.stop_at_eot = in.flag("stop_at_eot");
+  // Logs made before tests had runs lack these: one run, plain random selection.
+  if (in.has("guidance")) {
+    const std::optional<Guidance> guidance = guidance_from_name(in.text("guidance"));
+    if (!guidance) in.fail("unknown guidance");
+    settings.guidance = *guidance;
+  }
+  if (in.has("run_length")) settings.run_length = in.integer("run_length", 0, kInt64Max);
+  settings.reset_line = in.optional_text("reset_line");
+  settings.model = in.optional_text("model");
+  settings.hide = in.optional_text("hide");
   settings.primer = in.text("primer");
   settings.implementation = in.words("implementation");
   return settings;
@@ -189,6 +247,7 @@ std::optional<PrimerIdentity> read_primer_identity(const RecordReader& in) {
 StepRecord read_step(const RecordReader& in) {
   StepRecord step;
   step.step = in.integer("step", 1, kInt64Max);
+  if (in.has("run")) step.run = in.integer("run", 1, kInt64Max);
   const std::optional<StepKind> kind = kind_from_name(in.text("kind"));
   if (!kind) in.fail("unknown step kind");
   step.kind = *kind;
@@ -216,6 +275,7 @@ RunEnd read_end(const RecordReader& in) {
   if (in.has("cause")) end.cause = in.text("cause");
   end.steps = in.integer("steps", 0, kInt64Max);
   end.message = in.text("message");
+  if (in.has("runs")) end.runs = in.integer("runs", 0, kInt64Max);
   if (in.has("allowed")) {
     const Json& allowed = in.field("allowed");
     if (!allowed.is_array()) in.fail("the field \"allowed\" is not a list");
@@ -259,11 +319,28 @@ RunLog read_run_log(std::istream& in, const std::string& name) {
       have_settings = true;
     } else if (type == "step") {
       StepRecord step = read_step(reader);
+      if (!log.runs.empty() && step.run != static_cast<std::int64_t>(log.runs.size())) {
+        reader.fail("a step of run " + std::to_string(step.run) + " in run " +
+                    std::to_string(log.runs.size()));
+      }
       if (step.step != static_cast<std::int64_t>(log.steps.size()) + 1) {
         reader.fail("step " + std::to_string(step.step) + " where step " +
                     std::to_string(log.steps.size() + 1) + " was due");
       }
       log.steps.push_back(std::move(step));
+    } else if (type == "run") {
+      RunMark mark;
+      mark.run = reader.integer("run", 1, kInt64Max);
+      const std::string start = reader.text("start");
+      if (start != "fresh" && start != "reset") reader.fail("a run starts \"fresh\" or \"reset\"");
+      if (mark.run != static_cast<std::int64_t>(log.runs.size()) + 1) {
+        reader.fail("run " + std::to_string(mark.run) + " where run " +
+                    std::to_string(log.runs.size() + 1) + " was due");
+      }
+      mark.fresh = start == "fresh";
+      if (!mark.fresh && !log.settings.reset_line)
+        reader.fail("a run starts with a reset, but the log names no reset line");
+      log.runs.push_back(mark);
     } else if (type == "end") {
       log.end = read_end(reader);
     } else if (type == "start") {

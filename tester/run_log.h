@@ -25,8 +25,21 @@ struct RunEnd {
   std::int64_t steps = 0;
   std::string message;
   std::vector<AllowedOutput> allowed;  // on a failure: what the specification allowed
+  std::int64_t runs = 0;               // 0: not recorded (a log without runs)
+  std::optional<CoverageCount> coverage = std::nullopt;
 
-  friend bool operator==(const RunEnd&, const RunEnd&) = default;
+  friend bool operator==(const RunEnd& a, const RunEnd& b) {
+    return a.verdict == b.verdict && a.cause == b.cause && a.steps == b.steps &&
+           a.message == b.message && a.allowed == b.allowed && a.runs == b.runs &&
+           a.coverage.has_value() == b.coverage.has_value() &&
+           (!a.coverage || a.coverage->same_numbers(*b.coverage));
+  }
+};
+
+/// Where a run of the test began, and how.
+struct RunMark {
+  std::int64_t run = 0;  // 1 for the first
+  bool fresh = true;     // a fresh implementation process; else the reset line
 };
 
 /// A log as read back.
@@ -34,6 +47,7 @@ struct RunLog {
   RunSettings settings;
   std::optional<PrimerIdentity> primer;  // none in a log that does not record it
   std::vector<StepRecord> steps;
+  std::vector<RunMark> runs;  // empty in a log made before tests had runs
   std::optional<RunEnd> end;
 };
 
@@ -41,6 +55,11 @@ Json settings_to_json(const RunSettings& settings, const PrimerIdentity& primer)
 Json step_to_json(const StepRecord& step);
 Json primer_line_to_json(const std::string& line);
 Json end_to_json(const RunEnd& end);
+Json run_to_json(const RunMark& mark);
+/// Coverage after `step` steps of the test (0: at its start).
+Json coverage_to_json(std::int64_t step, const CoverageCount& coverage);
+/// `[covered, total]`, the total null when unknown.
+Json coverage_pair(std::int64_t covered, const std::optional<std::int64_t>& total);
 
 /// Reads a whole log. Throws SetupError naming `name` and the line number when a
 /// line is no JSON object, a record lacks a field or has one of the wrong type,

@@ -199,6 +199,65 @@ TEST(RunLog, ReadsALogWithoutTheLaterFields) {
   EXPECT_FALSE(log.primer);
   ASSERT_TRUE(log.end);
   EXPECT_EQ(log.end->cause, "");
+  // Made before tests had runs: one run of plain random selection.
+  EXPECT_EQ(log.settings.guidance, Guidance::Random);
+  EXPECT_TRUE(log.runs.empty());
+}
+
+TEST(RunLog, ReadsRunsBackAndChecksTheirOrder) {
+  RunSettings settings = sample_settings();
+  settings.guidance = Guidance::Coverage;
+  settings.reset_line = "RESET";
+  settings.model = "m.dot";
+  const std::string start = settings_to_json(settings, sample_primer()).dump() + "\n";
+  StepRecord step = sample_steps()[0];
+  const auto step_of = [&step](std::int64_t run, std::int64_t number) {
+    step.run = run;
+    step.step = number;
+    return step_to_json(step).dump() + "\n";
+  };
+  const std::string run1 = run_to_json({1, true}).dump() + "\n";
+  const std::string run2 = run_to_json({2, false}).dump() + "\n";
+  CoverageCount coverage;
+  coverage.states = 3;
+  coverage.transitions = 4;
+  coverage.transitions_total = 9;
+  const std::string covered = coverage_to_json(1, coverage).dump() + "\n";
+  EXPECT_EQ(covered,
+            "{\"record\":\"coverage\",\"step\":1,\"states\":3,\"transitions\":4,"
+            "\"states_total\":null,\"transitions_total\":9}\n");
+
+  std::istringstream good(start + run1 + step_of(1, 1) + covered + run2 + step_of(2, 2));
+  const RunLog log = read_run_log(good, "run.log");
+  EXPECT_EQ(log.settings.guidance, Guidance::Coverage);
+  EXPECT_EQ(log.settings.reset_line, "RESET");
+  EXPECT_EQ(log.settings.model, "m.dot");
+  ASSERT_EQ(log.runs.size(), 2u);
+  EXPECT_TRUE(log.runs[0].fresh);
+  EXPECT_FALSE(log.runs[1].fresh);
+  ASSERT_EQ(log.steps.size(), 2u);
+  EXPECT_EQ(log.steps[1].run, 2);
+
+  RunSettings no_reset = settings;
+  no_reset.reset_line.reset();
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {start + run2, "run.log:2: run 2 where run 1 was due"},
+      {start + run1 + step_of(2, 1), "run.log:3: a step of run 2 in run 1"},
+      {settings_to_json(no_reset, sample_primer()).dump() + "\n" + run1 + run2,
+       "run.log:3: a run starts with a reset, but the log names no reset line"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    try {
+      read_run_log(in, "run.log");
+      ADD_FAILURE() << "no error for: " << c.text;
+    } catch (const SetupError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+    }
+  }
 }
 
 TEST(RunLog, PassesOverUnknownRecordsAndBlankLines) {

@@ -12,7 +12,26 @@ constexpr std::array<std::pair<QuiescenceMode, std::string_view>, 3> kModeNames 
     {QuiescenceMode::Timeout, "timeout"},
 }};
 
+constexpr std::array<std::pair<Guidance, std::string_view>, 2> kGuidanceNames = {{
+    {Guidance::Random, "random"},
+    {Guidance::Coverage, "coverage"},
+}};
+
 }  // namespace
+
+std::string_view guidance_name(Guidance guidance) {
+  for (const auto& [value, name] : kGuidanceNames) {
+    if (value == guidance) return name;
+  }
+  return "?";
+}
+
+std::optional<Guidance> guidance_from_name(std::string_view name) {
+  for (const auto& [value, text] : kGuidanceNames) {
+    if (text == name) return value;
+  }
+  return std::nullopt;
+}
 
 std::string_view mode_name(QuiescenceMode mode) {
   for (const auto& [value, name] : kModeNames) {
@@ -31,8 +50,11 @@ std::optional<QuiescenceMode> mode_from_name(std::string_view name) {
 std::vector<std::string> RunSettings::primer_command() const {
   // Every option is one argument of its own: gate lists and event texts reach
   // primer unchanged, whatever they hold.
-  return {primer,  "-s", std::to_string(seed), "-i", inputs,  "-o",
-          outputs, "-d", suspension,           "-S", strategy};
+  std::vector<std::string> command = {primer,  "-s", std::to_string(seed), "-i", inputs,  "-o",
+                                      outputs, "-d", suspension,           "-S", strategy};
+  if (model) command.insert(command.end(), {"--model", *model});
+  if (hide) command.insert(command.end(), {"--hide", *hide});
+  return command;
 }
 
 }  // namespace tester

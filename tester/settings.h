@@ -28,6 +28,17 @@ enum class QuiescenceMode {
   Timeout,
 };
 
+/// How the tester chooses each step of a run.
+enum class Guidance {
+  Random,    // primer's plain random choice (C_IOKIND, C_GETINPUT)
+  Coverage,  // primer's guided choice towards the nearest uncovered transition (C_GUIDE)
+};
+
+/// "random" or "coverage".
+std::string_view guidance_name(Guidance guidance);
+/// The guidance of that name, or none.
+std::optional<Guidance> guidance_from_name(std::string_view name);
+
 /// "announce", "announce-only" or "timeout".
 std::string_view mode_name(QuiescenceMode mode);
 /// The mode of that name, or none.
@@ -35,7 +46,7 @@ std::optional<QuiescenceMode> mode_from_name(std::string_view name);
 
 struct RunSettings {
   std::int32_t seed = 0;             // primer's seed, never 0 (primer reads 0 as "use the clock")
-  std::int64_t steps = 100;          // the step budget
+  std::int64_t steps = 100;          // the step budget of the whole test, all runs together
   std::string inputs;                // input gates, comma-separated, as primer's -i
   std::string outputs;               // output gates, as primer's -o
   std::string suspension = "Delta";  // the suspension event's text
@@ -45,7 +56,15 @@ struct RunSettings {
   // How long the implementation may take to read an input, or, where silence
   // is no quiescence, to write its next line, before it fails as hung.
   int hang_timeout_ms = 60000;
-  bool stop_at_eot = false;                 // pass as soon as primer says the test may end
+  bool stop_at_eot = false;  // pass as soon as primer says the test may end
+  // Plain random selection is what a log without a guidance field was made with.
+  Guidance guidance = Guidance::Random;
+  std::int64_t run_length = 0;  // steps of one run at most; 0: chosen from the model's depth
+  std::optional<std::string> reset_line;    // written to the implementation to start a run
+  std::optional<double> time_s;             // stop after this many seconds
+  std::optional<double> coverage_goal;      // stop once this percentage of transitions is covered
+  std::optional<std::string> model;         // primer's --model file
+  std::optional<std::string> hide;          // primer's --hide gates
   std::string primer;                       // the primer program
   std::vector<std::string> implementation;  // the implementation's command, one word per argument
 

@@ -32,13 +32,14 @@ enum class QuiescenceSource {
 };
 
 struct StepRecord {
-  std::int64_t step = 0;  // 1 for the first step
+  std::int64_t step = 0;  // 1 for the first step of the test; runs go on counting
   StepKind kind = StepKind::Input;
   std::string event;  // the event text; for quiescence, the suspension event's text
   QuiescenceSource source = QuiescenceSource::None;
   Judgement judgement = Judgement::Accepted;
   Superstate superstate;     // primer's superstate after the step
   std::int64_t time_ms = 0;  // milliseconds since the run started
+  std::int64_t run = 0;      // 1 for the first run; 0 in a log that has no runs
 
   friend bool operator==(const StepRecord&, const StepRecord&) = default;
 };

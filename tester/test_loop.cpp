@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "process/process.h"
 #include "tester/output_check.h"
@@ -41,7 +42,10 @@ OnlineTest::OnlineTest(const RunSettings& settings, PrimerClient& primer, LineLi
       implementation_(implementation),
       on_step_(std::move(on_step)) {}
 
-void OnlineTest::start() {
+void OnlineTest::start(const RunPlan& plan) {
+  plan_ = plan;
+  if (plan_.max_steps < 0) plan_.max_steps = settings_.steps;
+  if (plan_.budget < 0) plan_.budget = settings_.steps;
   outcome_ = RunOutcome();
   start_ = Clock::now();
   announces_ = settings_.mode == QuiescenceMode::AnnounceOnly;
@@ -54,7 +58,7 @@ void OnlineTest::fail(const Fault& fault) {
   outcome_.passed = false;
   outcome_.cause = fault.cause;
   outcome_.failure = fault.failure;
-  outcome_.failed_step = static_cast<std::int64_t>(outcome_.trace.size()) + 1;
+  outcome_.failed_step = next_step_number();
   outcome_.allowed = primer_.allowed_outputs();
 }
 
@@ -171,7 +175,8 @@ OnlineTest::Observation OnlineTest::observe() {
 void OnlineTest::record(StepKind kind, std::string event, QuiescenceSource source,
                         Judgement judgement) {
   StepRecord step;
-  step.step = static_cast<std::int64_t>(outcome_.trace.size()) + 1;
+  step.step = next_step_number();
+  step.run = plan_.run;
   step.kind = kind;
   step.event = std::move(event);
   step.source = source;
@@ -214,7 +219,7 @@ void OnlineTest::check(const Observation& observation) {
   if (judgement == Judgement::Accepted || judgement == Judgement::Unchecked) return;
 
   outcome_.passed = false;
-  outcome_.failed_step = static_cast<std::int64_t>(outcome_.trace.size());
+  outcome_.failed_step = next_step_number() - 1;
   outcome_.allowed = primer_.allowed_outputs();
   if (judgement == Judgement::Malformed) {
     outcome_.cause = "malformed output";
@@ -238,8 +243,12 @@ void OnlineTest::check(const Observation& observation) {
 void OnlineTest::give_input(const std::string& event) {
   if (!primer_.apply_input(event)) {
     throw SetupError("primer does not allow the input " + quote(event) + " at step " +
-                     std::to_string(outcome_.trace.size() + 1));
+                     std::to_string(next_step_number()));
   }
+  write_input(event);
+}
+
+void OnlineTest::write_input(const std::string& event) {
   if (!input_pending_) {
     input_deadline_ = Clock::now() + std::chrono::milliseconds(settings_.hang_timeout_ms);
   }
@@ -271,7 +280,7 @@ bool OnlineTest::settle_for_logged_input(std::vector<std::string>& divergences) 
       observation = observe();
     if (!observation) return true;
     check(*observation);
-    divergences.push_back("step " + std::to_string(outcome_.trace.size()) + ": " +
+    divergences.push_back("step " + std::to_string(next_step_number() - 1) + ": " +
                           describe(observation->kind, observation->event) +
                           " came before the logged input");
     if (!outcome_.passed) return false;
@@ -289,6 +298,7 @@ void OnlineTest::step() {
   }
   const std::optional<std::string> event = primer_.propose_input();
   if (!event) {
+    dead_end_ = quiet_;
     check(observe());
     return;
   }
@@ -300,16 +310,84 @@ void OnlineTest::step() {
   give_input(*event);
 }
 
-RunOutcome OnlineTest::run() {
-  start();
+void OnlineTest::open_run() {
+  if (!plan_.opening_line) return;
+  input_deadline_ = Clock::now() + std::chrono::milliseconds(settings_.hang_timeout_ms);
+  switch (implementation_.write_line(*plan_.opening_line, settings_.hang_timeout_ms)) {
+    case WriteStatus::Done:
+      break;
+    case WriteStatus::Timeout:
+      throw Fault{"did not take its input", "the implementation did not read the reset line " +
+                                                quote(*plan_.opening_line) + " within " +
+                                                std::to_string(settings_.hang_timeout_ms) + " ms"};
+    case WriteStatus::Closed:
+      implementation_ended("closed its input");
+  }
+  // Announcements written before it read the line belong to the run before.
+  input_pending_ = true;
+  pending_input_ = quote(*plan_.opening_line);
+}
+
+void OnlineTest::guided_step() {
+  if (settings_.mode != QuiescenceMode::Timeout && !quiet_) {
+    check(observe());
+    return;
+  }
+  const GuidedStep next = primer_.guide();
+  if (next.direction == Direction::Output) {
+    // Right after quiescence primer proposes to observe only when no input is enabled.
+    dead_end_ = quiet_ && !next.reachable;
+    check(observe());
+    return;
+  }
+  if (std::optional<Observation> waiting = take_waiting_line()) {
+    check(*waiting);
+    return;
+  }
+  give_input(next.event);
+}
+
+bool OnlineTest::settle(std::int64_t limit) {
+  for (std::int64_t taken = 0; taken < limit; ++taken) {
+    std::optional<Observation> observation = take_waiting_line();
+    if (!observation && quiet_) return true;
+    if (!observation) observation = observe();
+    check(*observation);
+    if (!outcome_.passed) return false;
+  }
+  return true;
+}
+
+RunOutcome OnlineTest::run(const RunPlan& plan) {
+  start(plan);
   try {
-    while (static_cast<std::int64_t>(outcome_.trace.size()) < settings_.steps) {
-      step();
+    open_run();
+    bool ended_early = false;
+    while (steps_done() < plan_.max_steps && steps_done() < plan_.budget) {
+      dead_end_ = false;
+      plan_.guided ? guided_step() : step();
       if (!outcome_.passed) break;
       if (settings_.stop_at_eot && primer_.may_end()) {
         outcome_.stopped_at_eot = true;
         break;
       }
+      if (plan_.after_step) {
+        const Continuation next = plan_.after_step(outcome_.trace.back());
+        if (next == Continuation::EndTest) break;
+        if (next == Continuation::EndRun) {
+          ended_early = true;
+          break;
+        }
+      }
+      if (plan_.end_at_dead_end && dead_end_) {
+        ended_early = true;
+        break;
+      }
+    }
+    const bool budget_left = steps_done() < plan_.budget;
+    if (outcome_.passed && plan_.settle_at_end && budget_left &&
+        (ended_early || steps_done() >= plan_.max_steps)) {
+      settle(plan_.budget - steps_done());
     }
   } catch (const Fault& fault) {
     fail(fault);
@@ -317,10 +395,35 @@ RunOutcome OnlineTest::run() {
   return outcome_;
 }
 
-RunOutcome OnlineTest::replay(const std::vector<StepRecord>& logged) {
-  start();
+InputsOutcome OnlineTest::run_inputs(const std::vector<std::string>& inputs, const RunPlan& plan) {
+  start(plan);
+  InputsOutcome result;
+  constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();
+  try {
+    open_run();
+    for (const std::string& input : inputs) {
+      if (!settle(kUnlimited)) break;
+      result.supers.push_back(primer_.superstate().id);
+      if (!primer_.apply_input(input)) {
+        result.applicable = false;
+        result.supers.pop_back();
+        break;
+      }
+      write_input(input);
+    }
+    if (outcome_.passed && result.applicable) settle(kUnlimited);
+  } catch (const Fault& fault) {
+    fail(fault);
+  }
+  result.outcome = outcome_;
+  return result;
+}
+
+RunOutcome OnlineTest::replay(const std::vector<StepRecord>& logged, const RunPlan& plan) {
+  start(plan);
   std::vector<std::string> divergences;
   try {
+    open_run();
     for (const StepRecord& expected : logged) {
       if (expected.kind == StepKind::Input) {
         if (!settle_for_logged_input(divergences)) break;
@@ -330,7 +433,7 @@ RunOutcome OnlineTest::replay(const std::vector<StepRecord>& logged) {
       const Observation observation = observe();
       check(observation);
       if (observation.kind != expected.kind || observation.event != expected.event) {
-        divergences.push_back("step " + std::to_string(outcome_.trace.size()) + ": " +
+        divergences.push_back("step " + std::to_string(next_step_number() - 1) + ": " +
                               describe(observation.kind, observation.event) +
                               " where the log has " + describe(expected.kind, expected.event) +
                               " (logged step " + std::to_string(expected.step) + ")");

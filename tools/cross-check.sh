@@ -16,9 +16,10 @@
 # Options after "--" go to tester (-n steps, -s seed, -v, -l log, ...).
 # tester's verdict and exit status are the script's: 0 pass, 1 fail, 2 error.
 #
-# tester starts primer with its own options only, so the script writes a
-# small launcher, build/cross-check/primer-*, that starts primer with the
-# model; it stays there, so tester's "To repeat this run" line keeps working.
+# tester passes the model and --hide to primer itself (-m, --hide); the other
+# reading options reach primer through a small launcher,
+# build/cross-check/primer-*, written only when they are given; it stays
+# there, so tester's "To repeat this run" line keeps working.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -87,19 +88,31 @@ done
 spec=$(realpath -- "${files[0]}")
 implementation=${files[1]}
 
-# One launcher per specification and options, named after both.
-launchers=${CROSS_CHECK_DIR:-$root/build/cross-check}
-mkdir -p "$launchers"
-command=$(printf '%q ' "$bin/primer" --model "$spec" "${model_options[@]}")
-name=$(basename -- "$spec")
-name=${name//[^A-Za-z0-9_.-]/_}
-launcher=$launchers/primer-$name-$(printf '%s' "$command" | cksum | cut -d' ' -f1)
-temporary=$(mktemp "$launcher.XXXXXX")
-printf '#!/usr/bin/env bash\n# primer on %s, written by tools/cross-check.sh\nexec %s"$@"\n' \
-  "$spec" "$command" >"$temporary"
-chmod +x "$temporary"
-mv -f "$temporary" "$launcher"
+# --hide goes through tester; the other reading options need a launcher.
+hide=()
+primer_options=()
+for ((i = 0; i < ${#model_options[@]}; i += 2)); do
+  if [[ ${model_options[i]} == --hide ]]; then
+    hide+=(--hide "${model_options[i + 1]}")
+  else
+    primer_options+=("${model_options[i]}" "${model_options[i + 1]}")
+  fi
+done
+primer=$bin/primer
+if ((${#primer_options[@]} > 0)); then
+  # One launcher per set of options, named after them.
+  launchers=${CROSS_CHECK_DIR:-$root/build/cross-check}
+  mkdir -p "$launchers"
+  command=$(printf '%q ' "$bin/primer" "${primer_options[@]}")
+  primer=$launchers/primer-$(printf '%s' "$command" | cksum | cut -d' ' -f1)
+  temporary=$(mktemp "$primer.XXXXXX")
+  printf '#!/usr/bin/env bash\n# primer reading models with %s, written by tools/cross-check.sh\nexec %s"$@"\n' \
+    "${primer_options[*]}" "$command" >"$temporary"
+  chmod +x "$temporary"
+  mv -f "$temporary" "$primer"
+fi
 
-exec "$bin/tester" --primer "$launcher" -i "$inputs" -o "$outputs" "${tester_options[@]}" -- \
+exec "$bin/tester" --primer "$primer" -m "$spec" "${hide[@]}" -i "$inputs" -o "$outputs" \
+  "${tester_options[@]}" -- \
   "$bin/model-play" -i "$inputs" -o "$outputs" --seed "$player_seed" "${model_options[@]}" \
   "$implementation"
