@@ -2,13 +2,16 @@
 // generated model, then expands its superstate from the initial state a given
 // number of times, and the closure floor as often, printing the time of each.
 //
-// usage: expansion_profile chain|fanout|random STATES [REPEATS] [first|again]
+// usage: expansion_profile SHAPE STATES [REPEATS] [first|again]
+//   SHAPE: chain, fanout, random, shuffled_chain or shuffled_tree
 //   first: the state history is emptied before every expansion
 //   again (default): the states are already in the history
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "bench/closure_floor.h"
 #include "bench/engine_harness.h"
@@ -19,8 +22,9 @@
 namespace {
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr,
-               "usage: expansion_profile chain|fanout|random STATES [REPEATS] [first|again]\n");
+  std::fprintf(stderr, "usage: expansion_profile SHAPE STATES [REPEATS] [first|again]\n  SHAPE:");
+  for (ModelShape shape : bench_shapes) std::fprintf(stderr, " %s", model_shape_name(shape));
+  std::fprintf(stderr, "\n");
   std::exit(1);
 }
 
@@ -32,16 +36,10 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 5) usage();
-  ModelShape shape;
-  if (std::strcmp(argv[1], "chain") == 0) {
-    shape = ModelShape::chain;
-  } else if (std::strcmp(argv[1], "fanout") == 0) {
-    shape = ModelShape::fanout;
-  } else if (std::strcmp(argv[1], "random") == 0) {
-    shape = ModelShape::random;
-  } else {
-    usage();
-  }
+  const ModelShape* shape = std::find_if(
+      std::begin(bench_shapes), std::end(bench_shapes),
+      [&](ModelShape known) { return std::strcmp(argv[1], model_shape_name(known)) == 0; });
+  if (shape == std::end(bench_shapes)) usage();
   auto states = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
   int repeats = argc > 3 ? std::atoi(argv[3]) : 1;
   bool first = argc > 4 && std::strcmp(argv[4], "first") == 0;
@@ -50,7 +48,7 @@ int main(int argc, char** argv) {
   }
 
   keep_freed_memory();
-  GeneratedModel model(shape, states, 1);
+  GeneratedModel model(*shape, states, 1);
   start_engine(model.table());
   double expansion = 0;
   for (int r = 0; r < repeats; ++r) {

@@ -37,7 +37,7 @@ long successor_entries() {
   long entries = 0;
   for (ut_events menu = caesar_events; menu->prod_sel == sel_Consut_events;
        menu = menu->ut_events_1) {
-    entries += length_lotos_states(menu->ut_event_1->dest);
+    entries += menu->ut_event_1->dest->count;
   }
   return entries;
 }

@@ -1,6 +1,9 @@
 // State tables: items stored inline in insertion order, in blocks that are
 // never reallocated (so item addresses stay valid), with an open-addressing
-// index of item numbers for the search.
+// index of item numbers for the search. Each index slot holds a 32-bit key
+// beside the item number: the item's hash, or, for items of at most four bytes
+// compared byte by byte without a hash function of the caller's, the item's
+// bytes themselves, so that a search touches the index alone.
 #include "caesar/caesar_table.h"
 
 #include <bit>
@@ -27,7 +30,7 @@ constexpr int kMaxBlocks = 33;
 constexpr std::size_t kFirstBlockBytes = 4096;
 struct IndexSlot {
   uint32_t item_plus_one;  // 0 marks a free slot, so a fresh index is calloc'ed memory
-  uint32_t hash;           // the item's hash value, so most probes need no comparison
+  uint32_t key;            // the item's hash value (or its bytes): most probes need no comparison
 };
 
 [[noreturn]] void fail(const char* what, const CAESAR_STRUCT_TABLE_1* table);
@@ -40,6 +43,7 @@ struct CAESAR_STRUCT_TABLE_1 {
   CAESAR_TYPE_NATURAL limit;
   CAESAR_TYPE_COMPARE_FUNCTION compare;
   CAESAR_TYPE_HASH_FUNCTION hash;
+  bool key_is_item;  // the key holds the item's bytes: equal keys are equal items
   void (*overflow)(void);
   int first_block_shift;  // log2 of the number of items in block 0
   unsigned char* blocks[kMaxBlocks];
@@ -79,15 +83,41 @@ unsigned char* item_address(const CAESAR_STRUCT_TABLE_1* table, CAESAR_TYPE_NATU
   return table->blocks[place.block] + place.offset * table->stride;
 }
 
+// The table's own hash of the item bytes, for tables without a hash function:
+// eight bytes at a time, each word mixed in by a multiplication, the high half
+// folded into the low one.
 uint32_t default_hash(const unsigned char* bytes, std::size_t size) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (std::size_t i = 0; i < size; ++i) {
-    h = (h ^ bytes[i]) * 1099511628211ull;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
   }
-  return static_cast<uint32_t>(h ^ (h >> 32));
+  if (i < size) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + i, size - i);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return static_cast<uint32_t>(h);
 }
 
-uint32_t hash_of(const CAESAR_STRUCT_TABLE_1* table, unsigned char* item) {
+// The bytes of an item of at most four bytes as one word, zero-filled.
+uint32_t item_word(const unsigned char* item, std::size_t size) {
+  if (size == 4) {
+    uint32_t word;
+    std::memcpy(&word, item, sizeof word);
+    return word;
+  }
+  uint32_t word = 0;
+  std::memcpy(&word, item, size);
+  return word;
+}
+
+uint32_t key_of(const CAESAR_STRUCT_TABLE_1* table, unsigned char* item) {
+  if (table->key_is_item) return item_word(item, table->item_size);
   if (table->hash == nullptr) return default_hash(item, table->item_size);
   return table->hash(item, static_cast<CAESAR_TYPE_NATURAL>(table->item_size), kHashModulus);
 }
@@ -143,10 +173,11 @@ bool equal_items(const CAESAR_STRUCT_TABLE_1* table, unsigned char* a, unsigned 
   return table->compare(a, b) != 0;
 }
 
-std::size_t home_slot(const CAESAR_STRUCT_TABLE_1* table, uint32_t hash) {
+std::size_t home_slot(const CAESAR_STRUCT_TABLE_1* table, uint32_t key) {
   // Fibonacci hashing: the top bits of the product depend on every bit of the
-  // hash, so residues with regular low bits still spread over the index.
-  return static_cast<std::size_t>((uint64_t{hash} * 0x9E3779B97F4A7C15ull) >>
+  // key, so residues with regular low bits (and item bytes such as dense state
+  // numbers) still spread over the index.
+  return static_cast<std::size_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >>
                                   (64 - table->index_bits));
 }
 
@@ -160,9 +191,9 @@ IndexSlot* new_index(int bits) {
 }
 
 std::size_t free_slot_for(const IndexSlot* index, const CAESAR_STRUCT_TABLE_1* table,
-                          uint32_t hash) {
+                          uint32_t key) {
   std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
-  std::size_t slot = home_slot(table, hash);
+  std::size_t slot = home_slot(table, key);
   while (index[slot].item_plus_one != 0) slot = (slot + 1) & mask;
   return slot;
 }
@@ -177,7 +208,7 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
   table->index_grow_at = grow_threshold(table->index_bits);
   for (std::size_t i = 0; i < old_slots; ++i) {
     if (old_index[i].item_plus_one == 0) continue;
-    index[free_slot_for(index, table, old_index[i].hash)] = old_index[i];
+    index[free_slot_for(index, table, old_index[i].key)] = old_index[i];
   }
   std::free(old_index);
 }
@@ -186,7 +217,7 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
 // given free index slot (found by a search that just failed), or in the first
 // free slot of its probe sequence when there is none; returns the stored
 // item's address.
-unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t hash, IndexSlot* free_slot) {
+unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t key, IndexSlot* free_slot) {
   if (table->count >= table->limit) {
     if (table->overflow != nullptr) table->overflow();
     // Reached only when there is no overflow procedure or it returned: the
@@ -214,8 +245,8 @@ unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t hash, IndexSlot* fr
     grow_index(table);
     free_slot = nullptr;  // it lay in the old index
   }
-  if (free_slot == nullptr) free_slot = &table->index[free_slot_for(table->index, table, hash)];
-  *free_slot = {item + 1, hash};
+  if (free_slot == nullptr) free_slot = &table->index[free_slot_for(table->index, table, key)];
+  *free_slot = {item + 1, key};
   table->count += 1;
   return address;
 }
@@ -245,6 +276,7 @@ void CAESAR_CREATE_TABLE_1(CAESAR_TYPE_TABLE_1* table, CAESAR_TYPE_NATURAL base_
   if (created->limit == UINT32_MAX) created->limit -= 1;  // item + 1 must fit in 32 bits
   created->compare = compare;
   created->hash = hash;
+  created->key_is_item = compare == nullptr && hash == nullptr && base_size <= sizeof(uint32_t);
   created->overflow = overflow;
   std::size_t first_block_items = kFirstBlockBytes / created->stride;
   created->first_block_shift = first_block_items == 0 ? 0 : std::bit_width(first_block_items) - 1;
@@ -271,18 +303,23 @@ CAESAR_TYPE_POINTER CAESAR_PUT_BASE_TABLE_1(CAESAR_TYPE_TABLE_1 table) {
 }
 
 void CAESAR_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table) {
-  append(table, hash_of(table, table->put_slot), nullptr);
+  append(table, key_of(table, table->put_slot), nullptr);
 }
 
 CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
                                                   CAESAR_TYPE_INDEX_TABLE_1* index,
                                                   CAESAR_TYPE_POINTER* item) {
-  uint32_t hash = hash_of(table, table->put_slot);
+  uint32_t key = key_of(table, table->put_slot);
   std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
-  std::size_t slot = home_slot(table, hash);
+  std::size_t slot = home_slot(table, key);
   for (; table->index[slot].item_plus_one != 0; slot = (slot + 1) & mask) {
-    if (table->index[slot].hash != hash) continue;
+    if (table->index[slot].key != key) continue;
     CAESAR_TYPE_NATURAL number = table->index[slot].item_plus_one - 1;
+    if (table->key_is_item) {
+      if (index != nullptr) *index = number;
+      if (item != nullptr) *item = item_address(table, number);
+      return 1;
+    }
     unsigned char* stored = item_address(table, number);
     if (equal_items(table, stored, table->put_slot)) {
       if (index != nullptr) *index = number;
@@ -292,7 +329,7 @@ CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
   }
   // The probe ended at the free slot where a new item belongs.
   CAESAR_TYPE_NATURAL number = table->count;
-  unsigned char* stored = append(table, hash, &table->index[slot]);
+  unsigned char* stored = append(table, key, &table->index[slot]);
   if (index != nullptr) *index = number;
   if (item != nullptr) *item = stored;
   return 0;

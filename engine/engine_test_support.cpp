@@ -166,21 +166,19 @@ std::string EngineTest::menu_text() {
 std::vector<uint32_t> EngineTest::successors(ut_event event) {
   std::vector<uint32_t> states;
   if (event->dest == nullptr) return states;
-  for (lotos_states cell = event->dest; cell->prod_sel == sel_Conslotos_states;
-       cell = cell->lotos_states_1) {
+  for_each_successor(event->dest, [&states](const void* state) {
     uint32_t number;
-    memcpy(&number, cell->voidptr_1, sizeof number);
+    memcpy(&number, state, sizeof number);
     states.push_back(number);
-  }
+  });
+  EXPECT_EQ(states.size(), event->dest->count);
   return states;
 }
 
 std::vector<uint32_t> EngineTest::current_states() {
   std::vector<uint32_t> states;
-  CAESAR_TYPE_NATURAL count = CAESAR_PUT_INDEX_TABLE_1(caesar_states);
-  for (CAESAR_TYPE_NATURAL i = 0; i < count; i++) {
-    CAESAR_TYPE_POINTER state = nullptr;
-    CAESAR_RETRIEVE_I_B_TABLE_1(caesar_states, i, &state);
+  for (uint32_t i = 0; i < superstate_size(); i++) {
+    CAESAR_TYPE_STATE state = superstate_state(i);
     uint32_t number;
     memcpy(&number, state, sizeof number);
     states.push_back(number);

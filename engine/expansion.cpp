@@ -1,12 +1,13 @@
-// Expansion of a superstate: the breadth-first closure of the current-states
-// table under internal steps, the menu of distinct visible events with their
-// successor states, quiescence per channel, and the history numbers of the
-// superstate's states.
-#include <algorithm>
+// Expansion of a superstate: the breadth-first closure of the current
+// superstate under internal steps, the menu of distinct visible events with
+// their successor states, and quiescence per channel. Every state's
+// transitions pass through caesar_add_transition, so that is where the time of
+// a large superstate goes: a label met before costs a look into a table by its
+// number, an internal step one search of the history table, a visible one an
+// append to the successor store.
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "engine/engine.h"
@@ -15,14 +16,14 @@
 
 namespace {
 
-// The flag holders of every channel, looked up once per run rather than per
-// transition.
-struct ChannelFlags {
+// The channels of the_channels that detect quiescence, with their flag holders,
+// looked up once per expansion rather than per state.
+struct QuietChannel {
   ut_channel channel;
-  global_detect_delta detect;
-  global_add_delta add;
+  uint32_t output_seen;  // the last state (by expansion count) with an output on the channel
 };
-std::vector<ChannelFlags> channel_flags;
+std::vector<ut_channel> all_channels;  // the_channels, as looked up by prepare_expansion
+std::vector<QuietChannel> quiet_channels;
 
 // Target and label blocks handed to the model's iterator, reused for every
 // expanded state.
@@ -31,32 +32,70 @@ void* label_block = nullptr;
 
 // Scratch of the expansion of one state, shared with the model's callback.
 ut_events global_new_events = nullptr;  // the menu being built
-bool global_sink_state = false;         // no transition seen yet
 int global_state_nr_events = 0;         // transitions seen
+bool internal_step_seen = false;        // the state can move on its own: quiescent nowhere
+uint32_t state_serial = 0;              // counts expanded states, for output_seen
 
-void clear_add_delta_everywhere() {
-  for (ChannelFlags& flags : channel_flags) flags.add->add_delta = false;
-}
+// What is known of a label, by its label block read as a small number. The
+// block is a plain value naming one label, so its visibility never changes;
+// its event is the one label2event remembers for it, used while it has a
+// channel and a kind (before that, label2event draws and warns as it must).
+enum class LabelClass : uint8_t { unknown, internal, visible };
+struct LabelMemo {
+  LabelClass kind = LabelClass::unknown;
+  ut_event event = nullptr;  // for a visible label whose event label2event remembers
+};
+constexpr uint64_t kMemoLabels = 1 << 16;  // larger numbers take the general way
+std::vector<LabelMemo> label_memo;
 
-void clear_add_delta(ut_channel channel) {
-  for (ChannelFlags& flags : channel_flags) {
-    if (flags.channel == channel) {
-      flags.add->add_delta = false;
-      return;
-    }
+uint64_t label_key(CAESAR_TYPE_LABEL label) {
+  uint64_t key = 0;
+  if (CAESAR_HINT_SIZE_LABEL <= sizeof key) {
+    std::memcpy(&key, label, CAESAR_HINT_SIZE_LABEL == 4 ? 4 : CAESAR_HINT_SIZE_LABEL);
+  } else {
+    key = kMemoLabels;  // no small number names it
   }
-  Global_add_delta(channel)->add_delta = false;  // a channel outside the_channels
+  return key;
 }
 
-/// Puts a new copy of the state in front of the event's successor list; an
-/// event met for the first time in this expansion enters the menu at the front.
-void add_successor(ut_event event, const void* state, const char* no_memory) {
+/// The label's memo entry, filled on first sight; null for labels beyond the memo.
+LabelMemo* memo_of(CAESAR_TYPE_LABEL label) {
+  uint64_t key = label_key(label);
+  if (key >= kMemoLabels) return nullptr;
+  if (key >= label_memo.size()) label_memo.resize(key + 1);
+  LabelMemo& memo = label_memo[key];
+  if (memo.kind == LabelClass::unknown) {
+    memo.kind = CAESAR_VISIBLE_LABEL(label) ? LabelClass::visible : LabelClass::internal;
+  }
+  return &memo;
+}
+
+/// The event of a visible label, as label2event gives it.
+ut_event visible_event(CAESAR_TYPE_LABEL label, LabelMemo* memo) {
+  if (memo != nullptr) {
+    ut_event event = memo->event;
+    if (event != nullptr && event->chan != nullptr && event->kind != nullptr) return event;
+  }
+  ut_event event = label2event(label);
+  if (memo != nullptr && label_event_is_remembered(label)) memo->event = event;
+  return event;
+}
+
+/// Puts the event into the menu being built unless it is there already, and
+/// returns its successor list.
+ut_successors* menu_entry(ut_event event) {
   if (event->dest == nullptr) {
     global_new_events = Consut_events(event, global_new_events);
-    event->dest = Nillotos_states();
-    if (event->dest == nullptr) ut_fatal(no_memory);
+    event->dest = new_successors();
   }
-  event->dest = Conslotos_states(copy_state(state), event->dest);
+  return event->dest;
+}
+
+/// Notes an output on the event's channel: the state is not quiescent there.
+void note_output(ut_channel channel) {
+  for (QuietChannel& quiet : quiet_channels) {
+    if (quiet.channel == channel) quiet.output_seen = state_serial;
+  }
 }
 
 }  // namespace
@@ -66,115 +105,66 @@ ut_events caesar_menu() {
 }
 
 void prepare_expansion() {
-  channel_flags.clear();
+  all_channels.clear();
   for (ut_channels cell = the_channels; cell->prod_sel == sel_Consut_channels;
        cell = cell->ut_channels_1) {
-    ut_channel channel = cell->ut_channel_1;
-    channel_flags.push_back({channel, Global_detect_delta(channel), Global_add_delta(channel)});
+    all_channels.push_back(cell->ut_channel_1);
   }
   if (target_block == nullptr) target_block = emalloc(CAESAR_HINT_SIZE_STATE);
   if (label_block == nullptr) label_block = emalloc(CAESAR_HINT_SIZE_LABEL);
 }
 
-int intcmp(const void* a, const void* b) {
-  int32_t x;
-  int32_t y;
-  memcpy(&x, a, sizeof x);
-  memcpy(&y, b, sizeof y);
-  return x > y ? 1 : (x < y ? -1 : 0);
-}
-
-void alloc_superstate_array(ut_superstate_t* array, int n) {
-  if (array->size >= n) return;
-  size_t bytes = static_cast<size_t>(n) * sizeof(int32_t);
-  array->array = static_cast<int32_t*>(array->array == nullptr ? emalloc(bytes)
-                                                               : erealloc(array->array, bytes));
-  array->size = n;
-}
-
-void update_superstate_table(int ini, int all) {
-  alloc_superstate_array(&initstates, ini);
-  initstates.count = ini;
-  alloc_superstate_array(&transstates, all - ini);
-  transstates.count = all - ini;
-  alloc_superstate_array(&allstates, all);
-  allstates.count = all;
-
-  for (int i = 0; i < all; i++) {
-    CAESAR_TYPE_POINTER state = nullptr;
-    CAESAR_RETRIEVE_I_B_TABLE_1(caesar_states, static_cast<CAESAR_TYPE_INDEX_TABLE_1>(i), &state);
-    copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_all_states), state);
-    CAESAR_TYPE_INDEX_TABLE_1 history = 0;
-    CAESAR_TYPE_POINTER stored = nullptr;
-    CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_all_states, &history, &stored);
-    if (i < ini) {
-      initstates.array[i] = static_cast<int32_t>(history);
-    } else {
-      transstates.array[i - ini] = static_cast<int32_t>(history);
-    }
-    allstates.array[i] = static_cast<int32_t>(history);
-  }
-
-  // History numbers are handed out in table order, so the arrays are mostly
-  // sorted already; a check costs one pass where a sort through a comparison
-  // callback costs many. Integers sort to the same result by any method.
-  for (ut_superstate_t* array : {&initstates, &transstates, &allstates}) {
-    int32_t* begin = array->array;
-    int32_t* end = begin + array->count;
-    if (!std::is_sorted(begin, end)) std::sort(begin, end);
-  }
+void forget_label_memo() {
+  label_memo.clear();
 }
 
 void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label,
                            CAESAR_TYPE_STATE target) {
   global_state_nr_events++;
-  global_sink_state = false;
 
-  if (!CAESAR_VISIBLE_LABEL(label)) {
+  LabelMemo* memo = memo_of(label);
+  bool visible = memo != nullptr ? memo->kind == LabelClass::visible : CAESAR_VISIBLE_LABEL(label);
+  if (!visible) {
     // The target joins the superstate; a new one is expanded later in the same
     // closure loop. An internal step means the source can still move on its
     // own, so it is quiescent on no channel.
-    copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_states), target);
-    CAESAR_TYPE_INDEX_TABLE_1 index = 0;
-    CAESAR_TYPE_POINTER stored = nullptr;
-    if (CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_states, &index, &stored)) {
-      Stats.nr_statematches_expanding++;
-    }
-    clear_add_delta_everywhere();
+    if (join_superstate(target)) Stats.nr_statematches_expanding++;
+    internal_step_seen = true;
     return;
   }
 
-  ut_event event = label2event(label);
-  add_successor(event, target, "not enough memory for table of new event");
+  ut_event event = visible_event(label, memo);
+  add_successor_state(menu_entry(event), target);
   if (event->kind != nullptr && event->kind->prod_sel == sel_UT_EnumOutput &&
       event->chan != nullptr) {
-    clear_add_delta(event->chan);
+    note_output(event->chan);
   }
 }
 
 void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
-  for (ChannelFlags& flags : channel_flags) flags.add->add_delta = flags.detect->detect_delta;
-
   global_new_events = *menu;
-  global_sink_state = true;
   global_state_nr_events = 0;
+  internal_step_seen = false;
+  state_serial++;
 
   CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(label_block),
                        static_cast<CAESAR_TYPE_STATE>(target_block), caesar_add_transition);
 
   if (global_state_nr_events > Stats.max_nr_events) Stats.max_nr_events = global_state_nr_events;
   Stats.exp_nr_events += global_state_nr_events;
-  if (global_sink_state) Stats.nr_sink_states++;
+  if (global_state_nr_events == 0) Stats.nr_sink_states++;
 
   // Observing quiescence leaves the model where it is: the suspension event
   // leads back to the state itself.
-  for (ChannelFlags& flags : channel_flags) {
-    if (!flags.add->add_delta) continue;
-    ut_event delta = ut_delta_event_cur(flags.channel);
-    // A channel that detects quiescence without a suspension event has just
-    // been reported by ut_delta_event_cur; there is nothing to offer for it.
-    if (delta == nullptr) continue;
-    add_successor(delta, state, "not enough memory for table of delta event");
+  if (!internal_step_seen) {
+    for (QuietChannel& quiet : quiet_channels) {
+      if (quiet.output_seen == state_serial) continue;
+      ut_event delta = ut_delta_event_cur(quiet.channel);
+      // A channel that detects quiescence without a suspension event has just
+      // been reported by ut_delta_event_cur; there is nothing to offer for it.
+      if (delta == nullptr) continue;
+      add_successor_state(menu_entry(delta), state);
+    }
   }
 
   *menu = global_new_events;
@@ -182,7 +172,7 @@ void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
 
 void caesar_compute_menu() {
   ut_events menu = Nilut_events();
-  int stored = static_cast<int>(CAESAR_PUT_INDEX_TABLE_1(caesar_states));
+  int stored = static_cast<int>(superstate_size());
   Stats.all_nr_states = stored;
   Stats.ini_nr_states = stored;
   Stats.nr_sink_states = 0;
@@ -192,17 +182,22 @@ void caesar_compute_menu() {
   Stats.nr_events = 0;
   Stats.exp_nr_states = 0;
 
-  // States appended by internal steps are taken later in this same loop: a
-  // breadth-first closure in which every state is expanded exactly once.
-  while (!CAESAR_EXPLORED_TABLE_1(caesar_states)) {
-    CAESAR_TYPE_STATE state =
-        static_cast<CAESAR_TYPE_STATE>(CAESAR_GET_BASE_TABLE_1(caesar_states));
-    CAESAR_GET_TABLE_1(caesar_states);
-    caesar_expand_state(state, &menu);
+  // Whether a channel detects quiescence is read once per expansion, in the
+  // order of the_channels, which is the order of the suspension events.
+  quiet_channels.clear();
+  for (ut_channel channel : all_channels) {
+    if (Global_detect_delta(channel)->detect_delta) quiet_channels.push_back({channel, 0});
+  }
+  state_serial = 0;
+
+  // States that join through internal steps are taken later in this same
+  // loop: a breadth-first closure in which every state is expanded exactly once.
+  for (uint32_t next = 0; next < superstate_size(); ++next) {
+    caesar_expand_state(superstate_state(next), &menu);
     Stats.exp_nr_states++;
   }
 
-  Stats.all_nr_states = static_cast<int>(CAESAR_PUT_INDEX_TABLE_1(caesar_states));
+  Stats.all_nr_states = static_cast<int>(superstate_size());
   caesar_events = menu;
   Stats.nr_events = length_ut_events(menu);
   if (Stats.all_nr_states > Stats.max_nr_states) Stats.max_nr_states = Stats.all_nr_states;

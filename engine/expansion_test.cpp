@@ -99,25 +99,4 @@ TEST_F(ExpansionTest, EventsOutsideTheMenuHaveNoSuccessorList) {
   EXPECT_EQ(event("b")->dest, nullptr);
 }
 
-TEST(SuperstateArrayTest, GrowsToExactlyTheSizeAskedAndNeverShrinks) {
-  ut_superstate_t array;
-  alloc_superstate_array(&array, 0);
-  EXPECT_EQ(array.array, nullptr);
-  alloc_superstate_array(&array, 3);
-  EXPECT_EQ(array.size, 3);
-  alloc_superstate_array(&array, 2);
-  EXPECT_EQ(array.size, 3);
-  alloc_superstate_array(&array, 7);
-  EXPECT_EQ(array.size, 7);
-  free(array.array);
-}
-
-TEST(IntcmpTest, OrdersIntegers) {
-  int32_t small = -5;
-  int32_t big = 7;
-  EXPECT_EQ(intcmp(&small, &big), -1);
-  EXPECT_EQ(intcmp(&big, &small), 1);
-  EXPECT_EQ(intcmp(&big, &big), 0);
-}
-
 }  // namespace
