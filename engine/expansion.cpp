@@ -36,6 +36,34 @@ int global_state_nr_events = 0;         // transitions seen
 bool internal_step_seen = false;        // the state can move on its own: quiescent nowhere
 uint32_t state_serial = 0;              // counts expanded states, for output_seen
 
+// Targets of internal steps wait here for a few more transitions before they
+// join the superstate, while the part of the history index that their search
+// reads is fetched: in a wide closure the searches then overlap instead of
+// waiting for memory one after another. They join in the order they came, so
+// the superstate, its history numbers and the counters are the same as if
+// each had joined at once.
+constexpr uint32_t kPendingJoins = 16;    // a power of two
+unsigned char* pending_states = nullptr;  // kPendingJoins states
+uint32_t pending_first = 0;
+uint32_t pending_count = 0;
+
+unsigned char* pending_state(uint32_t i) {
+  return pending_states + ((pending_first + i) & (kPendingJoins - 1)) * CAESAR_HINT_SIZE_STATE;
+}
+
+void join_oldest_pending() {
+  if (join_superstate(pending_state(0))) Stats.nr_statematches_expanding++;
+  pending_first = (pending_first + 1) & (kPendingJoins - 1);
+  pending_count--;
+}
+
+void await_join(CAESAR_TYPE_STATE target) {
+  if (pending_count == kPendingJoins) join_oldest_pending();
+  unsigned char* waiting = pending_state(pending_count++);
+  copy_state_bytes(waiting, target);
+  caesar_table_prefetch(caesar_all_states, waiting);
+}
+
 // What is known of a label, by its label block read as a small number. The
 // block is a plain value naming one label, so its visibility never changes;
 // its event is the one label2event remembers for it, used while it has a
@@ -47,6 +75,8 @@ struct LabelMemo {
 };
 constexpr uint64_t kMemoLabels = 1 << 16;  // larger numbers take the general way
 std::vector<LabelMemo> label_memo;
+LabelMemo* memo_entries = nullptr;  // label_memo's entries and their number, as the
+uint64_t memo_size = 0;             // hot path reads them
 
 uint64_t label_key(CAESAR_TYPE_LABEL label) {
   uint64_t key = 0;
@@ -58,16 +88,24 @@ uint64_t label_key(CAESAR_TYPE_LABEL label) {
   return key;
 }
 
+/// The memo entry of a label met for the first time; null for labels beyond the memo.
+LabelMemo* learn_label(CAESAR_TYPE_LABEL label, uint64_t key) {
+  if (key >= kMemoLabels) return nullptr;
+  if (key >= label_memo.size()) {
+    label_memo.resize(key + 1);
+    memo_entries = label_memo.data();
+    memo_size = label_memo.size();
+  }
+  LabelMemo& memo = label_memo[key];
+  memo.kind = CAESAR_VISIBLE_LABEL(label) ? LabelClass::visible : LabelClass::internal;
+  return &memo;
+}
+
 /// The label's memo entry, filled on first sight; null for labels beyond the memo.
 LabelMemo* memo_of(CAESAR_TYPE_LABEL label) {
   uint64_t key = label_key(label);
-  if (key >= kMemoLabels) return nullptr;
-  if (key >= label_memo.size()) label_memo.resize(key + 1);
-  LabelMemo& memo = label_memo[key];
-  if (memo.kind == LabelClass::unknown) {
-    memo.kind = CAESAR_VISIBLE_LABEL(label) ? LabelClass::visible : LabelClass::internal;
-  }
-  return &memo;
+  if (key < memo_size && memo_entries[key].kind != LabelClass::unknown) return &memo_entries[key];
+  return learn_label(label, key);
 }
 
 /// The event of a visible label, as label2event gives it.
@@ -111,11 +149,16 @@ void prepare_expansion() {
     all_channels.push_back(cell->ut_channel_1);
   }
   if (target_block == nullptr) target_block = emalloc(CAESAR_HINT_SIZE_STATE);
+  if (pending_states == nullptr) {
+    pending_states = static_cast<unsigned char*>(emalloc(kPendingJoins * CAESAR_HINT_SIZE_STATE));
+  }
   if (label_block == nullptr) label_block = emalloc(CAESAR_HINT_SIZE_LABEL);
 }
 
 void forget_label_memo() {
   label_memo.clear();
+  memo_entries = nullptr;
+  memo_size = 0;
 }
 
 void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label,
@@ -128,7 +171,7 @@ void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label
     // The target joins the superstate; a new one is expanded later in the same
     // closure loop. An internal step means the source can still move on its
     // own, so it is quiescent on no channel.
-    if (join_superstate(target)) Stats.nr_statematches_expanding++;
+    await_join(target);
     internal_step_seen = true;
     return;
   }
@@ -159,7 +202,8 @@ void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
   if (!internal_step_seen) {
     for (QuietChannel& quiet : quiet_channels) {
       if (quiet.output_seen == state_serial) continue;
-      ut_event delta = ut_delta_event_cur(quiet.channel);
+      ut_event delta = quiet.channel->susp;
+      if (delta == nullptr) delta = ut_delta_event_cur(quiet.channel);
       // A channel that detects quiescence without a suspension event has just
       // been reported by ut_delta_event_cur; there is nothing to offer for it.
       if (delta == nullptr) continue;
@@ -192,7 +236,11 @@ void caesar_compute_menu() {
 
   // States that join through internal steps are taken later in this same
   // loop: a breadth-first closure in which every state is expanded exactly once.
-  for (uint32_t next = 0; next < superstate_size(); ++next) {
+  pending_first = 0;
+  pending_count = 0;
+  for (uint32_t next = 0;; ++next) {
+    while (next == superstate_size() && pending_count > 0) join_oldest_pending();
+    if (next == superstate_size()) break;
     caesar_expand_state(superstate_state(next), &menu);
     Stats.exp_nr_states++;
   }

@@ -54,10 +54,14 @@ uint32_t older_successor(uint32_t entry);
 inline void add_successor_state(ut_successors* list, const void* state) {
   SuccessorStore& store = successor_store;
   if (store.cursor == store.block_end) grow_successor_store();
-  std::memcpy(store.cursor, &list->newest, sizeof list->newest);
-  copy_state_bytes(store.cursor + store.state_offset, state);
-  store.cursor += store.stride;
-  list->newest = store.used++;
+  // Read once: the stores below may alias the store's own fields.
+  unsigned char* const entry = store.cursor;
+  const uint32_t number = store.used;
+  store.cursor = entry + store.stride;
+  store.used = number + 1;
+  std::memcpy(entry, &list->newest, sizeof list->newest);
+  copy_state_bytes(entry + store.state_offset, state);
+  list->newest = number;
   list->count++;
 }
 

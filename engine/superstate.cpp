@@ -50,11 +50,13 @@ void update_superstate_table(int ini, int all) {
   // ascending already and are shown as they are. Where they are not, the
   // whole list is the merge of its two sorted parts.
   const int32_t* order = superstate.order.data();
-  initstates = sorted_view(order, ini, sorted_init);
-  transstates = sorted_view(order + ini, all - ini, sorted_trans);
   if (std::is_sorted(order, order + all)) {
+    initstates = view(order, ini);
+    transstates = view(order + ini, all - ini);
     allstates = view(order, all);
   } else {
+    initstates = sorted_view(order, ini, sorted_init);
+    transstates = sorted_view(order + ini, all - ini, sorted_trans);
     sorted_all.resize(static_cast<size_t>(all));
     std::merge(initstates.array, initstates.array + ini, transstates.array,
                transstates.array + (all - ini), sorted_all.begin());

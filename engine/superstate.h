@@ -29,13 +29,15 @@ void grow_superstate_rounds(CAESAR_TYPE_INDEX_TABLE_1 history);
 
 /// Adds the state in the put slot of the history table to the superstate,
 /// unless it is there already; true when it was. A state met for the first time
-/// gets the next history number.
-inline bool join_superstate_from_put_slot() {
+/// gets the next history number. (Inlined into the expansion's loop: a call
+/// per internal step costs more than the test of a state already seen.)
+[[gnu::always_inline]] inline bool join_superstate_from_put_slot() {
   CAESAR_TYPE_INDEX_TABLE_1 history = 0;
-  CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_all_states, &history, nullptr);
+  bool known = CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_all_states, &history, nullptr);
   SuperstateMembers& members = superstate;
   if (history >= members.joined_in.size()) grow_superstate_rounds(history);
-  if (members.joined_in[history] == members.round) return true;
+  // A state new to the history cannot be in the superstate yet.
+  if (known && members.joined_in[history] == members.round) return true;
   members.joined_in[history] = members.round;
   members.order.push_back(static_cast<int32_t>(history));
   return false;
@@ -43,7 +45,7 @@ inline bool join_superstate_from_put_slot() {
 
 /// Adds a copy of the state to the superstate unless it is there already; true
 /// when it was.
-inline bool join_superstate(const void* state) {
+[[gnu::always_inline]] inline bool join_superstate(const void* state) {
   copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_all_states), state);
   return join_superstate_from_put_slot();
 }
