@@ -224,7 +224,7 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
 // program at the limit, grows the index, starts the next block of items.
 // False when the index has grown, so that a free slot found before lies in
 // the old index.
-bool make_room(CAESAR_STRUCT_TABLE_1* table) {
+[[gnu::noinline]] bool make_room(CAESAR_STRUCT_TABLE_1* table) {
   bool index_kept = true;
   if (table->count >= table->limit) {
     if (table->overflow != nullptr) table->overflow();
@@ -348,15 +348,34 @@ void CAESAR_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table) {
 namespace {
 
 // Appends the put slot as a new item, indexed in the free slot where a search
-// ended; gives the outputs of CAESAR_SEARCH_AND_PUT_TABLE_1.
-[[gnu::noinline]] CAESAR_TYPE_BOOLEAN put_new(CAESAR_STRUCT_TABLE_1* table, uint32_t key,
-                                              IndexSlot* free_slot,
-                                              CAESAR_TYPE_INDEX_TABLE_1* index,
-                                              CAESAR_TYPE_POINTER* item) {
+// ended; gives the outputs of CAESAR_SEARCH_AND_PUT_TABLE_1. Usually the item
+// is only copied; the rest of an append is a call of its own, so that the
+// copy needs no registers saved.
+[[gnu::noinline]] CAESAR_TYPE_BOOLEAN put_new_with_room(CAESAR_STRUCT_TABLE_1* table, uint32_t key,
+                                                        IndexSlot* free_slot,
+                                                        CAESAR_TYPE_INDEX_TABLE_1* index,
+                                                        CAESAR_TYPE_POINTER* item) {
   CAESAR_TYPE_NATURAL number = table->count;
   unsigned char* stored = append(table, key, free_slot);
   if (index != nullptr) *index = number;
   if (item != nullptr) *item = stored;
+  return 0;
+}
+
+CAESAR_TYPE_BOOLEAN put_new(CAESAR_STRUCT_TABLE_1* table, uint32_t key, IndexSlot* free_slot,
+                            CAESAR_TYPE_INDEX_TABLE_1* index, CAESAR_TYPE_POINTER* item) {
+  const CAESAR_TYPE_NATURAL number = table->count;
+  unsigned char* const address = table->append_at;
+  if (number >= table->check_at || address == table->append_end) {
+    return put_new_with_room(table, key, free_slot, index, item);
+  }
+  const std::size_t stride = table->stride;
+  table->append_at = address + stride;
+  table->count = number + 1;
+  *free_slot = {number + 1, key};
+  copy_bytes(address, table->put_slot, stride);
+  if (index != nullptr) *index = number;
+  if (item != nullptr) *item = address;
   return 0;
 }
 

@@ -16,12 +16,15 @@
 
 namespace {
 
-// The channels of the_channels that detect quiescence, with their flag holders,
-// looked up once per expansion rather than per state.
+// The channels of the_channels that detect quiescence, looked up once per
+// expansion rather than per state. An output of the state being expanded on
+// one of the first 64 of them sets its bit in state_outputs; on a later one,
+// its output_seen.
 struct QuietChannel {
   ut_channel channel;
   uint32_t output_seen;  // the last state (by expansion count) with an output on the channel
 };
+constexpr size_t kOutputBits = 64;
 std::vector<ut_channel> all_channels;  // the_channels, as looked up by prepare_expansion
 std::vector<QuietChannel> quiet_channels;
 
@@ -35,14 +38,20 @@ ut_events global_new_events = nullptr;  // the menu being built
 int global_state_nr_events = 0;         // transitions seen
 bool internal_step_seen = false;        // the state can move on its own: quiescent nowhere
 uint32_t state_serial = 0;              // counts expanded states, for output_seen
+uint64_t state_outputs = 0;             // the first quiet channels with an output of the state
+uint32_t expansion_round = 0;           // counts expansions, for LabelMemo::round
 
-// Targets of internal steps wait here for a few more transitions before they
-// join the superstate, while the part of the history index that their search
-// reads is fetched: in a wide closure the searches then overlap instead of
-// waiting for memory one after another. They join in the order they came, so
-// the superstate, its history numbers and the counters are the same as if
-// each had joined at once.
-constexpr uint32_t kPendingJoins = 16;    // a power of two
+// Once the history is too large for the processor's caches, targets of
+// internal steps wait here for a few more transitions before they join the
+// superstate, while the part of the history index that their search reads is
+// fetched: in a wide closure the searches then overlap instead of waiting for
+// memory one after another. They join in the order they came, so the
+// superstate, its history numbers and the counters are the same as if each
+// had joined at once. A smaller history stays in the caches anyway, and its
+// targets join at once.
+constexpr uint32_t kPendingJoins = 16;                      // a power of two
+constexpr CAESAR_TYPE_NATURAL kWaitingJoinsFrom = 1 << 15;  // states in the history
+bool joins_wait = false;
 unsigned char* pending_states = nullptr;  // kPendingJoins states
 uint32_t pending_first = 0;
 uint32_t pending_count = 0;
@@ -68,10 +77,16 @@ void await_join(CAESAR_TYPE_STATE target) {
 // block is a plain value naming one label, so its visibility never changes;
 // its event is the one label2event remembers for it, used while it has a
 // channel and a kind (before that, label2event draws and warns as it must).
+// Within one expansion the event's successor list and the quiet channels it
+// is an output on are noted too, once the event has its channel and kind
+// (which then stay as they are until the expansion ends).
 enum class LabelClass : uint8_t { unknown, internal, visible };
 struct LabelMemo {
   LabelClass kind = LabelClass::unknown;
-  ut_event event = nullptr;  // for a visible label whose event label2event remembers
+  uint32_t round = 0;                   // the expansion in which successors and outputs hold
+  ut_event event = nullptr;             // for a visible label whose event label2event remembers
+  ut_successors* successors = nullptr;  // the event's successor list in that expansion
+  uint64_t outputs = 0;                 // bits of state_outputs the event sets
 };
 constexpr uint64_t kMemoLabels = 1 << 16;  // larger numbers take the general way
 std::vector<LabelMemo> label_memo;
@@ -129,10 +144,46 @@ ut_successors* menu_entry(ut_event event) {
   return event->dest;
 }
 
-/// Notes an output on the event's channel: the state is not quiescent there.
-void note_output(ut_channel channel) {
-  for (QuietChannel& quiet : quiet_channels) {
-    if (quiet.channel == channel) quiet.output_seen = state_serial;
+/// Notes the event's outputs on quiet channels: the state is not quiescent
+/// there. Returns the bits of state_outputs it set; false in *all_bits when
+/// it noted one beyond them.
+uint64_t note_outputs(ut_event event, bool* all_bits) {
+  *all_bits = true;
+  if (event->kind == nullptr || event->kind->prod_sel != sel_UT_EnumOutput) return 0;
+  if (event->chan == nullptr) return 0;
+  uint64_t bits = 0;
+  for (size_t i = 0; i < quiet_channels.size(); ++i) {
+    if (quiet_channels[i].channel != event->chan) continue;
+    if (i < kOutputBits) {
+      bits |= uint64_t{1} << i;
+    } else {
+      quiet_channels[i].output_seen = state_serial;
+      *all_bits = false;
+    }
+  }
+  state_outputs |= bits;
+  return bits;
+}
+
+/// True when the state being expanded has an output on the i-th quiet channel.
+bool output_seen(size_t i) {
+  if (i < kOutputBits && (state_outputs >> i & 1) != 0) return true;
+  return quiet_channels[i].output_seen == state_serial;
+}
+
+/// A visible transition met for the first time in this expansion (or one
+/// whose label the memo cannot hold).
+void add_visible(CAESAR_TYPE_LABEL label, LabelMemo* memo, CAESAR_TYPE_STATE target) {
+  ut_event event = visible_event(label, memo);
+  ut_successors* successors = menu_entry(event);
+  add_successor_state(successors, target);
+  bool all_bits = true;
+  uint64_t outputs = note_outputs(event, &all_bits);
+  if (memo != nullptr && memo->event == event && event->chan != nullptr && event->kind != nullptr &&
+      all_bits) {
+    memo->round = expansion_round;
+    memo->successors = successors;
+    memo->outputs = outputs;
   }
 }
 
@@ -171,24 +222,30 @@ void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label
     // The target joins the superstate; a new one is expanded later in the same
     // closure loop. An internal step means the source can still move on its
     // own, so it is quiescent on no channel.
-    await_join(target);
+    if (joins_wait) {
+      await_join(target);
+    } else if (join_superstate(target)) {
+      Stats.nr_statematches_expanding++;
+    }
     internal_step_seen = true;
     return;
   }
 
-  ut_event event = visible_event(label, memo);
-  add_successor_state(menu_entry(event), target);
-  if (event->kind != nullptr && event->kind->prod_sel == sel_UT_EnumOutput &&
-      event->chan != nullptr) {
-    note_output(event->chan);
+  if (memo != nullptr && memo->round == expansion_round) {
+    add_successor_state(memo->successors, target);
+    state_outputs |= memo->outputs;
+    return;
   }
+  add_visible(label, memo, target);
 }
 
 void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
   global_new_events = *menu;
   global_state_nr_events = 0;
   internal_step_seen = false;
+  state_outputs = 0;
   state_serial++;
+  if (!joins_wait) joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
 
   CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(label_block),
                        static_cast<CAESAR_TYPE_STATE>(target_block), caesar_add_transition);
@@ -200,10 +257,11 @@ void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
   // Observing quiescence leaves the model where it is: the suspension event
   // leads back to the state itself.
   if (!internal_step_seen) {
-    for (QuietChannel& quiet : quiet_channels) {
-      if (quiet.output_seen == state_serial) continue;
-      ut_event delta = quiet.channel->susp;
-      if (delta == nullptr) delta = ut_delta_event_cur(quiet.channel);
+    for (size_t i = 0; i < quiet_channels.size(); ++i) {
+      if (output_seen(i)) continue;
+      ut_channel channel = quiet_channels[i].channel;
+      ut_event delta = channel->susp;
+      if (delta == nullptr) delta = ut_delta_event_cur(channel);
       // A channel that detects quiescence without a suspension event has just
       // been reported by ut_delta_event_cur; there is nothing to offer for it.
       if (delta == nullptr) continue;
@@ -233,11 +291,17 @@ void caesar_compute_menu() {
     if (Global_detect_delta(channel)->detect_delta) quiet_channels.push_back({channel, 0});
   }
   state_serial = 0;
+  if (++expansion_round == 0) {
+    // After 2^32 - 1 expansions the rounds start again: forget the old ones.
+    for (LabelMemo& memo : label_memo) memo.round = 0;
+    expansion_round = 1;
+  }
 
   // States that join through internal steps are taken later in this same
   // loop: a breadth-first closure in which every state is expanded exactly once.
   pending_first = 0;
   pending_count = 0;
+  joins_wait = false;
   for (uint32_t next = 0;; ++next) {
     while (next == superstate_size() && pending_count > 0) join_oldest_pending();
     if (next == superstate_size()) break;
