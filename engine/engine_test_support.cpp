@@ -72,14 +72,15 @@ std::string EngineTest::start(const std::vector<Edge>& edges, const char* input_
     }
   }
   for (const std::string& label : labels_) label_texts_.push_back(label.c_str());
+  // Counted per source, then placed: large tables take no longer than a pass.
   first_transition_.assign(state_count + 1, 0);
-  for (uint32_t s = 0; s < state_count; s++) {
-    first_transition_[s] = static_cast<uint32_t>(transitions_.size());
-    for (const Edge& edge : edges) {
-      if (edge.from == s) transitions_.push_back({label_numbers[edge.label], edge.to});
-    }
+  for (const Edge& edge : edges) first_transition_[edge.from + 1]++;
+  for (uint32_t s = 0; s < state_count; s++) first_transition_[s + 1] += first_transition_[s];
+  transitions_.resize(edges.size());
+  std::vector<uint32_t> next_place(first_transition_.begin(), first_transition_.end() - 1);
+  for (const Edge& edge : edges) {
+    transitions_[next_place[edge.from]++] = {label_numbers[edge.label], edge.to};
   }
-  first_transition_[state_count] = static_cast<uint32_t>(transitions_.size());
   model_ = TableModel{initial,
                       state_count,
                       first_transition_.data(),

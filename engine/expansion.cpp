@@ -51,7 +51,9 @@ uint32_t expansion_round = 0;           // counts expansions, for LabelMemo::rou
 // targets join at once.
 constexpr uint32_t kPendingJoins = 16;                      // a power of two
 constexpr CAESAR_TYPE_NATURAL kWaitingJoinsFrom = 1 << 15;  // states in the history
+constexpr uint32_t kWaitingCheckedEvery = 256;              // states expanded
 bool joins_wait = false;
+void* history_put_slot = nullptr;         // the history table's, looked up once per expansion
 unsigned char* pending_states = nullptr;  // kPendingJoins states
 uint32_t pending_first = 0;
 uint32_t pending_count = 0;
@@ -61,7 +63,7 @@ unsigned char* pending_state(uint32_t i) {
 }
 
 void join_oldest_pending() {
-  if (join_superstate(pending_state(0))) Stats.nr_statematches_expanding++;
+  if (join_superstate(pending_state(0), history_put_slot)) Stats.nr_statematches_expanding++;
   pending_first = (pending_first + 1) & (kPendingJoins - 1);
   pending_count--;
 }
@@ -224,7 +226,7 @@ void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label
     // own, so it is quiescent on no channel.
     if (joins_wait) {
       await_join(target);
-    } else if (join_superstate(target)) {
+    } else if (join_superstate(target, history_put_slot)) {
       Stats.nr_statematches_expanding++;
     }
     internal_step_seen = true;
@@ -245,7 +247,9 @@ void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
   internal_step_seen = false;
   state_outputs = 0;
   state_serial++;
-  if (!joins_wait) joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
+  if (!joins_wait && state_serial % kWaitingCheckedEvery == 0) {
+    joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
+  }
 
   CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(label_block),
                        static_cast<CAESAR_TYPE_STATE>(target_block), caesar_add_transition);
@@ -301,7 +305,8 @@ void caesar_compute_menu() {
   // loop: a breadth-first closure in which every state is expanded exactly once.
   pending_first = 0;
   pending_count = 0;
-  joins_wait = false;
+  history_put_slot = CAESAR_PUT_BASE_TABLE_1(caesar_all_states);
+  joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
   for (uint32_t next = 0;; ++next) {
     while (next == superstate_size() && pending_count > 0) join_oldest_pending();
     if (next == superstate_size()) break;

@@ -44,9 +44,11 @@ void grow_superstate_rounds(CAESAR_TYPE_INDEX_TABLE_1 history);
 }
 
 /// Adds a copy of the state to the superstate unless it is there already; true
-/// when it was.
-[[gnu::always_inline]] inline bool join_superstate(const void* state) {
-  copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_all_states), state);
+/// when it was. put_slot is the history table's put slot, when the caller
+/// knows it.
+[[gnu::always_inline]] inline bool join_superstate(const void* state, void* put_slot = nullptr) {
+  if (put_slot == nullptr) put_slot = CAESAR_PUT_BASE_TABLE_1(caesar_all_states);
+  copy_state_bytes(put_slot, state);
   return join_superstate_from_put_slot();
 }
 
