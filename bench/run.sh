@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimised and runs them all, printing the ratios:
+# Builds the benchmarks optimised, with link-time optimisation, and runs them
+# all, printing the ratios:
 #   - primer_bench: micro-benchmarks, and superstate expansion on generated
 #     models beside its floor (a plain breadth-first closure);
 #   - protocol_bench: primer driven through pipes, beside an echo program;

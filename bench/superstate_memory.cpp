@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     std::printf("  per successor entry: %.1f bytes\n",
                 static_cast<double>(extra_bytes) / static_cast<double>(extra_entries));
   }
-  std::printf("  per state with one visible transition: %.1f bytes  (goal: under 100)\n",
+  std::printf("  per state with one visible transition: %.1f bytes  (goal: at most 64)\n",
               static_cast<double>(by_visible[1].bytes) / static_cast<double>(by_visible[1].states));
   return 0;
 }
