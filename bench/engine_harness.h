@@ -11,7 +11,7 @@
 void start_engine(const TableModel& model);
 
 /// Puts the engine back before the first expansion: the menu and the current
-/// states are released and a new current-states table holds the initial state
-/// alone, not yet expanded. With forget_history the state history table starts
-/// empty too, so the next expansion meets every state for the first time.
+/// superstate are released and a new superstate holds the initial state alone,
+/// not yet expanded. With forget_history the state history table starts empty
+/// too, so the next expansion meets every state for the first time.
 void restart_superstate(bool forget_history);
