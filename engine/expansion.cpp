@@ -54,6 +54,10 @@ constexpr uint32_t kPendingJoins = 16;                      // a power of two
 constexpr CAESAR_TYPE_NATURAL kWaitingJoinsFrom = 1 << 15;  // states in the history
 constexpr uint32_t kWaitingCheckedEvery = 256;              // states expanded
 bool joins_wait = false;
+// States of the superstate whose memory is asked for ahead of their expansion
+// (see coverage_prefetch_far), counted from the one being expanded.
+constexpr uint32_t kFarAhead = 16;
+constexpr uint32_t kNearAhead = 8;
 void* history_put_slot = nullptr;         // the history table's, looked up once per expansion
 unsigned char* pending_states = nullptr;  // kPendingJoins states
 uint32_t pending_first = 0;
@@ -175,8 +179,8 @@ bool output_seen(size_t i) {
 }
 
 /// A visible transition met for the first time in this expansion (or one
-/// whose label the memo cannot hold). Returns its event.
-ut_event add_visible(CAESAR_TYPE_LABEL label, LabelMemo* memo, CAESAR_TYPE_STATE target) {
+/// whose label the memo cannot hold).
+void add_visible(CAESAR_TYPE_LABEL label, LabelMemo* memo, CAESAR_TYPE_STATE target) {
   ut_event event = visible_event(label, memo);
   ut_successors* successors = menu_entry(event);
   add_successor_state(successors, target);
@@ -188,7 +192,6 @@ ut_event add_visible(CAESAR_TYPE_LABEL label, LabelMemo* memo, CAESAR_TYPE_STATE
     memo->successors = successors;
     memo->outputs = outputs;
   }
-  return event;
 }
 
 }  // namespace
@@ -239,11 +242,11 @@ void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label
   if (memo != nullptr && memo->round == expansion_round) {
     add_successor_state(memo->successors, target);
     state_outputs |= memo->outputs;
-    coverage_visible_step(memo->event, global_state_nr_events - 1);  // coverage hook
+    coverage_visible_step(global_state_nr_events - 1);  // coverage hook
     return;
   }
-  coverage_visible_step(add_visible(label, memo, target),
-                        global_state_nr_events - 1);  // coverage hook
+  add_visible(label, memo, target);
+  coverage_visible_step(global_state_nr_events - 1);  // coverage hook
 }
 
 void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
@@ -276,7 +279,7 @@ void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
       // been reported by ut_delta_event_cur; there is nothing to offer for it.
       if (delta == nullptr) continue;
       add_successor_state(menu_entry(delta), state);
-      coverage_suspension_step(delta);  // coverage hook
+      coverage_suspension_step();  // coverage hook
     }
   }
 
@@ -318,6 +321,12 @@ void caesar_compute_menu() {
   for (uint32_t next = 0;; ++next) {
     while (next == superstate_size() && pending_count > 0) join_oldest_pending();
     if (next == superstate_size()) break;
+    if (next + kFarAhead < superstate_size()) {
+      coverage_prefetch_far(superstate_state(next + kFarAhead));
+    }
+    if (next + kNearAhead < superstate_size()) {
+      coverage_prefetch_near(superstate_state(next + kNearAhead));
+    }
     caesar_expand_state(superstate_state(next), &menu);
     Stats.exp_nr_states++;
   }

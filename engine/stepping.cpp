@@ -81,10 +81,10 @@ void caesar_next(ut_event event) {
       case sel_UT_StrategyIoco:
       case sel_UT_StrategyTraces:
         seed_with_all(successors);
-        coverage_take(event, 0);  // coverage hook
+        coverage_take(successors, 0);  // coverage hook
         break;
       case sel_UT_StrategyLCSim:
-        coverage_take(event, seed_with_one(successors));  // coverage hook
+        coverage_take(successors, seed_with_one(successors));  // coverage hook
         break;
       default:
         KC_NO_DEFAULT("caesar_next");

@@ -65,6 +65,14 @@ inline void add_successor_state(ut_successors* list, const void* state) {
   list->count++;
 }
 
+/// Calls visit(entry) for every entry of the list, newest first.
+template <typename Visit>
+void for_each_successor_entry(const ut_successors* list, Visit visit) {
+  for (uint32_t entry = list->newest; entry != kNoSuccessor; entry = older_successor(entry)) {
+    visit(entry);
+  }
+}
+
 /// Calls visit(state) for every state of the list, newest first.
 template <typename Visit>
 void for_each_successor(const ut_successors* list, Visit visit) {
