@@ -28,7 +28,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
+      // A benchmark that times a batch of runs per iteration says so in its
+      // counter "batch": the times here are per run.
       double iterations = static_cast<double>(run.iterations);
+      auto batch = run.counters.find("batch");
+      if (batch != run.counters.end() && batch->second.value > 1) iterations *= batch->second.value;
       Times times{run.cpu_accumulated_time / iterations, run.real_accumulated_time / iterations};
       auto [found, added] = best_.emplace(run.run_name.str(), times);
       if (!added) {

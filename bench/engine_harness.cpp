@@ -48,8 +48,12 @@ void restart_superstate(bool forget_history) {
   }
   freelist_ut_events(caesar_events);
   caesar_events = Nilut_events();
-  caesar_states = create_state_table();
-  if (caesar_states == nullptr) harness_failure("no memory for a states table");
-  CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_states)));
-  CAESAR_PUT_TABLE_1(caesar_states);
+  CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_all_states)));
+  join_superstate_from_put_slot();
+}
+
+CAESAR_TYPE_TABLE_1 replace_history(CAESAR_TYPE_TABLE_1 fresh) {
+  CAESAR_TYPE_TABLE_1 used = caesar_all_states;
+  caesar_all_states = fresh;
+  return used;
 }

@@ -2,6 +2,7 @@
 // process, set up the way primer sets itself up for its own model.
 #pragma once
 
+#include "caesar/caesar_table.h"
 #include "model/table_model.h"
 
 /// Starts the engine afresh on the model: channels "in" (gate IN) and "out"
@@ -11,7 +12,13 @@
 void start_engine(const TableModel& model);
 
 /// Puts the engine back before the first expansion: the menu and the current
-/// states are released and a new current-states table holds the initial state
-/// alone, not yet expanded. With forget_history the state history table starts
-/// empty too, so the next expansion meets every state for the first time.
+/// superstate are released and a new superstate holds the initial state alone,
+/// not yet expanded. With forget_history the state history table starts empty
+/// too, so the next expansion meets every state for the first time.
 void restart_superstate(bool forget_history);
+
+/// Makes the table (made by create_state_table) the engine's state history
+/// and returns the one it used before, for the caller to delete. A restart
+/// that keeps the history then meets every state for the first time, and the
+/// making and deleting of tables can stay out of the timed part of a benchmark.
+CAESAR_TYPE_TABLE_1 replace_history(CAESAR_TYPE_TABLE_1 fresh);

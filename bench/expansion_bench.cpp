@@ -3,7 +3,9 @@
 // same transition table. The ratio to the floor is printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bench/closure_floor.h"
 #include "bench/engine_harness.h"
@@ -12,43 +14,69 @@
 
 namespace {
 
-void set_counters(benchmark::State& state, const GeneratedModel& model) {
+void set_counters(benchmark::State& state, const GeneratedModel& model, uint32_t batch) {
   state.counters["states"] = model.table().state_count;
   state.counters["states/s"] =
-      benchmark::Counter(model.table().state_count, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(static_cast<double>(model.table().state_count) * batch,
+                         benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["batch"] = batch;
 }
 
 using Closure = size_t (*)(const TableModel&, const std::vector<bool>&);
 
-void BM_Floor(benchmark::State& state, Closure closure, ModelShape shape, uint32_t size) {
-  const GeneratedModel& model = shared_model(shape, size);
-  for (auto _ : state) {
-    size_t states = closure(model.table(), model.internal_labels());
-    if (states != size) {
-      state.SkipWithError("the closure misses states");
-      break;
-    }
-  }
-  set_counters(state, model);
+// Closures and expansions per timed iteration. A small closure takes a few
+// microseconds, no more than pausing and resuming the timer (which reads the
+// processor clock through the kernel), so small closures are timed in
+// batches; the ratio table divides by the batch (bench_main.cpp).
+uint32_t batch_size(uint32_t states) {
+  return std::max<uint32_t>(1, 65536 / states);
 }
 
-// caesar_compute_menu from the initial state alone. With forget_history every
-// state is new to the history table as well ("first"); without, the superstate
+void BM_Floor(benchmark::State& state, Closure closure, ModelShape shape, uint32_t size) {
+  const GeneratedModel& model = shared_model(shape, size);
+  const uint32_t batch = batch_size(size);
+  for (auto _ : state) {
+    for (uint32_t b = 0; b < batch; ++b) {
+      if (closure(model.table(), model.internal_labels()) != size) {
+        state.SkipWithError("the closure misses states");
+        return;
+      }
+    }
+  }
+  set_counters(state, model, batch);
+}
+
+// caesar_compute_menu from the initial state alone, after the restart that a
+// step does too (the old menu released, the superstate emptied, the initial
+// state joined). With forget_history every state is new to the history table
+// as well ("first"): each expansion of a batch gets a history table of its
+// own, made and deleted while the timer is paused. Without, the superstate
 // has been seen before ("again"), as when a run comes back to it.
 void BM_Expansion(benchmark::State& state, ModelShape shape, uint32_t size, bool forget_history) {
   const GeneratedModel& model = shared_model(shape, size);
+  const uint32_t batch = batch_size(size);
   start_engine(model.table());
+  std::vector<CAESAR_TYPE_TABLE_1> histories;
   for (auto _ : state) {
-    state.PauseTiming();
-    restart_superstate(forget_history);
-    state.ResumeTiming();
-    caesar_compute_menu();
-    if (Stats.all_nr_states != static_cast<int32_t>(size)) {
-      state.SkipWithError("the superstate misses states");
-      break;
+    if (forget_history) {
+      state.PauseTiming();
+      for (CAESAR_TYPE_TABLE_1& table : histories) CAESAR_DELETE_TABLE_1(&table);
+      histories.clear();
+      for (uint32_t b = 0; b < batch; ++b) histories.push_back(create_state_table());
+      state.ResumeTiming();
+    }
+    for (uint32_t b = 0; b < batch; ++b) {
+      if (forget_history) histories[b] = replace_history(histories[b]);
+      restart_superstate(false);
+      caesar_compute_menu();
+      if (Stats.all_nr_states != static_cast<int32_t>(size)) {
+        state.SkipWithError("the superstate misses states");
+        return;
+      }
     }
   }
-  set_counters(state, model);
+  for (CAESAR_TYPE_TABLE_1& table : histories) CAESAR_DELETE_TABLE_1(&table);
+  set_counters(state, model, batch);
 }
 
 // Each expansion case runs right after its floor, so both see the same load.

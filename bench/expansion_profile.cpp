@@ -1,14 +1,18 @@
 // A fixed amount of expansion work for profilers (perf, callgrind): builds one
 // generated model, then expands its superstate from the initial state a given
-// number of times, and the closure floor as often, printing the time of each.
+// number of times, each time followed by the closure floor, and prints the
+// fastest time of each.
 //
-// usage: expansion_profile chain|fanout|random STATES [REPEATS] [first|again]
+// usage: expansion_profile SHAPE STATES [REPEATS] [first|again]
+//   SHAPE: chain, fanout, random, shuffled_chain or shuffled_tree
 //   first: the state history is emptied before every expansion
 //   again (default): the states are already in the history
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 
 #include "bench/closure_floor.h"
 #include "bench/engine_harness.h"
@@ -19,29 +23,26 @@
 namespace {
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr,
-               "usage: expansion_profile chain|fanout|random STATES [REPEATS] [first|again]\n");
+  std::fprintf(stderr, "usage: expansion_profile SHAPE STATES [REPEATS] [first|again]\n  SHAPE:");
+  for (ModelShape shape : bench_shapes) std::fprintf(stderr, " %s", model_shape_name(shape));
+  std::fprintf(stderr, "\n");
   std::exit(1);
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double processor_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 5) usage();
-  ModelShape shape;
-  if (std::strcmp(argv[1], "chain") == 0) {
-    shape = ModelShape::chain;
-  } else if (std::strcmp(argv[1], "fanout") == 0) {
-    shape = ModelShape::fanout;
-  } else if (std::strcmp(argv[1], "random") == 0) {
-    shape = ModelShape::random;
-  } else {
-    usage();
-  }
+  const ModelShape* shape = std::find_if(
+      std::begin(bench_shapes), std::end(bench_shapes),
+      [&](ModelShape known) { return std::strcmp(argv[1], model_shape_name(known)) == 0; });
+  if (shape == std::end(bench_shapes)) usage();
   auto states = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
   int repeats = argc > 3 ? std::atoi(argv[3]) : 1;
   bool first = argc > 4 && std::strcmp(argv[4], "first") == 0;
@@ -50,26 +51,26 @@ int main(int argc, char** argv) {
   }
 
   keep_freed_memory();
-  GeneratedModel model(shape, states, 1);
+  GeneratedModel model(*shape, states, 1);
   start_engine(model.table());
-  double expansion = 0;
-  for (int r = 0; r < repeats; ++r) {
-    restart_superstate(first);
-    auto start = std::chrono::steady_clock::now();
-    caesar_compute_menu();
-    expansion += seconds_since(start);
-  }
-  double floor = 0;
+  // Expansion and floor take turns, so that both meet the same load from
+  // other processes; the fastest run of each counts, by processor time.
+  double expansion = 1e30;
+  double floor = 1e30;
   size_t closure = 0;
   for (int r = 0; r < repeats; ++r) {
-    auto start = std::chrono::steady_clock::now();
+    restart_superstate(first);
+    double start = processor_seconds();
+    caesar_compute_menu();
+    expansion = std::min(expansion, processor_seconds() - start);
+    start = processor_seconds();
     closure = closure_floor(model.table(), model.internal_labels());
-    floor += seconds_since(start);
+    floor = std::min(floor, processor_seconds() - start);
   }
   std::printf(
-      "%s: %d expansions (%s) of %d states: %.3f ms each; floor (%zu states) %.3f ms; "
+      "%s: %d expansions (%s) of %d states: fastest %.3f ms; floor (%zu states) %.3f ms; "
       "ratio %.2f\n",
       model.name().c_str(), repeats, first ? "first" : "again", Stats.all_nr_states,
-      expansion / repeats * 1e3, closure, floor / repeats * 1e3, expansion / floor);
+      expansion * 1e3, closure, floor * 1e3, expansion / floor);
   return 0;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimised and runs them all, printing the ratios:
+# Builds the benchmarks optimised, with link-time optimisation, and runs them
+# all, printing the ratios:
 #   - primer_bench: micro-benchmarks, and superstate expansion on generated
 #     models beside its floor (a plain breadth-first closure);
 #   - protocol_bench: primer driven through pipes, beside an echo program;
@@ -15,7 +16,7 @@ build=${1:-$root/build-bench}
 shift || true
 
 mkdir -p "$build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPRIMER_LTO=ON \
   > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j2 --target primer primer_bench protocol_bench echo_floor superstate_memory \
   model_start_bench

@@ -39,7 +39,7 @@ long successor_entries() {
   long entries = 0;
   for (ut_events menu = caesar_events; menu->prod_sel == sel_Consut_events;
        menu = menu->ut_events_1) {
-    entries += length_lotos_states(menu->ut_event_1->dest);
+    entries += menu->ut_event_1->dest->count;
   }
   return entries;
 }
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     std::printf("  per successor entry: %.1f bytes\n",
                 static_cast<double>(extra_bytes) / static_cast<double>(extra_entries));
   }
-  std::printf("  per state with one visible transition: %.1f bytes  (goal: under 100)\n",
+  std::printf("  per state with one visible transition: %.1f bytes  (goal: at most 64)\n",
               static_cast<double>(by_visible[1].bytes) / static_cast<double>(by_visible[1].states));
   return 0;
 }

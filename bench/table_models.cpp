@@ -15,6 +15,7 @@ constexpr uint32_t kLabelCount = sizeof kLabels / sizeof kLabels[0];
 constexpr uint32_t kVisibleLabelCount = kLabelCount - 1;
 constexpr uint32_t kFanoutWidth = 1000;
 constexpr uint32_t kRandomExtraSteps = 2;
+constexpr uint32_t kShuffleSeed = 54321;
 
 // The internal successors of every state of a random model, as a list per
 // state. Chains and fan-outs are computed on the fly instead, so that building
@@ -26,8 +27,8 @@ struct InternalSteps {
 };
 
 // Every state but 0 hangs below a random earlier state, so all are reachable;
-// the extra steps go anywhere and make the closure meet known states.
-InternalSteps random_steps(uint32_t states, std::mt19937& rng) {
+// extra_steps more per state go anywhere and make the closure meet known states.
+InternalSteps random_steps(uint32_t states, uint32_t extra_steps, std::mt19937& rng) {
   std::vector<uint32_t> parent(states, 0);
   std::vector<uint32_t> children(states + 1, 0);
   for (uint32_t s = 1; s < states; ++s) {
@@ -39,7 +40,7 @@ InternalSteps random_steps(uint32_t states, std::mt19937& rng) {
   uint32_t total = 0;
   for (uint32_t s = 0; s < states; ++s) {
     steps.first[s] = total;
-    total += children[s] + kRandomExtraSteps;
+    total += children[s] + extra_steps;
   }
   steps.first[states] = total;
   steps.targets.resize(total);
@@ -47,7 +48,7 @@ InternalSteps random_steps(uint32_t states, std::mt19937& rng) {
   for (uint32_t s = 0; s < states; ++s) children[s] = steps.first[s];
   for (uint32_t s = 1; s < states; ++s) steps.targets[children[parent[s]]++] = s;
   for (uint32_t s = 0; s < states; ++s) {
-    for (uint32_t k = 0; k < kRandomExtraSteps; ++k) {
+    for (uint32_t k = 0; k < extra_steps; ++k) {
       steps.targets[children[s]++] = static_cast<uint32_t>(rng() % states);
     }
   }
@@ -64,6 +65,10 @@ const char* model_shape_name(ModelShape shape) {
       return "fanout";
     case ModelShape::random:
       return "random";
+    case ModelShape::shuffled_chain:
+      return "shuffled_chain";
+    case ModelShape::shuffled_tree:
+      return "shuffled_tree";
   }
   return "?";
 }
@@ -71,14 +76,29 @@ const char* model_shape_name(ModelShape shape) {
 GeneratedModel::GeneratedModel(ModelShape shape, uint32_t states, uint32_t visible_per_state)
     : shape_(shape) {
   InternalSteps random;
-  if (shape == ModelShape::random) {
+  if (shape == ModelShape::random || shape == ModelShape::shuffled_tree) {
     std::mt19937 rng(12345);
-    random = random_steps(states, rng);
+    random = random_steps(states, shape == ModelShape::random ? kRandomExtraSteps : 0, rng);
   }
-  // Calls add(target) for every internal step of state s, in order.
+  // The shuffled shapes give every state a random number (new_number[s] for
+  // the state s of the unshuffled shape; old_number is its inverse).
+  std::vector<uint32_t> new_number;
+  std::vector<uint32_t> old_number;
+  if (shape == ModelShape::shuffled_chain || shape == ModelShape::shuffled_tree) {
+    new_number.resize(states);
+    for (uint32_t s = 0; s < states; ++s) new_number[s] = s;
+    std::mt19937 rng(kShuffleSeed);
+    std::shuffle(new_number.begin(), new_number.end(), rng);
+    old_number.resize(states);
+    for (uint32_t s = 0; s < states; ++s) old_number[new_number[s]] = s;
+  }
+  auto renumbered = [&](uint32_t s) { return new_number.empty() ? s : new_number[s]; };
+  auto original = [&](uint32_t s) { return old_number.empty() ? s : old_number[s]; };
+  // Calls add(target) for every internal step of state s (unshuffled numbers), in order.
   auto for_each_internal_step = [&](uint32_t s, auto add) {
     switch (shape) {
       case ModelShape::chain:
+      case ModelShape::shuffled_chain:
         if (s + 1 < states) add(s + 1);
         break;
       case ModelShape::fanout: {
@@ -88,6 +108,7 @@ GeneratedModel::GeneratedModel(ModelShape shape, uint32_t states, uint32_t visib
         break;
       }
       case ModelShape::random:
+      case ModelShape::shuffled_tree:
         for (uint32_t t = random.first[s]; t < random.first[s + 1]; ++t) add(random.targets[t]);
         break;
     }
@@ -98,16 +119,20 @@ GeneratedModel::GeneratedModel(ModelShape shape, uint32_t states, uint32_t visib
   internal_transitions_ = internal;
   visible_transitions_ = uint64_t{states} * visible_per_state;
 
-  // Every state: its internal steps first, then its visible transitions.
+  // Every state, in the order of its number: its internal steps first, then
+  // its visible transitions.
   first_transition_.resize(uint64_t{states} + 1);
   transitions_.reserve(internal_transitions_ + visible_transitions_);
-  for (uint32_t s = 0; s < states; ++s) {
-    first_transition_[s] = static_cast<uint32_t>(transitions_.size());
-    for_each_internal_step(s, [&](uint32_t target) { transitions_.push_back({0, target}); });
+  for (uint32_t n = 0; n < states; ++n) {
+    uint32_t s = original(n);
+    first_transition_[n] = static_cast<uint32_t>(transitions_.size());
+    for_each_internal_step(s, [&](uint32_t target) {
+      transitions_.push_back({0, renumbered(target)});
+    });
     for (uint32_t v = 0; v < visible_per_state; ++v) {
       uint32_t label = 1 + (s + v) % kVisibleLabelCount;
       uint32_t target = static_cast<uint32_t>((uint64_t{s} * 31 + uint64_t{v} * 7 + 1) % states);
-      transitions_.push_back({label, target});
+      transitions_.push_back({label, renumbered(target)});
     }
   }
   first_transition_[states] = static_cast<uint32_t>(transitions_.size());
@@ -115,7 +140,7 @@ GeneratedModel::GeneratedModel(ModelShape shape, uint32_t states, uint32_t visib
   internal_labels_.assign(kLabelCount, false);
   internal_labels_[0] = true;
 
-  table_.initial_state = 0;
+  table_.initial_state = renumbered(0);
   table_.state_count = states;
   table_.first_transition = first_transition_.data();
   table_.transitions = transitions_.data();

@@ -1,8 +1,12 @@
 // State tables: items stored inline in insertion order, in blocks that are
 // never reallocated (so item addresses stay valid), with an open-addressing
-// index of item numbers for the search.
+// index of item numbers for the search. Each index slot holds a 32-bit key
+// beside the item number: the item's hash, or, for items of at most four bytes
+// compared byte by byte without a hash function of the caller's, the item's
+// bytes themselves, so that a search touches the index alone.
 #include "caesar/caesar_table.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +23,15 @@ constexpr CAESAR_TYPE_NATURAL kDefaultHashSize = 131071;
 // information of every bit; the index then scrambles the residue itself.
 constexpr CAESAR_TYPE_NATURAL kHashModulus = 2147483647;  // 2^31 - 1
 // The index starts sized for at most this many items, however large the hint:
-// the engine creates a fresh table at every step, mostly for a handful of states.
+// a table that stays small costs little.
 constexpr CAESAR_TYPE_NATURAL kMaxInitialIndexItems = 1024;
-// Block b holds first_block_items << b items; with at least one item in the
-// first block, 33 blocks cover every index below 2^32.
-constexpr int kMaxBlocks = 33;
-constexpr std::size_t kFirstBlockBytes = 4096;
+// Items live in blocks of this many bytes (or of one item, for larger items),
+// a power of two of items each, so that an item's block and place are bits of
+// its number.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 struct IndexSlot {
   uint32_t item_plus_one;  // 0 marks a free slot, so a fresh index is calloc'ed memory
-  uint32_t hash;           // the item's hash value, so most probes need no comparison
+  uint32_t key;            // the item's hash value (or its bytes): most probes need no comparison
 };
 
 [[noreturn]] void fail(const char* what, const CAESAR_STRUCT_TABLE_1* table);
@@ -40,14 +44,23 @@ struct CAESAR_STRUCT_TABLE_1 {
   CAESAR_TYPE_NATURAL limit;
   CAESAR_TYPE_COMPARE_FUNCTION compare;
   CAESAR_TYPE_HASH_FUNCTION hash;
+  bool key_is_item;  // the key holds the item's bytes: equal keys are equal items
   void (*overflow)(void);
-  int first_block_shift;  // log2 of the number of items in block 0
-  unsigned char* blocks[kMaxBlocks];
+  int block_shift;          // log2 of the number of items per block
+  unsigned char** blocks;   // by item number >> block_shift; null until used
+  std::size_t block_count;  // entries of blocks
+
   CAESAR_TYPE_NATURAL count;
   CAESAR_TYPE_NATURAL taken;
+  unsigned char* append_at;   // where the next item goes in its block
+  unsigned char* append_end;  // end of that block
+  // An append at this count needs more than a copy: the limit is reached or
+  // the index grows.
+  CAESAR_TYPE_NATURAL check_at;
   unsigned char* put_slot;
-  IndexSlot* index;
-  int index_bits;  // the index has 2^index_bits slots
+  IndexSlot* index;    // aligned to a cache line, within index_memory
+  void* index_memory;  // as allocated
+  int index_bits;      // the index has 2^index_bits slots
   std::size_t index_grow_at;
 };
 
@@ -60,34 +73,43 @@ void fail(const char* what, const CAESAR_STRUCT_TABLE_1* table) {
   std::exit(1);
 }
 
-struct ItemPlace {
-  int block;
-  std::size_t offset;
-};
-
-ItemPlace place_of(const CAESAR_STRUCT_TABLE_1* table, CAESAR_TYPE_NATURAL item) {
-  // With B items in block 0, block b starts at item B * (2^b - 1): adding B to
-  // the item number makes its highest bit name the block.
-  uint64_t shifted = uint64_t{item} + (uint64_t{1} << table->first_block_shift);
-  int high_bit = std::bit_width(shifted) - 1;
-  return {high_bit - table->first_block_shift,
-          static_cast<std::size_t>(shifted - (uint64_t{1} << high_bit))};
-}
-
 unsigned char* item_address(const CAESAR_STRUCT_TABLE_1* table, CAESAR_TYPE_NATURAL item) {
-  ItemPlace place = place_of(table, item);
-  return table->blocks[place.block] + place.offset * table->stride;
+  std::size_t in_block = item & ((std::size_t{1} << table->block_shift) - 1);
+  return table->blocks[item >> table->block_shift] + in_block * table->stride;
 }
 
+// The table's own hash of the item bytes, for tables without a hash function:
+// eight bytes at a time, each word mixed in by a multiplication, the high half
+// folded into the low one.
 uint32_t default_hash(const unsigned char* bytes, std::size_t size) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (std::size_t i = 0; i < size; ++i) {
-    h = (h ^ bytes[i]) * 1099511628211ull;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
   }
-  return static_cast<uint32_t>(h ^ (h >> 32));
+  if (i < size) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + i, size - i);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return static_cast<uint32_t>(h);
 }
 
-uint32_t hash_of(const CAESAR_STRUCT_TABLE_1* table, unsigned char* item) {
+// The put slot holds at least a word, and what lies beyond an item of fewer
+// bytes stays zero: the first word of the slot is the key of a small item.
+constexpr std::size_t kPutSlotMinimum = sizeof(uint64_t);
+
+uint32_t put_slot_word(const CAESAR_STRUCT_TABLE_1* table) {
+  uint32_t word;
+  std::memcpy(&word, table->put_slot, sizeof word);
+  return word;
+}
+
+uint32_t key_of(const CAESAR_STRUCT_TABLE_1* table, unsigned char* item) {
   if (table->hash == nullptr) return default_hash(item, table->item_size);
   return table->hash(item, static_cast<CAESAR_TYPE_NATURAL>(table->item_size), kHashModulus);
 }
@@ -143,11 +165,20 @@ bool equal_items(const CAESAR_STRUCT_TABLE_1* table, unsigned char* a, unsigned 
   return table->compare(a, b) != 0;
 }
 
-std::size_t home_slot(const CAESAR_STRUCT_TABLE_1* table, uint32_t hash) {
-  // Fibonacci hashing: the top bits of the product depend on every bit of the
-  // hash, so residues with regular low bits still spread over the index.
-  return static_cast<std::size_t>((uint64_t{hash} * 0x9E3779B97F4A7C15ull) >>
-                                  (64 - table->index_bits));
+// Keys that differ in their last three bits only, such as neighbouring state
+// numbers, have their home slots side by side in one cache line of the index:
+// a closure that meets states in the order of their numbers then finds eight
+// of them per line fetched. The other bits choose the line by Fibonacci
+// hashing, whose top bits depend on every bit of the key, so that residues
+// with regular low bits still spread over the index.
+constexpr int kLineBits = 3;  // 8 slots of 8 bytes: one cache line
+constexpr std::size_t kLineBytes = sizeof(IndexSlot) << kLineBits;
+static_assert(kLineBytes == 64);
+
+std::size_t home_slot(const CAESAR_STRUCT_TABLE_1* table, uint32_t key) {
+  uint64_t line = (uint64_t{key >> kLineBits} * 0x9E3779B97F4A7C15ull) >>
+                  (64 - (table->index_bits - kLineBits));
+  return static_cast<std::size_t>(line << kLineBits | (key & ((1u << kLineBits) - 1)));
 }
 
 // The index is grown once it is more than 5/8 full, which keeps linear probes short.
@@ -155,38 +186,46 @@ std::size_t grow_threshold(int bits) {
   return (std::size_t{1} << bits) / 8 * 5;
 }
 
-IndexSlot* new_index(int bits) {
-  return static_cast<IndexSlot*>(std::calloc(std::size_t{1} << bits, sizeof(IndexSlot)));
+// An index of 2^bits free slots aligned to a cache line (null when memory is
+// short); *memory receives what to free.
+IndexSlot* new_index(int bits, void** memory) {
+  std::size_t bytes = (std::size_t{1} << bits) * sizeof(IndexSlot);
+  *memory = std::calloc(1, bytes + kLineBytes);
+  if (*memory == nullptr) return nullptr;
+  auto address = reinterpret_cast<std::uintptr_t>(*memory);
+  return reinterpret_cast<IndexSlot*>((address + kLineBytes - 1) / kLineBytes * kLineBytes);
 }
 
 std::size_t free_slot_for(const IndexSlot* index, const CAESAR_STRUCT_TABLE_1* table,
-                          uint32_t hash) {
+                          uint32_t key) {
   std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
-  std::size_t slot = home_slot(table, hash);
+  std::size_t slot = home_slot(table, key);
   while (index[slot].item_plus_one != 0) slot = (slot + 1) & mask;
   return slot;
 }
 
 void grow_index(CAESAR_STRUCT_TABLE_1* table) {
   IndexSlot* old_index = table->index;
+  void* old_memory = table->index_memory;
   std::size_t old_slots = std::size_t{1} << table->index_bits;
-  IndexSlot* index = new_index(table->index_bits + 1);
+  IndexSlot* index = new_index(table->index_bits + 1, &table->index_memory);
   if (index == nullptr) fail("out of memory for the hash index", table);
   table->index = index;
   table->index_bits += 1;
   table->index_grow_at = grow_threshold(table->index_bits);
   for (std::size_t i = 0; i < old_slots; ++i) {
     if (old_index[i].item_plus_one == 0) continue;
-    index[free_slot_for(index, table, old_index[i].hash)] = old_index[i];
+    index[free_slot_for(index, table, old_index[i].key)] = old_index[i];
   }
-  std::free(old_index);
+  std::free(old_memory);
 }
 
-// Copies the put slot to the end of the item storage and indexes it in the
-// given free index slot (found by a search that just failed), or in the first
-// free slot of its probe sequence when there is none; returns the stored
-// item's address.
-unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t hash, IndexSlot* free_slot) {
+// Makes room for one more item, where that takes more than a copy: ends the
+// program at the limit, grows the index, starts the next block of items.
+// False when the index has grown, so that a free slot found before lies in
+// the old index.
+[[gnu::noinline]] bool make_room(CAESAR_STRUCT_TABLE_1* table) {
+  bool index_kept = true;
   if (table->count >= table->limit) {
     if (table->overflow != nullptr) table->overflow();
     // Reached only when there is no overflow procedure or it returned: the
@@ -196,27 +235,55 @@ unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t hash, IndexSlot* fr
                  table->limit);
     std::exit(1);
   }
-  CAESAR_TYPE_NATURAL item = table->count;
-  ItemPlace place = place_of(table, item);
-  if (table->blocks[place.block] == nullptr) {
-    // The last block is cut at the limit, so a small limit costs little memory.
-    uint64_t block_first = uint64_t{item} - place.offset;
-    uint64_t block_items = uint64_t{1} << (table->first_block_shift + place.block);
-    if (block_items > table->limit - block_first) block_items = table->limit - block_first;
-    if (block_items > SIZE_MAX / table->stride) fail("out of memory for items", table);
-    table->blocks[place.block] = static_cast<unsigned char*>(
-        std::malloc(static_cast<std::size_t>(block_items) * table->stride));
-    if (table->blocks[place.block] == nullptr) fail("out of memory for items", table);
-  }
-  unsigned char* address = table->blocks[place.block] + place.offset * table->stride;
-  copy_bytes(address, table->put_slot, table->stride);
   if (table->count >= table->index_grow_at) {
     grow_index(table);
-    free_slot = nullptr;  // it lay in the old index
+    index_kept = false;
   }
-  if (free_slot == nullptr) free_slot = &table->index[free_slot_for(table->index, table, hash)];
-  *free_slot = {item + 1, hash};
-  table->count += 1;
+  if (table->append_at == table->append_end) {
+    // The next item begins a block.
+    std::size_t b = table->count >> table->block_shift;
+    if (b >= table->block_count) {
+      std::size_t count = table->block_count == 0 ? 16 : table->block_count * 2;
+      auto* blocks =
+          static_cast<unsigned char**>(std::realloc(table->blocks, count * sizeof(unsigned char*)));
+      if (blocks == nullptr) fail("out of memory for items", table);
+      std::fill(blocks + table->block_count, blocks + count, nullptr);
+      table->blocks = blocks;
+      table->block_count = count;
+    }
+    // The last block is cut at the limit, so a small limit costs little memory.
+    uint64_t block_first = uint64_t{b} << table->block_shift;
+    uint64_t block_items = uint64_t{1} << table->block_shift;
+    if (block_items > table->limit - block_first) block_items = table->limit - block_first;
+    unsigned char*& block = table->blocks[b];
+    if (block == nullptr) {
+      block = static_cast<unsigned char*>(
+          std::malloc(static_cast<std::size_t>(block_items) * table->stride));
+      if (block == nullptr) fail("out of memory for items", table);
+    }
+    table->append_at = block;
+    table->append_end = block + static_cast<std::size_t>(block_items) * table->stride;
+  }
+  table->check_at = table->limit < table->index_grow_at ? table->limit : table->index_grow_at;
+  return index_kept;
+}
+
+// Copies the put slot to the end of the item storage and indexes it in the
+// given free index slot (found by a search that just failed), or in the first
+// free slot of its probe sequence when there is none; returns the stored
+// item's address.
+unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t key, IndexSlot* free_slot) {
+  const CAESAR_TYPE_NATURAL count = table->count;
+  if (count >= table->check_at || table->append_at == table->append_end) {
+    if (!make_room(table)) free_slot = nullptr;  // it lay in the old index
+  }
+  if (free_slot == nullptr) free_slot = &table->index[free_slot_for(table->index, table, key)];
+  unsigned char* address = table->append_at;
+  const std::size_t stride = table->stride;
+  table->append_at = address + stride;
+  table->count = count + 1;
+  *free_slot = {count + 1, key};
+  copy_bytes(address, table->put_slot, stride);
   return address;
 }
 
@@ -245,20 +312,23 @@ void CAESAR_CREATE_TABLE_1(CAESAR_TYPE_TABLE_1* table, CAESAR_TYPE_NATURAL base_
   if (created->limit == UINT32_MAX) created->limit -= 1;  // item + 1 must fit in 32 bits
   created->compare = compare;
   created->hash = hash;
+  created->key_is_item = compare == nullptr && hash == nullptr && base_size <= sizeof(uint32_t);
   created->overflow = overflow;
-  std::size_t first_block_items = kFirstBlockBytes / created->stride;
-  created->first_block_shift = first_block_items == 0 ? 0 : std::bit_width(first_block_items) - 1;
+  std::size_t block_items = kBlockBytes / created->stride;
+  created->block_shift = block_items == 0 ? 0 : std::bit_width(block_items) - 1;
 
   CAESAR_TYPE_NATURAL expected = hash_size == 0 ? kDefaultHashSize : hash_size;
   if (expected > kMaxInitialIndexItems) expected = kMaxInitialIndexItems;
-  int bits = 4;
+  int bits = kLineBits + 1;
   while (grow_threshold(bits) < expected) ++bits;
   created->index_bits = bits;
   created->index_grow_at = grow_threshold(bits);
-  created->index = new_index(bits);
-  created->put_slot = static_cast<unsigned char*>(std::calloc(1, created->stride));
+  created->check_at = 0;  // the first append makes room
+  created->index = new_index(bits, &created->index_memory);
+  created->put_slot = static_cast<unsigned char*>(
+      std::calloc(1, created->stride < kPutSlotMinimum ? kPutSlotMinimum : created->stride));
   if (created->index == nullptr || created->put_slot == nullptr) {
-    std::free(created->index);
+    std::free(created->index_memory);
     std::free(created->put_slot);
     std::free(created);
     return;
@@ -271,18 +341,55 @@ CAESAR_TYPE_POINTER CAESAR_PUT_BASE_TABLE_1(CAESAR_TYPE_TABLE_1 table) {
 }
 
 void CAESAR_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table) {
-  append(table, hash_of(table, table->put_slot), nullptr);
+  append(table, table->key_is_item ? put_slot_word(table) : key_of(table, table->put_slot),
+         nullptr);
 }
 
-CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
-                                                  CAESAR_TYPE_INDEX_TABLE_1* index,
-                                                  CAESAR_TYPE_POINTER* item) {
-  uint32_t hash = hash_of(table, table->put_slot);
-  std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
-  std::size_t slot = home_slot(table, hash);
-  for (; table->index[slot].item_plus_one != 0; slot = (slot + 1) & mask) {
-    if (table->index[slot].hash != hash) continue;
-    CAESAR_TYPE_NATURAL number = table->index[slot].item_plus_one - 1;
+namespace {
+
+// Appends the put slot as a new item, indexed in the free slot where a search
+// ended; gives the outputs of CAESAR_SEARCH_AND_PUT_TABLE_1. Usually the item
+// is only copied; the rest of an append is a call of its own, so that the
+// copy needs no registers saved.
+[[gnu::noinline]] CAESAR_TYPE_BOOLEAN put_new_with_room(CAESAR_STRUCT_TABLE_1* table, uint32_t key,
+                                                        IndexSlot* free_slot,
+                                                        CAESAR_TYPE_INDEX_TABLE_1* index,
+                                                        CAESAR_TYPE_POINTER* item) {
+  CAESAR_TYPE_NATURAL number = table->count;
+  unsigned char* stored = append(table, key, free_slot);
+  if (index != nullptr) *index = number;
+  if (item != nullptr) *item = stored;
+  return 0;
+}
+
+CAESAR_TYPE_BOOLEAN put_new(CAESAR_STRUCT_TABLE_1* table, uint32_t key, IndexSlot* free_slot,
+                            CAESAR_TYPE_INDEX_TABLE_1* index, CAESAR_TYPE_POINTER* item) {
+  const CAESAR_TYPE_NATURAL number = table->count;
+  unsigned char* const address = table->append_at;
+  if (number >= table->check_at || address == table->append_end) {
+    return put_new_with_room(table, key, free_slot, index, item);
+  }
+  const std::size_t stride = table->stride;
+  table->append_at = address + stride;
+  table->count = number + 1;
+  *free_slot = {number + 1, key};
+  copy_bytes(address, table->put_slot, stride);
+  if (index != nullptr) *index = number;
+  if (item != nullptr) *item = address;
+  return 0;
+}
+
+// The search of items compared by a hash value and the table's equality.
+[[gnu::noinline]] CAESAR_TYPE_BOOLEAN search_and_put_hashed(CAESAR_STRUCT_TABLE_1* table,
+                                                            CAESAR_TYPE_INDEX_TABLE_1* index,
+                                                            CAESAR_TYPE_POINTER* item) {
+  IndexSlot* const slots = table->index;
+  const std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
+  const uint32_t key = key_of(table, table->put_slot);
+  std::size_t slot = home_slot(table, key);
+  for (; slots[slot].item_plus_one != 0; slot = (slot + 1) & mask) {
+    if (slots[slot].key != key) continue;
+    CAESAR_TYPE_NATURAL number = slots[slot].item_plus_one - 1;
     unsigned char* stored = item_address(table, number);
     if (equal_items(table, stored, table->put_slot)) {
       if (index != nullptr) *index = number;
@@ -290,12 +397,41 @@ CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
       return 1;
     }
   }
-  // The probe ended at the free slot where a new item belongs.
-  CAESAR_TYPE_NATURAL number = table->count;
-  unsigned char* stored = append(table, hash, &table->index[slot]);
-  if (index != nullptr) *index = number;
-  if (item != nullptr) *item = stored;
-  return 0;
+  return put_new(table, key, &slots[slot], index, item);
+}
+
+}  // namespace
+
+// Kept small, so that a caller may have it inlined: the search of a small
+// item looks at the index alone, and whatever else a put takes is out of line.
+CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
+                                                  CAESAR_TYPE_INDEX_TABLE_1* index,
+                                                  CAESAR_TYPE_POINTER* item) {
+  if (!table->key_is_item) return search_and_put_hashed(table, index, item);
+  // Equal keys are equal items.
+  IndexSlot* const slots = table->index;
+  const std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
+  const uint32_t key = put_slot_word(table);
+  std::size_t slot = home_slot(table, key);
+  for (; slots[slot].item_plus_one != 0; slot = (slot + 1) & mask) {
+    if (slots[slot].key != key) continue;
+    CAESAR_TYPE_NATURAL number = slots[slot].item_plus_one - 1;
+    if (index != nullptr) *index = number;
+    if (item != nullptr) *item = item_address(table, number);
+    return 1;
+  }
+  return put_new(table, key, &slots[slot], index, item);
+}
+
+void caesar_table_prefetch(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_POINTER item) {
+  if (!table->key_is_item) return;
+  uint32_t key = 0;
+  if (table->item_size == sizeof key) {
+    std::memcpy(&key, item, sizeof key);
+  } else {
+    std::memcpy(&key, item, table->item_size);
+  }
+  __builtin_prefetch(&table->index[home_slot(table, key)]);
 }
 
 CAESAR_TYPE_NATURAL CAESAR_PUT_INDEX_TABLE_1(CAESAR_TYPE_TABLE_1 table) {
@@ -321,8 +457,9 @@ void CAESAR_RETRIEVE_I_B_TABLE_1(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_INDEX_TA
 
 void CAESAR_DELETE_TABLE_1(CAESAR_TYPE_TABLE_1* table) {
   if (table == nullptr || *table == nullptr) return;
-  for (unsigned char* block : (*table)->blocks) std::free(block);
-  std::free((*table)->index);
+  for (std::size_t b = 0; b < (*table)->block_count; ++b) std::free((*table)->blocks[b]);
+  std::free((*table)->blocks);
+  std::free((*table)->index_memory);
   std::free((*table)->put_slot);
   std::free(*table);
   *table = nullptr;

@@ -59,6 +59,13 @@ void CAESAR_RETRIEVE_I_B_TABLE_1(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_INDEX_TA
 /// Releases the table and its items; *table becomes null.
 void CAESAR_DELETE_TABLE_1(CAESAR_TYPE_TABLE_1* table);
 
+/// This project's own addition: a hint that the item (item size bytes at the
+/// address) will soon be searched for, so that the part of the index where
+/// that search begins is fetched into the cache meanwhile. Changes nothing
+/// else. Only tables searched by the item bytes alone (no compare and no hash
+/// function, items of at most four bytes) take the hint; others ignore it.
+void caesar_table_prefetch(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_POINTER item);
+
 /// The kit's version check: ends the program with exit status 1 and a report on
 /// stderr unless this kit's version (2.3) lies within [lowest, highest].
 void CAESAR_CHECK_VERSION(CAESAR_TYPE_VERSION lowest, CAESAR_TYPE_VERSION highest);

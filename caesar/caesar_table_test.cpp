@@ -252,6 +252,7 @@ TEST(OddSizedItems, KeepTheirBytes) {
         auto* slot = static_cast<unsigned char*>(CAESAR_PUT_BASE_TABLE_1(table));
         std::memset(slot, static_cast<int>(n % 251), size);
         std::memcpy(slot, &n, size < sizeof n ? size : sizeof n);
+        caesar_table_prefetch(table, slot);  // a hint that changes nothing
         CAESAR_TYPE_INDEX_TABLE_1 index = 0;
         CAESAR_TYPE_POINTER address = nullptr;
         EXPECT_EQ(CAESAR_SEARCH_AND_PUT_TABLE_1(table, &index, &address), round == 1);

@@ -18,7 +18,8 @@ std::vector<uint32_t> transition_hits;
 uint32_t states_covered = 0;
 uint64_t graph_version = 0;
 uint32_t current_first = 0;
-std::vector<PendingStep> pending;
+std::vector<uint32_t> entry_transitions;
+uint32_t first_entry = 0;
 
 void fit_to_graph() {
   graph_version = model_graph::version();
@@ -114,37 +115,23 @@ void coverage_close() {
   transitions_covered = 0;
   graph_version = 0;
   current_first = 0;
-  pending.clear();
+  entry_transitions.clear();
+  first_entry = 0;
   reach_version = 0;
   reachable_state.clear();
 }
 
-void coverage_take(ut_event event, int chosen) {
-  if (chosen == 0) {
-    for (const PendingStep& step : pending) {
-      if (step.event == event && step.transition != kNone) hit_transition(step.transition);
-    }
-    return;
-  }
-  // The successor list holds the newest successor first.
-  size_t successors = 0;
-  for (const PendingStep& step : pending) successors += step.event == event ? 1 : 0;
-  size_t wanted = successors - static_cast<size_t>(chosen);
-  for (const PendingStep& step : pending) {
-    if (step.event != event) continue;
-    if (wanted-- == 0) {
-      if (step.transition != kNone) hit_transition(step.transition);
-      return;
-    }
-  }
+void coverage_take(const ut_successors* successors, int chosen) {
+  int place = 0;
+  for_each_successor_entry(successors, [chosen, &place](uint32_t entry) {
+    if (chosen != 0 && ++place != chosen) return;
+    const uint32_t transition = coverage_transition_of(entry);
+    if (transition != kNone) hit_transition(transition);
+  });
 }
 
 uint32_t coverage_hits(uint32_t transition) {
   return transition < transition_hits.size() ? transition_hits[transition] : 0;
-}
-
-const std::vector<PendingStep>& coverage_pending() {
-  return pending;
 }
 
 // ---- Queries ----

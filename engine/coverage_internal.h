@@ -7,18 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/model_graph.h"
 #include "caesar/caesar_graph.h"
+#include "engine/model_graph.h"
+#include "engine/successors.h"
 #include "terms/terms.h"
 
 // ---- Hooks ----
-
-/// A successor of the current menu: the event and the transition behind it
-/// (model_graph::kNone for a suspension event's successor).
-struct PendingStep {
-  ut_event event;
-  uint32_t transition;
-};
 
 // What the hooks below touch. They are inline and reach the counts directly:
 // an out-of-line call per expanded transition would cost more than the
@@ -29,7 +23,11 @@ extern std::vector<uint32_t> transition_hits;  // by transition number
 extern uint32_t states_covered;
 extern uint64_t graph_version;  // of the graph the counts were sized for
 extern uint32_t current_first;  // first transition of the state being expanded
-extern std::vector<PendingStep> pending;
+// The transition behind each entry of the successor store (see successors.h)
+// added since the superstate began, from entry first_entry on; kNone for a
+// suspension event's successor. An event's successor list names its entries.
+extern std::vector<uint32_t> entry_transitions;
+extern uint32_t first_entry;
 /// Sizes the counts for a graph that has grown.
 void fit_to_graph();
 /// Counts the first taking of a transition.
@@ -54,7 +52,8 @@ void coverage_close();
 
 /// A new superstate is being expanded.
 inline void coverage_begin_superstate() {
-  coverage_detail::pending.clear();
+  coverage_detail::entry_transitions.clear();
+  coverage_detail::first_entry = successor_store.used;
 }
 
 /// The state joins the superstate; its transitions follow.
@@ -68,34 +67,62 @@ inline void coverage_enter_state(CAESAR_TYPE_STATE state) {
   current_first = model_graph::first(id);
 }
 
+/// For a state of the superstate that is expanded a few states from now:
+/// asks the memory for what coverage_enter_state and the hooks of its
+/// transitions will read, and for what the model's enumeration reads, in two
+/// stages, the second a few states after the first (see model_graph.h). In a
+/// large superstate whose states lie far apart these reads would otherwise
+/// wait for memory one after another.
+[[gnu::always_inline]] inline void coverage_prefetch_far(CAESAR_TYPE_STATE state) {
+  if (!model_graph::detail::view.table) return;
+  const uint32_t id = model_graph::id_of(state);
+  if (!model_graph::prefetchable(id)) return;
+  model_graph::prefetch_first(id);
+  if (id < coverage_detail::state_hits.size()) __builtin_prefetch(&coverage_detail::state_hits[id]);
+}
+[[gnu::always_inline]] inline void coverage_prefetch_near(CAESAR_TYPE_STATE state) {
+  if (!model_graph::detail::view.table) return;
+  const uint32_t id = model_graph::id_of(state);
+  if (!model_graph::prefetchable(id)) return;
+  model_graph::prefetch_transitions(id);
+  const uint32_t first = model_graph::first(id);
+  if (first < coverage_detail::transition_hits.size()) {
+    __builtin_prefetch(&coverage_detail::transition_hits[first]);
+  }
+}
+
 /// The position-th transition (from 0) of the state being expanded is an internal step.
 inline void coverage_internal_step(int position) {
   coverage_detail::hit_transition(coverage_detail::current_first + static_cast<uint32_t>(position));
 }
 
-/// ... is visible: a successor for the event was added.
-inline void coverage_visible_step(ut_event event, int position) {
-  coverage_detail::pending.push_back(
-      {event, coverage_detail::current_first + static_cast<uint32_t>(position)});
+/// ... is visible: its successor has just been added to the store (the newest
+/// entry). Every entry the expansion adds is reported, by this hook or the next.
+inline void coverage_visible_step(int position) {
+  coverage_detail::entry_transitions.push_back(coverage_detail::current_first +
+                                               static_cast<uint32_t>(position));
 }
 
-/// A successor of the suspension event was added (no model transition).
-inline void coverage_suspension_step(ut_event delta) {
-  coverage_detail::pending.push_back({delta, model_graph::kNone});
+/// A successor of a suspension event has just been added (no model transition).
+inline void coverage_suspension_step() {
+  coverage_detail::entry_transitions.push_back(model_graph::kNone);
 }
 
-/// The superstate moves on the event: every transition behind it is taken
-/// (chosen 0), or only the one behind the chosen-th (from 1) entry of its
-/// successor list.
-void coverage_take(ut_event event, int chosen);
+/// The superstate moves on an event with these successors: every transition
+/// behind them is taken (chosen 0), or only the one behind the chosen-th
+/// (from 1) entry of the list.
+void coverage_take(const ut_successors* successors, int chosen);
 
 // ---- What guidance reads ----
 
 /// How often the transition has been taken.
 uint32_t coverage_hits(uint32_t transition);
 
-/// Every successor of the current menu, in the order the expansion added them.
-const std::vector<PendingStep>& coverage_pending();
+/// The transition behind an entry of a successor list of the current menu
+/// (model_graph::kNone for a suspension event's successor).
+inline uint32_t coverage_transition_of(uint32_t entry) {
+  return coverage_detail::entry_transitions[entry - coverage_detail::first_entry];
+}
 
 // ---- Guidance (engine/guidance.cpp) ----
 

@@ -2,13 +2,16 @@
 // can be worked out by hand.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/coverage.h"
+#include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 #include "engine/engine_test_support.h"
+#include "engine/model_graph.h"
 
 namespace {
 
@@ -133,6 +136,90 @@ TEST_F(CoverageTest, TotalsLeaveOutWhatATestCannotReach) {
   // 1 is reached only through the undeclared gate u; 2 not at all.
   start({{0, "u", 1}, {1, "a", 0}, {2, "a", 0}, {0, "a", 0}}, "a", "");
   EXPECT_EQ(summary(), "states=1/1\ttransitions=0/1\treachable=1");
+}
+
+// The counts of every state and transition, by id and table position.
+struct Counts {
+  std::vector<uint32_t> states;
+  std::vector<uint32_t> transitions;
+};
+
+Counts counts_now() {
+  Counts counts;
+  for (uint32_t s = 0; s < model_graph::state_count(); ++s) {
+    counts.states.push_back(s < coverage_detail::state_hits.size() ? coverage_detail::state_hits[s]
+                                                                   : 0);
+  }
+  for (uint32_t t = 0; t < model_graph::transition_end(); ++t) {
+    counts.transitions.push_back(coverage_hits(t));
+  }
+  return counts;
+}
+
+// Large enough for a history beyond the processor's caches, where the targets
+// of internal steps wait for their part of the history index before they join
+// the superstate: every step still counts each state of the new superstate
+// once, each internal step of those states once, and the visible transitions
+// behind the event (under "sim" the one whose target was drawn) once.
+TEST_F(CoverageTest, LargeSuperstatesCountAsTheirStatesAndTransitionsSay) {
+  constexpr uint32_t kStates = 60000;
+  std::mt19937 random(11);
+  auto below = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  std::vector<Edge> edges;
+  for (uint32_t s = 1; s < kStates; ++s) edges.push_back({below(s), "i", s});
+  for (uint32_t s = 0; s < kStates; ++s) {
+    if (s % 3 == 0) edges.push_back({s, "i", below(kStates)});
+    if (s % 2 == 0) edges.push_back({s, "a", below(kStates)});
+    if (s % 5 == 0) edges.push_back({s, "x", below(kStates)});
+  }
+  std::shuffle(edges.begin(), edges.end(), random);  // ids differ from table positions
+  for (const char* strategy : {"ioco", "sim"}) {
+    SCOPED_TRACE(strategy);
+    start(edges, "a", "x", strategy);
+    Counts before{std::vector<uint32_t>(kStates, 0), {}};
+    before.transitions.assign(model_graph::transition_end(), 0);
+    std::vector<uint32_t> previous;  // the superstate before the step
+    const char* stepped = nullptr;
+    for (int round = 0; round < 6; ++round) {
+      const std::vector<uint32_t> members = current_states();
+      Counts expected = before;
+      for (uint32_t s : members) {
+        expected.states[s]++;
+        for (uint32_t t = model_graph::first(s); t < model_graph::end(s); ++t) {
+          if (model_graph::kind(t) == model_graph::Kind::internal) expected.transitions[t]++;
+        }
+      }
+      const model_graph::Kind visible = stepped == nullptr || *stepped == 'a'
+                                            ? model_graph::Kind::input
+                                            : model_graph::Kind::output;
+      uint32_t drawn = 0;  // visible transitions counted under "sim"
+      for (uint32_t s : previous) {
+        for (uint32_t t = model_graph::first(s); t < model_graph::end(s); ++t) {
+          if (model_graph::kind(t) != visible) continue;
+          if (std::string(strategy) == "ioco") {
+            expected.transitions[t]++;
+          } else if (model_graph::target(t) == members.front() &&
+                     coverage_hits(t) == before.transitions[t] + 1) {
+            expected.transitions[t]++;
+            drawn++;
+          }
+        }
+      }
+      if (!previous.empty() && std::string(strategy) == "sim") {
+        EXPECT_EQ(drawn, 1u) << round;
+      }
+      const Counts now = counts_now();
+      ASSERT_EQ(now.states, expected.states) << round;
+      ASSERT_EQ(now.transitions, expected.transitions) << round;
+
+      before = now;
+      previous = members;
+      stepped = successors(event("a")).empty() ? "x" : "a";
+      if (successors(event(stepped)).empty()) break;
+      step(stepped);
+    }
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -9,15 +9,19 @@
 
 #include "caesar/caesar_table.h"
 #include "engine/engine.h"
+#include "engine/state_bytes.h"
+#include "engine/successors.h"
+#include "engine/superstate.h"
 #include "terms/terms.h"
 
 // ---- Module state ----
 
-/// History numbers of states, kept sorted; grows on demand, never shrinks.
+/// History numbers of states in ascending order: a view of the superstate's
+/// own list when that is sorted already, else of a sorted copy (see
+/// update_superstate_table). Valid until the next expansion.
 struct ut_superstate_t {
-  int32_t* array = nullptr;
-  int32_t size = 0;   // capacity in elements
-  int32_t count = 0;  // elements in use
+  const int32_t* array = nullptr;
+  int32_t count = 0;  // elements
 };
 
 /// The exploration counters, in the order the statistics print them from.
@@ -40,8 +44,7 @@ extern ut_channels the_channels;               // in the order given at start
 extern ut_channels the_input_channels;         // input channels, reversed
 extern ut_channels the_output_channels;        // output channels, reversed
 extern ut_events caesar_events;                // the menu
-extern CAESAR_TYPE_TABLE_1 caesar_states;      // current states, in insertion order
-extern CAESAR_TYPE_TABLE_1 caesar_all_states;  // every state ever in a superstate
+extern CAESAR_TYPE_TABLE_1 caesar_all_states;  // every state ever in a superstate (the history)
 extern ut_superstate_t initstates;             // history numbers of the states reached directly
 extern ut_superstate_t transstates;            // ... of the states added by internal steps
 extern ut_superstate_t allstates;              // ... of all states of the superstate
@@ -49,63 +52,36 @@ extern ut_stats_t Stats;
 
 // ---- Set-up ----
 
-/// The hash handed to both state tables: the model's state hash, size ignored.
-CAESAR_TYPE_NATURAL CAESAR_S_HASH(CAESAR_TYPE_POINTER state, CAESAR_TYPE_NATURAL size,
-                                  CAESAR_TYPE_NATURAL modulus);
 /// A new empty state table for the model's states; null when memory is short.
 CAESAR_TYPE_TABLE_1 create_state_table();
 /// Seeds the random generator (get_random); nothing else seeds it.
 void seed_random(int seed);
-/// Copies the bytes of one model state. States of the usual sizes take a load
-/// and a store; a call of memcpy with the size known only at run time would
-/// cost more than the rest of a table search.
-inline void copy_state_bytes(void* to, const void* from) {
-  switch (CAESAR_HINT_SIZE_STATE) {
-    case 1:
-      memcpy(to, from, 1);
-      break;
-    case 2:
-      memcpy(to, from, 2);
-      break;
-    case 4:
-      memcpy(to, from, 4);
-      break;
-    case 8:
-      memcpy(to, from, 8);
-      break;
-    default:
-      memcpy(to, from, CAESAR_HINT_SIZE_STATE);
-  }
-}
-/// A copy of a model state owned by the engine (see release_state_copy).
-void* copy_state(const void* state);
-/// Releases a copy made by copy_state.
-void release_state_copy(void* copy);
-/// Number of state copies alive (for tests and benchmarks).
-long live_state_copies();
 
 // ---- Expansion ----
 
-/// Looks up the per-channel flags of the_channels once; before the first menu.
+/// Looks up the channels of the_channels once; before the first menu.
 void prepare_expansion();
-/// Closes the current-states table under internal steps and computes its menu.
+/// Forgets the visibility and events the expansion has noted per label (for a
+/// new model or a new start).
+void forget_label_memo();
+/// Closes the current superstate under internal steps and computes its menu.
 void caesar_compute_menu();
-/// Enumerates the transitions of one state into the menu being built.
+/// Enumerates the transitions of one state into the menu being built. A step of
+/// caesar_compute_menu's loop, and only that: the targets of internal steps may
+/// join the superstate after it returns, when the loop takes them.
 void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu);
-/// The callback through which the model hands over one transition.
+/// The callback through which the model hands over one transition (during
+/// caesar_expand_state).
 void caesar_add_transition(CAESAR_TYPE_STATE source, CAESAR_TYPE_LABEL label,
                            CAESAR_TYPE_STATE target);
-/// Gives the first ini states and then the others their history numbers.
+/// Makes initstates, transstates and allstates show the history numbers of
+/// the superstate's first ini states, of the others, and of all of them.
 void update_superstate_table(int ini, int all);
-/// Makes room for n elements (exactly n when it grows); never shrinks.
-void alloc_superstate_array(ut_superstate_t* array, int n);
-/// Ascending order of two int32_t, for qsort.
-int intcmp(const void* a, const void* b);
 
 // ---- Stepping ----
 
-/// The i-th (from 1) state copy of a successor list.
-void* take_state(lotos_states list, int i);
+/// The i-th (from 1) state of a successor list, newest first.
+const void* take_state(const ut_successors* list, int i);
 
 // ---- Menus and choices ----
 
@@ -137,7 +113,11 @@ ut_event label2event(CAESAR_TYPE_LABEL label);
 ut_channel find_channel(ut_event event, const char* text);
 /// True when the list holds an equal gate.
 bool isin_ut_gates(ut_gate gate, ut_gates list);
-/// Forgets the events remembered per label (the events themselves stay).
+/// True when label2event remembers the label's event (and so gives it again
+/// without making it anew).
+bool label_event_is_remembered(CAESAR_TYPE_LABEL label);
+/// Forgets the events remembered per label (the events themselves stay), and
+/// what the expansion knows of each label.
 void forget_label_events();
 
 // ---- Printing ----
@@ -156,7 +136,8 @@ void forget_superstate_ids();
 // ---- Tests ----
 
 /// Returns the engine to its state before ut_lotos_init, so that a test can
-/// start afresh in the same process: releases the menu and both tables, zeroes
+/// start afresh in the same process: releases the menu, the superstate and
+/// the history table, zeroes
 /// the counters, clears the channel and kind the engine gave to events made
 /// from labels, numbers superstates from 0 again and clears the channels'
 /// was_delta flags. The strategy, the channels' suspension events, kinds and

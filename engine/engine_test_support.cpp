@@ -72,19 +72,20 @@ std::string EngineTest::start(const std::vector<Edge>& edges, const char* input_
     }
   }
   for (const std::string& label : labels_) label_texts_.push_back(label.c_str());
+  // Counted per source, then placed: large tables take no longer than a pass.
   first_transition_.assign(state_count + 1, 0);
-  file_index_.clear();
+  for (const Edge& edge : edges) first_transition_[edge.from + 1]++;
+  for (uint32_t s = 0; s < state_count; s++) first_transition_[s + 1] += first_transition_[s];
+  transitions_.resize(edges.size());
+  file_index_.resize(edges.size());
   bool grouped = true;
-  for (uint32_t s = 0; s < state_count; s++) {
-    first_transition_[s] = static_cast<uint32_t>(transitions_.size());
-    for (uint32_t e = 0; e < edges.size(); e++) {
-      if (edges[e].from != s) continue;
-      grouped = grouped && e == file_index_.size();
-      file_index_.push_back(e);
-      transitions_.push_back({label_numbers[edges[e].label], edges[e].to});
-    }
+  std::vector<uint32_t> next_place(first_transition_.begin(), first_transition_.end() - 1);
+  for (uint32_t e = 0; e < edges.size(); e++) {
+    const uint32_t place = next_place[edges[e].from]++;
+    grouped = grouped && place == e;
+    file_index_[place] = e;
+    transitions_[place] = {label_numbers[edges[e].label], edges[e].to};
   }
-  first_transition_[state_count] = static_cast<uint32_t>(transitions_.size());
   // As the model compiler does: the places in the list, where grouping by
   // source moved transitions.
   model_ = TableModel{initial,
@@ -174,21 +175,19 @@ std::string EngineTest::menu_text() {
 std::vector<uint32_t> EngineTest::successors(ut_event event) {
   std::vector<uint32_t> states;
   if (event->dest == nullptr) return states;
-  for (lotos_states cell = event->dest; cell->prod_sel == sel_Conslotos_states;
-       cell = cell->lotos_states_1) {
+  for_each_successor(event->dest, [&states](const void* state) {
     uint32_t number;
-    memcpy(&number, cell->voidptr_1, sizeof number);
+    memcpy(&number, state, sizeof number);
     states.push_back(number);
-  }
+  });
+  EXPECT_EQ(states.size(), event->dest->count);
   return states;
 }
 
 std::vector<uint32_t> EngineTest::current_states() {
   std::vector<uint32_t> states;
-  CAESAR_TYPE_NATURAL count = CAESAR_PUT_INDEX_TABLE_1(caesar_states);
-  for (CAESAR_TYPE_NATURAL i = 0; i < count; i++) {
-    CAESAR_TYPE_POINTER state = nullptr;
-    CAESAR_RETRIEVE_I_B_TABLE_1(caesar_states, i, &state);
+  for (uint32_t i = 0; i < superstate_size(); i++) {
+    CAESAR_TYPE_STATE state = superstate_state(i);
     uint32_t number;
     memcpy(&number, state, sizeof number);
     states.push_back(number);

@@ -63,7 +63,7 @@ class EngineTest : public ::testing::Test {
   static std::string list_text(ut_events list);
   /// The state numbers of an event's successor list, in list order.
   static std::vector<uint32_t> successors(ut_event event);
-  /// The state numbers of the current-states table, in index order.
+  /// The state numbers of the current superstate, in the order they joined.
   static std::vector<uint32_t> current_states();
   /// How many numbers the generator (seeded with 1) has given so far; draws one.
   static int draws_so_far();

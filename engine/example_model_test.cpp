@@ -58,10 +58,11 @@ class ExampleModelTest : public ::testing::Test {
   /// The state bytes of an event's successor list, in list order.
   static std::vector<int> successors(const char* text) {
     std::vector<int> states;
-    for (lotos_states cell = parse_event(text)->dest; cell->prod_sel == sel_Conslotos_states;
-         cell = cell->lotos_states_1) {
-      states.push_back(*static_cast<unsigned char*>(cell->voidptr_1));
-    }
+    const ut_successors* list = parse_event(text)->dest;
+    if (list == nullptr) return states;
+    for_each_successor(list, [&states](const void* state) {
+      states.push_back(*static_cast<const unsigned char*>(state));
+    });
     return states;
   }
 

@@ -1,12 +1,13 @@
-// Expansion of a superstate: the breadth-first closure of the current-states
-// table under internal steps, the menu of distinct visible events with their
-// successor states, quiescence per channel, and the history numbers of the
-// superstate's states.
-#include <algorithm>
+// Expansion of a superstate: the breadth-first closure of the current
+// superstate under internal steps, the menu of distinct visible events with
+// their successor states, and quiescence per channel. Every state's
+// transitions pass through caesar_add_transition, so that is where the time of
+// a large superstate goes: a label met before costs a look into a table by its
+// number, an internal step one search of the history table, a visible one an
+// append to the successor store.
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "caesar/caesar_graph.h"
@@ -16,14 +17,17 @@
 
 namespace {
 
-// The flag holders of every channel, looked up once per run rather than per
-// transition.
-struct ChannelFlags {
+// The channels of the_channels that detect quiescence, looked up once per
+// expansion rather than per state. An output of the state being expanded on
+// one of the first 64 of them sets its bit in state_outputs; on a later one,
+// its output_seen.
+struct QuietChannel {
   ut_channel channel;
-  global_detect_delta detect;
-  global_add_delta add;
+  uint32_t output_seen;  // the last state (by expansion count) with an output on the channel
 };
-std::vector<ChannelFlags> channel_flags;
+constexpr size_t kOutputBits = 64;
+std::vector<ut_channel> all_channels;  // the_channels, as looked up by prepare_expansion
+std::vector<QuietChannel> quiet_channels;
 
 // Target and label blocks handed to the model's iterator, reused for every
 // expanded state.
@@ -32,32 +36,162 @@ void* label_block = nullptr;
 
 // Scratch of the expansion of one state, shared with the model's callback.
 ut_events global_new_events = nullptr;  // the menu being built
-bool global_sink_state = false;         // no transition seen yet
 int global_state_nr_events = 0;         // transitions seen
+bool internal_step_seen = false;        // the state can move on its own: quiescent nowhere
+uint32_t state_serial = 0;              // counts expanded states, for output_seen
+uint64_t state_outputs = 0;             // the first quiet channels with an output of the state
+uint32_t expansion_round = 0;           // counts expansions, for LabelMemo::round
 
-void clear_add_delta_everywhere() {
-  for (ChannelFlags& flags : channel_flags) flags.add->add_delta = false;
+// Once the history is too large for the processor's caches, targets of
+// internal steps wait here for a few more transitions before they join the
+// superstate, while the part of the history index that their search reads is
+// fetched: in a wide closure the searches then overlap instead of waiting for
+// memory one after another. They join in the order they came, so the
+// superstate, its history numbers and the counters are the same as if each
+// had joined at once. A smaller history stays in the caches anyway, and its
+// targets join at once.
+constexpr uint32_t kPendingJoins = 16;                      // a power of two
+constexpr CAESAR_TYPE_NATURAL kWaitingJoinsFrom = 1 << 15;  // states in the history
+constexpr uint32_t kWaitingCheckedEvery = 256;              // states expanded
+bool joins_wait = false;
+// States of the superstate whose memory is asked for ahead of their expansion
+// (see coverage_prefetch_far), counted from the one being expanded.
+constexpr uint32_t kFarAhead = 16;
+constexpr uint32_t kNearAhead = 8;
+void* history_put_slot = nullptr;         // the history table's, looked up once per expansion
+unsigned char* pending_states = nullptr;  // kPendingJoins states
+uint32_t pending_first = 0;
+uint32_t pending_count = 0;
+
+unsigned char* pending_state(uint32_t i) {
+  return pending_states + ((pending_first + i) & (kPendingJoins - 1)) * CAESAR_HINT_SIZE_STATE;
 }
 
-void clear_add_delta(ut_channel channel) {
-  for (ChannelFlags& flags : channel_flags) {
-    if (flags.channel == channel) {
-      flags.add->add_delta = false;
-      return;
-    }
+void join_oldest_pending() {
+  if (join_superstate(pending_state(0), history_put_slot)) Stats.nr_statematches_expanding++;
+  pending_first = (pending_first + 1) & (kPendingJoins - 1);
+  pending_count--;
+}
+
+void await_join(CAESAR_TYPE_STATE target) {
+  if (pending_count == kPendingJoins) join_oldest_pending();
+  unsigned char* waiting = pending_state(pending_count++);
+  copy_state_bytes(waiting, target);
+  caesar_table_prefetch(caesar_all_states, waiting);
+}
+
+// What is known of a label, by its label block read as a small number. The
+// block is a plain value naming one label, so its visibility never changes;
+// its event is the one label2event remembers for it, used while it has a
+// channel and a kind (before that, label2event draws and warns as it must).
+// Within one expansion the event's successor list and the quiet channels it
+// is an output on are noted too, once the event has its channel and kind
+// (which then stay as they are until the expansion ends).
+enum class LabelClass : uint8_t { unknown, internal, visible };
+struct LabelMemo {
+  LabelClass kind = LabelClass::unknown;
+  uint32_t round = 0;                   // the expansion in which successors and outputs hold
+  ut_event event = nullptr;             // for a visible label whose event label2event remembers
+  ut_successors* successors = nullptr;  // the event's successor list in that expansion
+  uint64_t outputs = 0;                 // bits of state_outputs the event sets
+};
+constexpr uint64_t kMemoLabels = 1 << 16;  // larger numbers take the general way
+std::vector<LabelMemo> label_memo;
+LabelMemo* memo_entries = nullptr;  // label_memo's entries and their number, as the
+uint64_t memo_size = 0;             // hot path reads them
+
+uint64_t label_key(CAESAR_TYPE_LABEL label) {
+  uint64_t key = 0;
+  if (CAESAR_HINT_SIZE_LABEL <= sizeof key) {
+    std::memcpy(&key, label, CAESAR_HINT_SIZE_LABEL == 4 ? 4 : CAESAR_HINT_SIZE_LABEL);
+  } else {
+    key = kMemoLabels;  // no small number names it
   }
-  Global_add_delta(channel)->add_delta = false;  // a channel outside the_channels
+  return key;
 }
 
-/// Puts a new copy of the state in front of the event's successor list; an
-/// event met for the first time in this expansion enters the menu at the front.
-void add_successor(ut_event event, const void* state, const char* no_memory) {
+/// The memo entry of a label met for the first time; null for labels beyond the memo.
+LabelMemo* learn_label(CAESAR_TYPE_LABEL label, uint64_t key) {
+  if (key >= kMemoLabels) return nullptr;
+  if (key >= label_memo.size()) {
+    label_memo.resize(key + 1);
+    memo_entries = label_memo.data();
+    memo_size = label_memo.size();
+  }
+  LabelMemo& memo = label_memo[key];
+  memo.kind = CAESAR_VISIBLE_LABEL(label) ? LabelClass::visible : LabelClass::internal;
+  return &memo;
+}
+
+/// The label's memo entry, filled on first sight; null for labels beyond the memo.
+LabelMemo* memo_of(CAESAR_TYPE_LABEL label) {
+  uint64_t key = label_key(label);
+  if (key < memo_size && memo_entries[key].kind != LabelClass::unknown) return &memo_entries[key];
+  return learn_label(label, key);
+}
+
+/// The event of a visible label, as label2event gives it.
+ut_event visible_event(CAESAR_TYPE_LABEL label, LabelMemo* memo) {
+  if (memo != nullptr) {
+    ut_event event = memo->event;
+    if (event != nullptr && event->chan != nullptr && event->kind != nullptr) return event;
+  }
+  ut_event event = label2event(label);
+  if (memo != nullptr && label_event_is_remembered(label)) memo->event = event;
+  return event;
+}
+
+/// Puts the event into the menu being built unless it is there already, and
+/// returns its successor list.
+ut_successors* menu_entry(ut_event event) {
   if (event->dest == nullptr) {
     global_new_events = Consut_events(event, global_new_events);
-    event->dest = Nillotos_states();
-    if (event->dest == nullptr) ut_fatal(no_memory);
+    event->dest = new_successors();
   }
-  event->dest = Conslotos_states(copy_state(state), event->dest);
+  return event->dest;
+}
+
+/// Notes the event's outputs on quiet channels: the state is not quiescent
+/// there. Returns the bits of state_outputs it set; false in *all_bits when
+/// it noted one beyond them.
+uint64_t note_outputs(ut_event event, bool* all_bits) {
+  *all_bits = true;
+  if (event->kind == nullptr || event->kind->prod_sel != sel_UT_EnumOutput) return 0;
+  if (event->chan == nullptr) return 0;
+  uint64_t bits = 0;
+  for (size_t i = 0; i < quiet_channels.size(); ++i) {
+    if (quiet_channels[i].channel != event->chan) continue;
+    if (i < kOutputBits) {
+      bits |= uint64_t{1} << i;
+    } else {
+      quiet_channels[i].output_seen = state_serial;
+      *all_bits = false;
+    }
+  }
+  state_outputs |= bits;
+  return bits;
+}
+
+/// True when the state being expanded has an output on the i-th quiet channel.
+bool output_seen(size_t i) {
+  if (i < kOutputBits && (state_outputs >> i & 1) != 0) return true;
+  return quiet_channels[i].output_seen == state_serial;
+}
+
+/// A visible transition met for the first time in this expansion (or one
+/// whose label the memo cannot hold).
+void add_visible(CAESAR_TYPE_LABEL label, LabelMemo* memo, CAESAR_TYPE_STATE target) {
+  ut_event event = visible_event(label, memo);
+  ut_successors* successors = menu_entry(event);
+  add_successor_state(successors, target);
+  bool all_bits = true;
+  uint64_t outputs = note_outputs(event, &all_bits);
+  if (memo != nullptr && memo->event == event && event->chan != nullptr && event->kind != nullptr &&
+      all_bits) {
+    memo->round = expansion_round;
+    memo->successors = successors;
+    memo->outputs = outputs;
+  }
 }
 
 }  // namespace
@@ -67,119 +201,86 @@ ut_events caesar_menu() {
 }
 
 void prepare_expansion() {
-  channel_flags.clear();
+  all_channels.clear();
   for (ut_channels cell = the_channels; cell->prod_sel == sel_Consut_channels;
        cell = cell->ut_channels_1) {
-    ut_channel channel = cell->ut_channel_1;
-    channel_flags.push_back({channel, Global_detect_delta(channel), Global_add_delta(channel)});
+    all_channels.push_back(cell->ut_channel_1);
   }
   if (target_block == nullptr) target_block = emalloc(CAESAR_HINT_SIZE_STATE);
+  if (pending_states == nullptr) {
+    pending_states = static_cast<unsigned char*>(emalloc(kPendingJoins * CAESAR_HINT_SIZE_STATE));
+  }
   if (label_block == nullptr) label_block = emalloc(CAESAR_HINT_SIZE_LABEL);
 }
 
-int intcmp(const void* a, const void* b) {
-  int32_t x;
-  int32_t y;
-  memcpy(&x, a, sizeof x);
-  memcpy(&y, b, sizeof y);
-  return x > y ? 1 : (x < y ? -1 : 0);
-}
-
-void alloc_superstate_array(ut_superstate_t* array, int n) {
-  if (array->size >= n) return;
-  size_t bytes = static_cast<size_t>(n) * sizeof(int32_t);
-  array->array = static_cast<int32_t*>(array->array == nullptr ? emalloc(bytes)
-                                                               : erealloc(array->array, bytes));
-  array->size = n;
-}
-
-void update_superstate_table(int ini, int all) {
-  alloc_superstate_array(&initstates, ini);
-  initstates.count = ini;
-  alloc_superstate_array(&transstates, all - ini);
-  transstates.count = all - ini;
-  alloc_superstate_array(&allstates, all);
-  allstates.count = all;
-
-  for (int i = 0; i < all; i++) {
-    CAESAR_TYPE_POINTER state = nullptr;
-    CAESAR_RETRIEVE_I_B_TABLE_1(caesar_states, static_cast<CAESAR_TYPE_INDEX_TABLE_1>(i), &state);
-    copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_all_states), state);
-    CAESAR_TYPE_INDEX_TABLE_1 history = 0;
-    CAESAR_TYPE_POINTER stored = nullptr;
-    CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_all_states, &history, &stored);
-    if (i < ini) {
-      initstates.array[i] = static_cast<int32_t>(history);
-    } else {
-      transstates.array[i - ini] = static_cast<int32_t>(history);
-    }
-    allstates.array[i] = static_cast<int32_t>(history);
-  }
-
-  // History numbers are handed out in table order, so the arrays are mostly
-  // sorted already; a check costs one pass where a sort through a comparison
-  // callback costs many. Integers sort to the same result by any method.
-  for (ut_superstate_t* array : {&initstates, &transstates, &allstates}) {
-    int32_t* begin = array->array;
-    int32_t* end = begin + array->count;
-    if (!std::is_sorted(begin, end)) std::sort(begin, end);
-  }
+void forget_label_memo() {
+  label_memo.clear();
+  memo_entries = nullptr;
+  memo_size = 0;
 }
 
 void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label,
                            CAESAR_TYPE_STATE target) {
   global_state_nr_events++;
-  global_sink_state = false;
 
-  if (!CAESAR_VISIBLE_LABEL(label)) {
+  LabelMemo* memo = memo_of(label);
+  bool visible = memo != nullptr ? memo->kind == LabelClass::visible : CAESAR_VISIBLE_LABEL(label);
+  if (!visible) {
     // The target joins the superstate; a new one is expanded later in the same
     // closure loop. An internal step means the source can still move on its
     // own, so it is quiescent on no channel.
-    copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_states), target);
-    CAESAR_TYPE_INDEX_TABLE_1 index = 0;
-    CAESAR_TYPE_POINTER stored = nullptr;
-    if (CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_states, &index, &stored)) {
+    if (joins_wait) {
+      await_join(target);
+    } else if (join_superstate(target, history_put_slot)) {
       Stats.nr_statematches_expanding++;
     }
-    clear_add_delta_everywhere();
+    internal_step_seen = true;
     coverage_internal_step(global_state_nr_events - 1);  // coverage hook
     return;
   }
 
-  ut_event event = label2event(label);
-  add_successor(event, target, "not enough memory for table of new event");
-  coverage_visible_step(event, global_state_nr_events - 1);  // coverage hook
-  if (event->kind != nullptr && event->kind->prod_sel == sel_UT_EnumOutput &&
-      event->chan != nullptr) {
-    clear_add_delta(event->chan);
+  if (memo != nullptr && memo->round == expansion_round) {
+    add_successor_state(memo->successors, target);
+    state_outputs |= memo->outputs;
+    coverage_visible_step(global_state_nr_events - 1);  // coverage hook
+    return;
   }
+  add_visible(label, memo, target);
+  coverage_visible_step(global_state_nr_events - 1);  // coverage hook
 }
 
 void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
-  for (ChannelFlags& flags : channel_flags) flags.add->add_delta = flags.detect->detect_delta;
-
   global_new_events = *menu;
-  global_sink_state = true;
   global_state_nr_events = 0;
+  internal_step_seen = false;
+  state_outputs = 0;
+  state_serial++;
   coverage_enter_state(state);  // coverage hook
+  if (!joins_wait && state_serial % kWaitingCheckedEvery == 0) {
+    joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
+  }
 
   CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(label_block),
                        static_cast<CAESAR_TYPE_STATE>(target_block), caesar_add_transition);
 
   if (global_state_nr_events > Stats.max_nr_events) Stats.max_nr_events = global_state_nr_events;
   Stats.exp_nr_events += global_state_nr_events;
-  if (global_sink_state) Stats.nr_sink_states++;
+  if (global_state_nr_events == 0) Stats.nr_sink_states++;
 
   // Observing quiescence leaves the model where it is: the suspension event
   // leads back to the state itself.
-  for (ChannelFlags& flags : channel_flags) {
-    if (!flags.add->add_delta) continue;
-    ut_event delta = ut_delta_event_cur(flags.channel);
-    // A channel that detects quiescence without a suspension event has just
-    // been reported by ut_delta_event_cur; there is nothing to offer for it.
-    if (delta == nullptr) continue;
-    add_successor(delta, state, "not enough memory for table of delta event");
-    coverage_suspension_step(delta);  // coverage hook
+  if (!internal_step_seen) {
+    for (size_t i = 0; i < quiet_channels.size(); ++i) {
+      if (output_seen(i)) continue;
+      ut_channel channel = quiet_channels[i].channel;
+      ut_event delta = channel->susp;
+      if (delta == nullptr) delta = ut_delta_event_cur(channel);
+      // A channel that detects quiescence without a suspension event has just
+      // been reported by ut_delta_event_cur; there is nothing to offer for it.
+      if (delta == nullptr) continue;
+      add_successor_state(menu_entry(delta), state);
+      coverage_suspension_step();  // coverage hook
+    }
   }
 
   *menu = global_new_events;
@@ -187,7 +288,7 @@ void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
 
 void caesar_compute_menu() {
   ut_events menu = Nilut_events();
-  int stored = static_cast<int>(CAESAR_PUT_INDEX_TABLE_1(caesar_states));
+  int stored = static_cast<int>(superstate_size());
   Stats.all_nr_states = stored;
   Stats.ini_nr_states = stored;
   Stats.nr_sink_states = 0;
@@ -198,17 +299,39 @@ void caesar_compute_menu() {
   Stats.exp_nr_states = 0;
   coverage_begin_superstate();  // coverage hook
 
-  // States appended by internal steps are taken later in this same loop: a
-  // breadth-first closure in which every state is expanded exactly once.
-  while (!CAESAR_EXPLORED_TABLE_1(caesar_states)) {
-    CAESAR_TYPE_STATE state =
-        static_cast<CAESAR_TYPE_STATE>(CAESAR_GET_BASE_TABLE_1(caesar_states));
-    CAESAR_GET_TABLE_1(caesar_states);
-    caesar_expand_state(state, &menu);
+  // Whether a channel detects quiescence is read once per expansion, in the
+  // order of the_channels, which is the order of the suspension events.
+  quiet_channels.clear();
+  for (ut_channel channel : all_channels) {
+    if (Global_detect_delta(channel)->detect_delta) quiet_channels.push_back({channel, 0});
+  }
+  state_serial = 0;
+  if (++expansion_round == 0) {
+    // After 2^32 - 1 expansions the rounds start again: forget the old ones.
+    for (LabelMemo& memo : label_memo) memo.round = 0;
+    expansion_round = 1;
+  }
+
+  // States that join through internal steps are taken later in this same
+  // loop: a breadth-first closure in which every state is expanded exactly once.
+  pending_first = 0;
+  pending_count = 0;
+  history_put_slot = CAESAR_PUT_BASE_TABLE_1(caesar_all_states);
+  joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
+  for (uint32_t next = 0;; ++next) {
+    while (next == superstate_size() && pending_count > 0) join_oldest_pending();
+    if (next == superstate_size()) break;
+    if (next + kFarAhead < superstate_size()) {
+      coverage_prefetch_far(superstate_state(next + kFarAhead));
+    }
+    if (next + kNearAhead < superstate_size()) {
+      coverage_prefetch_near(superstate_state(next + kNearAhead));
+    }
+    caesar_expand_state(superstate_state(next), &menu);
     Stats.exp_nr_states++;
   }
 
-  Stats.all_nr_states = static_cast<int>(CAESAR_PUT_INDEX_TABLE_1(caesar_states));
+  Stats.all_nr_states = static_cast<int>(superstate_size());
   caesar_events = menu;
   Stats.nr_events = length_ut_events(menu);
   if (Stats.all_nr_states > Stats.max_nr_states) Stats.max_nr_states = Stats.all_nr_states;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,12 @@ TEST_F(ExpansionTest, QuiescenceDependsOnTheTransitionsOfTheState) {
       {"input and output", {{0, "a", 1}, {0, "x", 1}}, "x a", {}},
       {"undeclared gate", {{0, "u", 1}}, "Delta u", {0}},
       {"internal step to a sink", {{0, "i", 1}}, "Delta", {1}},
+      // The suspension event of a channel is an output on it, also as a label.
+      {"suspension event as a label", {{0, "Delta", 1}}, "Delta", {1}},
+      {"suspension event as a label after quiescence",
+       {{0, "i", 1}, {0, "i", 2}, {1, "a", 3}, {2, "Delta", 3}},
+       "Delta a",
+       {3, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,25 +107,117 @@ TEST_F(ExpansionTest, EventsOutsideTheMenuHaveNoSuccessorList) {
   EXPECT_EQ(event("b")->dest, nullptr);
 }
 
-TEST(SuperstateArrayTest, GrowsToExactlyTheSizeAskedAndNeverShrinks) {
-  ut_superstate_t array;
-  alloc_superstate_array(&array, 0);
-  EXPECT_EQ(array.array, nullptr);
-  alloc_superstate_array(&array, 3);
-  EXPECT_EQ(array.size, 3);
-  alloc_superstate_array(&array, 2);
-  EXPECT_EQ(array.size, 3);
-  alloc_superstate_array(&array, 7);
-  EXPECT_EQ(array.size, 7);
-  free(array.array);
+// The superstate of a plain breadth-first closure in which every internal
+// step's target joins at once: its states in the order they joined and the
+// number of targets that were in it already.
+struct Closure {
+  std::vector<uint32_t> order;
+  int matches = 0;
+};
+
+Closure plain_closure(const std::vector<Edge>& edges, uint32_t states,
+                      const std::vector<uint32_t>& seeds, int* seed_matches) {
+  std::vector<std::vector<uint32_t>> internal_targets(states);
+  for (const Edge& edge : edges) {
+    if (edge.label == "i") internal_targets[edge.from].push_back(edge.to);
+  }
+  Closure closure;
+  std::vector<bool> member(states, false);
+  *seed_matches = 0;
+  for (uint32_t seed : seeds) {
+    if (member[seed]) {
+      ++*seed_matches;
+      continue;
+    }
+    member[seed] = true;
+    closure.order.push_back(seed);
+  }
+  for (size_t next = 0; next < closure.order.size(); ++next) {
+    for (uint32_t target : internal_targets[closure.order[next]]) {
+      if (member[target]) {
+        closure.matches++;
+      } else {
+        member[target] = true;
+        closure.order.push_back(target);
+      }
+    }
+  }
+  return closure;
 }
 
-TEST(IntcmpTest, OrdersIntegers) {
-  int32_t small = -5;
-  int32_t big = 7;
-  EXPECT_EQ(intcmp(&small, &big), -1);
-  EXPECT_EQ(intcmp(&big, &small), 1);
-  EXPECT_EQ(intcmp(&big, &big), 0);
+std::vector<int32_t> as_vector(const ut_superstate_t& numbers) {
+  return {numbers.array, numbers.array + numbers.count};
+}
+
+std::vector<int32_t> sorted(std::vector<int32_t> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+// Large enough for a history beyond the processor's caches, where the targets
+// of internal steps wait for their part of the history index before they
+// join. The step on a then enters states seen before, in another order, so
+// that their history numbers are not ascending.
+TEST_F(ExpansionTest, LargeClosuresAreThoseOfAPlainBreadthFirstSearch) {
+  constexpr uint32_t kStates = 40000;
+  std::mt19937 random(7);
+  auto below = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  std::vector<Edge> edges;
+  for (uint32_t s = 1; s < kStates; ++s) edges.push_back({below(s), "i", s});
+  for (uint32_t s = 0; s < kStates; ++s) {
+    if (s % 3 == 0) {
+      edges.push_back({s, "i", below(kStates)});
+      edges.push_back({s, "i", below(kStates)});
+    }
+    if (s % 5 == 0) edges.push_back({s, "a", below(kStates)});
+    if (s % 7 == 0) edges.push_back({s, "x", below(kStates)});
+  }
+  start(edges, "a", "x");
+
+  int seed_matches = 0;
+  Closure first = plain_closure(edges, kStates, {0}, &seed_matches);
+  ASSERT_EQ(first.order.size(), kStates);
+  EXPECT_EQ(current_states(), first.order);
+  EXPECT_EQ(Stats.nr_statematches_expanding, first.matches);
+  EXPECT_EQ(Stats.exp_nr_states, static_cast<int32_t>(kStates));
+  // Every state is new: history numbers in the order of joining.
+  std::vector<int32_t> all_numbers(kStates);
+  for (uint32_t h = 0; h < kStates; ++h) all_numbers[h] = static_cast<int32_t>(h);
+  EXPECT_EQ(as_vector(allstates), all_numbers);
+  std::vector<int32_t> history_of(kStates);
+  for (uint32_t h = 0; h < kStates; ++h) history_of[first.order[h]] = static_cast<int32_t>(h);
+
+  // Quiescent are the states without internal steps and outputs.
+  std::vector<bool> moves(kStates, false);
+  for (const Edge& edge : edges) {
+    if (edge.label != "a") moves[edge.from] = true;
+  }
+  std::vector<uint32_t> quiescent;
+  for (uint32_t s : first.order) {
+    if (!moves[s]) quiescent.push_back(s);
+  }
+  std::reverse(quiescent.begin(), quiescent.end());
+  EXPECT_EQ(successors(event("Delta")), quiescent);
+
+  std::vector<uint32_t> a_targets = successors(event("a"));
+  testing::internal::CaptureStdout();
+  ut_check_input(event("a"), true);
+  testing::internal::GetCapturedStdout();
+  Closure second = plain_closure(edges, kStates, a_targets, &seed_matches);
+  EXPECT_EQ(current_states(), second.order);
+  EXPECT_EQ(Stats.nr_statematches_initial, seed_matches);
+  EXPECT_EQ(Stats.nr_statematches_expanding, second.matches);
+  std::vector<int32_t> init;
+  std::vector<int32_t> trans;
+  for (size_t i = 0; i < second.order.size(); ++i) {
+    (static_cast<int32_t>(i) < Stats.ini_nr_states ? init : trans)
+        .push_back(history_of[second.order[i]]);
+  }
+  ASSERT_FALSE(std::is_sorted(init.begin(), init.end()));
+  EXPECT_EQ(as_vector(initstates), sorted(init));
+  EXPECT_EQ(as_vector(transstates), sorted(trans));
+  init.insert(init.end(), trans.begin(), trans.end());
+  EXPECT_EQ(as_vector(allstates), sorted(init));
 }
 
 }  // namespace

@@ -262,14 +262,20 @@ void note_covered(Targets& targets, uint32_t transition, uint32_t source) {
 /// uncovered transition when the superstate moves on it (1 when it takes one).
 std::unordered_map<ut_event, uint32_t> scores(const Targets& targets) {
   std::unordered_map<ut_event, uint32_t> best;
-  for (const PendingStep& step : coverage_pending()) {
-    if (step.transition == kNone || step.transition >= source_of.size()) continue;
-    if (source_of[step.transition] == kNone) continue;
-    uint32_t score = coverage_hits(step.transition) == 0 && target_of(targets, step.transition)
-                         ? 1
-                         : add_steps(targets.distance[model_graph::target(step.transition)], 1);
-    auto [entry, added] = best.try_emplace(step.event, score);
-    if (!added && score < entry->second) entry->second = score;
+  for (ut_events cell = caesar_menu(); cell->prod_sel == sel_Consut_events;
+       cell = cell->ut_events_1) {
+    const ut_event event = cell->ut_event_1;
+    if (event->dest == nullptr) continue;
+    for_each_successor_entry(event->dest, [&targets, &best, event](uint32_t entry) {
+      const uint32_t transition = coverage_transition_of(entry);
+      if (transition == kNone || transition >= source_of.size()) return;
+      if (source_of[transition] == kNone) return;
+      uint32_t score = coverage_hits(transition) == 0 && target_of(targets, transition)
+                           ? 1
+                           : add_steps(targets.distance[model_graph::target(transition)], 1);
+      auto [found, added] = best.try_emplace(event, score);
+      if (!added && score < found->second) found->second = score;
+    });
   }
   return best;
 }

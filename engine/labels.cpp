@@ -145,7 +145,18 @@ ut_event label2event(CAESAR_TYPE_LABEL label) {
   return event;
 }
 
+bool label_event_is_remembered(CAESAR_TYPE_LABEL label) {
+  if (CAESAR_HINT_SIZE_LABEL <= sizeof(uint64_t)) {
+    uint64_t key = 0;
+    memcpy(&key, label, CAESAR_HINT_SIZE_LABEL);
+    return events_by_small_label.count(key) != 0;
+  }
+  std::string key(reinterpret_cast<const char*>(label), CAESAR_HINT_SIZE_LABEL);
+  return events_by_label.count(key) != 0;
+}
+
 void forget_label_events() {
   forget_events(events_by_small_label);
   forget_events(events_by_label);
+  forget_label_memo();
 }

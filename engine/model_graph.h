@@ -118,4 +118,18 @@ inline Kind kind(uint32_t transition) {
   return detail::view.label_kind[detail::view.transitions[transition].label];
 }
 
+// For a state that is expanded a few states from now, asks the memory for what
+// its expansion will read from a table, in two stages (nothing for an explored
+// model, whose arrays are its own and small): first the state's place in the
+// first-transition array, then, once that has arrived, its transitions.
+inline bool prefetchable(uint32_t state) {
+  return detail::view.table && state < detail::view.state_count;
+}
+[[gnu::always_inline]] inline void prefetch_first(uint32_t state) {
+  __builtin_prefetch(&detail::view.first[state]);
+}
+[[gnu::always_inline]] inline void prefetch_transitions(uint32_t state) {
+  __builtin_prefetch(&detail::view.transitions[detail::view.first[state]]);
+}
+
 }  // namespace model_graph

@@ -82,12 +82,9 @@ void forget_superstate_ids() {
 
 void ut_print_state(FILE* stream) {
   CAESAR_PRINT_STATE_HEADER(stream);
-  if (caesar_states == nullptr) return;
-  CAESAR_TYPE_NATURAL count = CAESAR_PUT_INDEX_TABLE_1(caesar_states);
-  for (CAESAR_TYPE_NATURAL i = 0; i < count; i++) {
-    CAESAR_TYPE_POINTER state = nullptr;
-    CAESAR_RETRIEVE_I_B_TABLE_1(caesar_states, i, &state);
-    CAESAR_PRINT_STATE(stream, static_cast<CAESAR_TYPE_STATE>(state));
+  uint32_t count = superstate_size();
+  for (uint32_t i = 0; i < count; i++) {
+    CAESAR_PRINT_STATE(stream, superstate_state(i));
     fputs("\n", stream);
   }
 }

@@ -14,11 +14,7 @@ namespace {
 using PrintingTest = EngineTest;
 
 std::string range_text(std::vector<int32_t> numbers) {
-  ut_superstate_t array;
-  array.array = numbers.data();
-  array.size = static_cast<int32_t>(numbers.size());
-  array.count = array.size;
-  return ut_superstate_array_tostr(array);
+  return ut_superstate_array_tostr({numbers.data(), static_cast<int32_t>(numbers.size())});
 }
 
 TEST(RangeTextTest, WritesRunsAsRanges) {

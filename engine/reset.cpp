@@ -16,7 +16,6 @@ void engine_reset_for_tests() {
     for (ut_channels cell = the_channels; cell->prod_sel == sel_Consut_channels;
          cell = cell->ut_channels_1) {
       Global_previous_was_delta(cell->ut_channel_1)->was_delta = false;
-      Global_add_delta(cell->ut_channel_1)->add_delta = false;
     }
   }
   for (ut_channels* list : {&the_input_channels, &the_output_channels}) {
@@ -31,7 +30,7 @@ void engine_reset_for_tests() {
   forget_superstate_ids();
   coverage_close();
   memset(&Stats, 0, sizeof Stats);
-  initstates.count = 0;
-  transstates.count = 0;
-  allstates.count = 0;
+  initstates = {};
+  transstates = {};
+  allstates = {};
 }

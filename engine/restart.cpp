@@ -1,20 +1,19 @@
 // A new run within one process: back to the initial superstate, with the
 // coverage gathered so far kept, so that one engine serves a whole test of
 // many short runs.
+#include "caesar/caesar_graph.h"
 #include "engine/coverage.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
-#include "caesar/caesar_graph.h"
 
 void ut_restart() {
   caesar_cleanup(nullptr, nullptr);
   if (caesar_events != nullptr) freelist_ut_events(caesar_events);
   caesar_events = Nilut_events();
 
-  caesar_states = create_state_table();
-  if (caesar_states == nullptr) ut_fatal("not enough memory for states table");
-  CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_states)));
-  CAESAR_PUT_TABLE_1(caesar_states);
+  // The cleanup emptied the superstate: the initial state joins it alone.
+  CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_all_states)));
+  join_superstate_from_put_slot();
   Stats.nr_statematches_initial = 0;
 
   // A fresh run has observed no quiescence yet, so C_IOKIND draws again as at

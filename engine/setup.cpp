@@ -1,5 +1,5 @@
-// The engine's module state and its start: seeding, the model, both state
-// tables, the channel lists and the first superstate.
+// The engine's module state and its start: seeding, the model, the state
+// history table, the channel lists and the first superstate.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,7 +15,6 @@ ut_channels the_channels = nullptr;
 ut_channels the_input_channels = nullptr;
 ut_channels the_output_channels = nullptr;
 ut_events caesar_events = nullptr;
-CAESAR_TYPE_TABLE_1 caesar_states = nullptr;
 CAESAR_TYPE_TABLE_1 caesar_all_states = nullptr;
 ut_superstate_t initstates;
 ut_superstate_t transstates;
@@ -31,19 +30,16 @@ void print_state(CAESAR_TYPE_FILE file, CAESAR_TYPE_POINTER state) {
 
 }  // namespace
 
-CAESAR_TYPE_NATURAL CAESAR_S_HASH(CAESAR_TYPE_POINTER state, CAESAR_TYPE_NATURAL /*size*/,
-                                  CAESAR_TYPE_NATURAL modulus) {
-  return CAESAR_HASH_STATE(static_cast<CAESAR_TYPE_STATE>(state), modulus);
-}
-
 CAESAR_TYPE_TABLE_1 create_state_table() {
   CAESAR_TYPE_TABLE_1 table = nullptr;
   // Item limit and hash size 0: the kit's defaults (16777215 items, 131071
-  // entries); prime flag 1; no overflow procedure of our own. No comparison:
-  // model states are equal exactly when their bytes are, which the kit tests
-  // itself without a call per comparison.
-  CAESAR_CREATE_TABLE_1(&table, CAESAR_HINT_SIZE_STATE, 0, 0, 0, 1, nullptr, CAESAR_S_HASH,
-                        print_state, nullptr);
+  // entries); prime flag 1; no overflow procedure of our own. No comparison
+  // and no hash function: model states are equal exactly when their bytes
+  // are, which the kit tests itself, and its own hash of the bytes agrees
+  // with that equality without a call per search (for states of up to four
+  // bytes it keeps the bytes in its index and compares nothing else).
+  CAESAR_CREATE_TABLE_1(&table, CAESAR_HINT_SIZE_STATE, 0, 0, 0, 1, nullptr, nullptr, print_state,
+                        nullptr);
   return table;
 }
 
@@ -60,13 +56,11 @@ void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels chan
   CAESAR_INIT_GRAPH();
   CAESAR_FORMAT_LABEL(1);
 
-  caesar_states = create_state_table();
-  if (caesar_states == nullptr) ut_fatal("not enough memory for states table");
-  CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_states)));
-  CAESAR_PUT_TABLE_1(caesar_states);
-
   caesar_all_states = create_state_table();
   if (caesar_all_states == nullptr) ut_fatal("not enough memory for state history table");
+  clear_superstate();
+  CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_all_states)));
+  join_superstate_from_put_slot();
 
   caesar_input_gates = inputs;
   caesar_output_gates = outputs;

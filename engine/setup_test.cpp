@@ -67,12 +67,4 @@ TEST_F(SetupTest, StartsWithTheInitialStateAndItsClosure) {
   EXPECT_EQ(Stats.nr_statematches_initial, 0);
 }
 
-TEST(StateHashTest, IsTheModelsHashWithTheSizeIgnored) {
-  uint32_t state = 5;
-  EXPECT_EQ(CAESAR_S_HASH(&state, 4, 1000),
-            CAESAR_HASH_STATE(reinterpret_cast<CAESAR_TYPE_STATE>(&state), 1000));
-  EXPECT_EQ(CAESAR_S_HASH(&state, 99, 1000), CAESAR_S_HASH(&state, 4, 1000));
-  EXPECT_EQ(CAESAR_S_HASH(&state, 4, 1), 0u);
-}
-
 }  // namespace

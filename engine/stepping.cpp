@@ -11,48 +11,41 @@
 
 namespace {
 
-void release_successors(lotos_states list) {
-  if (list == nullptr) return;
-  for (lotos_states cell = list; cell->prod_sel == sel_Conslotos_states;
-       cell = cell->lotos_states_1) {
-    release_state_copy(cell->voidptr_1);
-  }
-  freelist_lotos_states(list);
-}
-
 /// Every successor once, in list order (newest first).
-void seed_with_all(lotos_states successors) {
-  for (lotos_states cell = successors; cell->prod_sel == sel_Conslotos_states;
-       cell = cell->lotos_states_1) {
-    copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_states), cell->voidptr_1);
-    CAESAR_TYPE_INDEX_TABLE_1 index = 0;
-    CAESAR_TYPE_POINTER stored = nullptr;
-    if (CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_states, &index, &stored)) {
-      Stats.nr_statematches_initial++;
-    }
-  }
+void seed_with_all(const ut_successors* successors) {
+  for_each_successor(successors, [](const void* state) {
+    if (join_superstate(state)) Stats.nr_statematches_initial++;
+  });
 }
 
 /// One successor drawn at random; a state listed twice is twice as likely.
 /// Returns its place in the list (from 1), 0 when there is none.
-int seed_with_one(lotos_states successors) {
-  int n = length_lotos_states(successors);
+int seed_with_one(const ut_successors* successors) {
+  int n = static_cast<int>(successors->count);
   if (n <= 0) return 0;
   printf("A_DEBUG The number of new states is %d\n", n);
   int k = get_random(n);
   printf("A_DEBUG We randomly choose state %d\n", k);
-  copy_state_bytes(CAESAR_PUT_BASE_TABLE_1(caesar_states), take_state(successors, k));
-  CAESAR_PUT_TABLE_1(caesar_states);
+  join_superstate(take_state(successors, k));
   return k;
+}
+
+/// Releases the successor lists of the events and takes them out of the menu.
+void release_menu_successors(ut_events events) {
+  for (ut_events cell = events; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
+    ut_event event = cell->ut_event_1;
+    if (event->dest == nullptr) continue;
+    release_successors(event->dest);
+    event->dest = nullptr;
+  }
 }
 
 }  // namespace
 
-void* take_state(lotos_states list, int i) {
+const void* take_state(const ut_successors* list, int i) {
   KC_ASSERT(i >= 1);
-  for (lotos_states cell = list; cell->prod_sel == sel_Conslotos_states;
-       cell = cell->lotos_states_1) {
-    if (i == 1) return cell->voidptr_1;
+  for (uint32_t entry = list->newest; entry != kNoSuccessor; entry = older_successor(entry)) {
+    if (i == 1) return successor_state(entry);
     i--;
   }
   printf("A_ERROR <Internal Error: take_state reached end-of list with value %d>\n", i);
@@ -62,31 +55,24 @@ void* take_state(lotos_states list, int i) {
 
 void caesar_cleanup(ut_events events, CAESAR_TYPE_TABLE_1 table) {
   if (events == nullptr) events = caesar_events;
-  if (events != nullptr) {
-    for (ut_events cell = events; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
-      ut_event event = cell->ut_event_1;
-      if (event->dest == nullptr) continue;
-      release_successors(event->dest);
-      event->dest = nullptr;
-    }
+  if (events != nullptr) release_menu_successors(events);
+  // Without a table of the caller's, the current superstate is the one to go.
+  if (table == nullptr) {
+    clear_superstate();
+    if (events == caesar_events) empty_successor_store();
+    return;
   }
-  if (table == nullptr) table = caesar_states;
-  if (table == nullptr) return;
-  bool current = table == caesar_states;
   CAESAR_DELETE_TABLE_1(&table);
-  if (current) caesar_states = nullptr;
 }
 
 void caesar_next(ut_event event) {
-  lotos_states successors = event->dest;
+  ut_successors* successors = event->dest;
   event->dest = nullptr;
   Stats.nr_statematches_initial = 0;
 
   ut_events old_menu = caesar_events;
-  caesar_cleanup(old_menu, caesar_states);
-
-  caesar_states = create_state_table();
-  if (caesar_states == nullptr) ut_fatal("not enough memory for states table");
+  if (old_menu != nullptr) release_menu_successors(old_menu);
+  clear_superstate();
 
   if (successors != nullptr) {
     ut_strategy strategy = ut_strategy_cur();
@@ -95,17 +81,19 @@ void caesar_next(ut_event event) {
       case sel_UT_StrategyIoco:
       case sel_UT_StrategyTraces:
         seed_with_all(successors);
-        coverage_take(event, 0);  // coverage hook
+        coverage_take(successors, 0);  // coverage hook
         break;
       case sel_UT_StrategyLCSim:
-        coverage_take(event, seed_with_one(successors));  // coverage hook
+        coverage_take(successors, seed_with_one(successors));  // coverage hook
         break;
       default:
         KC_NO_DEFAULT("caesar_next");
     }
+    release_successors(successors);
   }
 
-  release_successors(successors);
+  // Every successor list is gone: the store can take the next menu's states.
+  empty_successor_store();
   if (old_menu != nullptr) freelist_ut_events(old_menu);
   caesar_events = Nilut_events();
 

@@ -77,21 +77,22 @@ TEST_F(SteppingTest, AStepReleasesEverySuccessorListOfTheOldMenu) {
   EXPECT_EQ(event("a")->dest, nullptr);
   EXPECT_EQ(event("b")->dest, nullptr);
   EXPECT_EQ(event("Delta")->dest, nullptr);
-  EXPECT_EQ(live_state_copies(), 1);  // x's one successor
+  EXPECT_EQ(successor_store.used, 1u);  // only x's one successor is stored
 }
 
 TEST_F(SteppingTest, CleanupReleasesTheMenuAndTheTable) {
   start(kFanOut, "a", "x");
   caesar_cleanup(nullptr, nullptr);
   EXPECT_EQ(event("a")->dest, nullptr);
-  EXPECT_EQ(caesar_states, nullptr);
-  EXPECT_EQ(live_state_copies(), 0);
+  EXPECT_EQ(superstate_size(), 0u);
+  EXPECT_EQ(successor_store.used, 0u);
 }
 
 TEST(TakeStateDeathTest, RunningOffTheListIsFatal) {
-  int state = 7;
-  lotos_states list = Conslotos_states(&state, Nillotos_states());
-  EXPECT_EQ(take_state(list, 1), &state);
+  uint64_t state = 7;  // room for a state of any of the sizes copied word-wise
+  ut_successors* list = new_successors();
+  add_successor_state(list, &state);
+  EXPECT_EQ(*static_cast<const uint32_t*>(take_state(list, 1)), 7u);
   EXPECT_EXIT(
       {
         dup2(2, 1);
@@ -100,7 +101,8 @@ TEST(TakeStateDeathTest, RunningOffTheListIsFatal) {
       testing::ExitedWithCode(255),
       "A_ERROR <Internal Error: take_state reached end-of list with value 2>\n"
       "assertion failed: take_state reached end-of-list$");
-  freelist_lotos_states(list);
+  release_successors(list);
+  empty_successor_store();
 }
 
 }  // namespace

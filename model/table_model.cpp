@@ -324,10 +324,14 @@ void CAESAR_ITERATE_STATE(CAESAR_TYPE_STATE s1, CAESAR_TYPE_LABEL l, CAESAR_TYPE
   if (installed == nullptr) return;
   uint32_t source = state_number(s1);
   if (source >= installed->state_count) return;  // no such state: no transitions
+  const TableModelTransition* transitions = installed->transitions;
   const uint32_t end = installed->first_transition[source + 1];
   for (uint32_t i = installed->first_transition[source]; i < end; ++i) {
-    model_set_label(l, installed->transitions[i].label);
-    set_state(s2, installed->transitions[i].target);
+    // Label and state blocks are exactly one number each here, so each is
+    // filled with one store (the engine's callback runs once per transition).
+    static_assert(sizeof transitions[i].label == 4 && sizeof transitions[i].target == 4);
+    std::memcpy(l, &transitions[i].label, sizeof transitions[i].label);
+    std::memcpy(s2, &transitions[i].target, sizeof transitions[i].target);
     loop(s1, l, s2);
   }
 }

@@ -63,6 +63,7 @@ struct kc_node {
 #undef OP1
 #undef OP2
 typedef void* voidptr;
+struct ut_successors;  // the engine's successor states of a menu event (engine/successors.h)
 
 // Node layouts: the sons of every operator of the phylum, then its attributes.
 struct impl_casestring : kc_node {
@@ -89,7 +90,7 @@ struct impl_ut_events : kc_node {
 struct impl_ut_event : kc_node {
   ut_gate ut_gate_1 = nullptr;
   ut_experiments ut_experiments_1 = nullptr;
-  lotos_states dest = nullptr;     // successor states while the event is in the menu
+  ut_successors* dest = nullptr;   // successor states while the event is in the menu
   ut_in_out_put_t kind = nullptr;  // direction, taken from the channel
   bool is_delta_event = false;     // true while the event is some channel's suspension event
   ut_channel chan = nullptr;       // the channel the event belongs to

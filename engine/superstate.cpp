@@ -1,0 +1,65 @@
+// The current superstate (see superstate.h) and the sorted lists of its
+// history numbers that the state identifier prints.
+#include "engine/superstate.h"
+
+#include <algorithm>
+
+#include "engine/engine_internal.h"
+
+SuperstateMembers superstate;
+
+namespace {
+
+// Sorted copies, for the lists whose states did not join in ascending order.
+std::vector<int32_t> sorted_init;
+std::vector<int32_t> sorted_trans;
+std::vector<int32_t> sorted_all;
+
+ut_superstate_t view(const int32_t* begin, int32_t count) {
+  return {count == 0 ? nullptr : begin, count};
+}
+
+/// The numbers as they are when ascending, else a sorted copy in the buffer.
+ut_superstate_t sorted_view(const int32_t* begin, int32_t count, std::vector<int32_t>& buffer) {
+  if (std::is_sorted(begin, begin + count)) return view(begin, count);
+  buffer.assign(begin, begin + count);
+  std::sort(buffer.begin(), buffer.end());
+  return view(buffer.data(), count);
+}
+
+}  // namespace
+
+void clear_superstate() {
+  SuperstateMembers& members = superstate;
+  members.order.clear();
+  if (++members.round == 0) {
+    // After 2^32 - 1 superstates the rounds start again: forget the old ones.
+    std::fill(members.joined_in.begin(), members.joined_in.end(), 0);
+    members.round = 1;
+  }
+}
+
+void grow_superstate_rounds(CAESAR_TYPE_INDEX_TABLE_1 history) {
+  std::vector<uint32_t>& joined_in = superstate.joined_in;
+  size_t wanted = std::max<size_t>(size_t{history} + 1, joined_in.size() * 2);
+  joined_in.resize(std::max<size_t>(wanted, 1024), 0);
+}
+
+void update_superstate_table(int ini, int all) {
+  // History numbers are handed out as states join, so the lists are mostly
+  // ascending already and are shown as they are. Where they are not, the
+  // whole list is the merge of its two sorted parts.
+  const int32_t* order = superstate.order.data();
+  if (std::is_sorted(order, order + all)) {
+    initstates = view(order, ini);
+    transstates = view(order + ini, all - ini);
+    allstates = view(order, all);
+  } else {
+    initstates = sorted_view(order, ini, sorted_init);
+    transstates = sorted_view(order + ini, all - ini, sorted_trans);
+    sorted_all.resize(static_cast<size_t>(all));
+    std::merge(initstates.array, initstates.array + ini, transstates.array,
+               transstates.array + (all - ini), sorted_all.begin());
+    allstates = view(sorted_all.data(), all);
+  }
+}
