@@ -10,8 +10,6 @@
 namespace tester {
 namespace {
 
-constexpr std::uint64_t kMaxShards = std::numeric_limits<std::uint32_t>::max();
-
 // A whole decimal number without sign or blanks, at most `high`.
 std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t high) {
   if (text.empty() ||
@@ -47,7 +45,8 @@ class EnvironmentReader {
       fail(name + " is not set" + why);
       return std::nullopt;
     }
-    const std::optional<std::uint64_t> parsed = parse_count(*value, kMaxShards);
+    const std::optional<std::uint64_t> parsed =
+        parse_count(*value, std::numeric_limits<std::uint32_t>::max());
     if (!parsed) fail(name + " is '" + *value + "', not a whole number below 2^32");
     return parsed;
   }
@@ -112,8 +111,9 @@ std::optional<Shard> from_slurm(const EnvironmentReader& env) {
              " in steps of " + std::to_string(step));
     return std::nullopt;
   }
-  if (*count == 0 || *count > kMaxShards) {
-    env.fail("a Slurm job array of " + std::to_string(*count) + " tasks");
+  if (*count > kMaxShards) {
+    env.fail("a Slurm job array of " + std::to_string(*count) + " tasks is more than " +
+             std::to_string(kMaxShards) + " shards");
     return std::nullopt;
   }
   return Shard{static_cast<std::uint32_t>((*id - *min) / step + 1),
@@ -131,8 +131,9 @@ std::optional<Shard> from_index(const EnvironmentReader& env, const std::string&
                                                 ", which does not tell the number of shards: set " +
                                                 count_name + " to it)");
   if (!count) return std::nullopt;
-  if (*count == 0) {
-    env.fail(count_name + " is 0");
+  if (*count == 0 || *count > kMaxShards) {
+    env.fail(count_name + " is " + std::to_string(*count) + ", not from 1 to " +
+             std::to_string(kMaxShards));
     return std::nullopt;
   }
   if (*index < first || *index - first >= *count) {
@@ -200,10 +201,12 @@ std::optional<Shard> parse_shard(std::string_view text, const Environment& envir
     return std::nullopt;
   };
   if (slash == std::string_view::npos) return bad("not K/N nor auto");
-  const auto index = parse_count(text.substr(0, slash), kMaxShards);
-  const auto count = parse_count(text.substr(slash + 1), kMaxShards);
-  if (!index || !count) return bad("not K/N with whole numbers K and N below 2^32");
+  const std::uint64_t high = std::numeric_limits<std::uint32_t>::max();
+  const auto index = parse_count(text.substr(0, slash), high);
+  const auto count = parse_count(text.substr(slash + 1), high);
+  if (!index || !count) return bad("not K/N with whole numbers K and N");
   if (*count == 0) return bad("but there is no test of 0 shards");
+  if (*count > kMaxShards) return bad("more than " + std::to_string(kMaxShards) + " shards");
   if (*index == 0 || *index > *count) return bad("but K counts from 1 to N");
   return Shard{static_cast<std::uint32_t>(*index), static_cast<std::uint32_t>(*count)};
 }

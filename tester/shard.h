@@ -18,7 +18,10 @@
 
 namespace tester {
 
-/// Shard `index` of `count`, 1 <= index <= count.
+/// The most shards a test may have (a scheduler's arrays are smaller still).
+inline constexpr std::uint32_t kMaxShards = 1'000'000;
+
+/// Shard `index` of `count`, 1 <= index <= count <= kMaxShards.
 struct Shard {
   std::uint32_t index = 1;
   std::uint32_t count = 1;
@@ -37,6 +40,7 @@ inline constexpr std::string_view kShardCountVariable = "TESTER_SHARDS";
 Environment process_environment();
 
 /// The shard that `--shard TEXT` names: "K/N" with decimal K and N, 1 <= K <= N,
+/// N at most kMaxShards,
 /// or "auto", read from `environment` (see shard_from_environment). Returns
 /// nothing and stores a message in `error` otherwise.
 std::optional<Shard> parse_shard(std::string_view text, const Environment& environment,
