@@ -94,6 +94,21 @@ std::vector<std::int64_t> ids_member(const Json& covered, const char* name,
   return ids;
 }
 
+// A list of {"kind", "event"}; empty when the summary has none.
+std::vector<SummaryStep> steps_member(const Json& object, const char* name) {
+  std::vector<SummaryStep> steps;
+  const auto found = object.find(name);
+  if (found == object.end()) return steps;
+  const std::string what = std::string("\"") + name + "\"";
+  if (!found->is_array()) throw SummaryFault(what + " is no list");
+  for (const Json& step : *found) {
+    if (!step.is_object()) throw SummaryFault("an item of " + what + " is no object");
+    steps.push_back({text_member(member(step, "kind"), "a \"kind\" in " + what),
+                     text_member(member(step, "event"), "an \"event\" in " + what)});
+  }
+  return steps;
+}
+
 // One shard's summary, with the coverage that is merged by ids.
 struct ReadSummary {
   ShardResult result;
@@ -155,15 +170,8 @@ ReadSummary read_summary(const std::string& name, const std::string& text) {
   if (!covered.is_object()) throw SummaryFault("\"covered\" is no object");
   summary.covered_states = ids_member(covered, "states", summary.states.total);
   summary.covered_transitions = ids_member(covered, "transitions", summary.transitions.total);
-  if (json.contains("trace")) {
-    const Json& trace = json["trace"];
-    if (!trace.is_array()) throw SummaryFault("\"trace\" is no list");
-    for (const Json& step : trace) {
-      if (!step.is_object()) throw SummaryFault("a step of \"trace\" is no object");
-      result.trace.push_back({text_member(member(step, "kind"), "a step's \"kind\""),
-                              text_member(member(step, "event"), "a step's \"event\"")});
-    }
-  }
+  result.trace = steps_member(json, "trace");
+  result.allowed = steps_member(json, "allowed");
   if (json.contains("message")) result.message = text_member(json["message"], "\"message\"");
   if (json.contains("command")) {
     const Json& command = json["command"];
@@ -471,7 +479,11 @@ Json merged_summary_json(const MergedResult& result) {
     return Json::array({count.covered, count.total ? Json(*count.total) : Json(nullptr)});
   };
   json["coverage"] = {{"states", pair(result.states)}, {"transitions", pair(result.transitions)}};
-  if (!result.failures.empty()) json["trace"] = trace_json(result.merged[result.failures[0]].trace);
+  if (!result.failures.empty()) {
+    const ShardResult& shortest = result.merged[result.failures[0]];
+    json["trace"] = trace_json(shortest.trace);
+    if (!shortest.allowed.empty()) json["allowed"] = trace_json(shortest.allowed);
+  }
   json["test"] = result.test;
   json["shards"] = result.shards;
   Json merged = Json::array();
@@ -496,6 +508,7 @@ Json merged_summary_json(const MergedResult& result) {
     Json failure = {{"shard", shard_json(shard)}, {"seed", shard.seed}};
     if (!shard.message.empty()) failure["message"] = text_to_json(shard.message);
     failure["trace"] = trace_json(shard.trace);
+    if (!shard.allowed.empty()) failure["allowed"] = trace_json(shard.allowed);
     if (!shard.command.empty()) {
       Json command = Json::array();
       for (const std::string& word : shard.command) command.push_back(text_to_json(word));
@@ -534,6 +547,16 @@ void print_merged(std::ostream& out, const MergedResult& result) {
     kind.resize(std::max<std::size_t>(kind.size(), 10), ' ');
     out << number << "  " << kind << "  " << shown_event(shortest.trace[i].event)
         << (i + 1 == shortest.trace.size() ? "  <- not allowed" : "") << "\n";
+  }
+  if (!shortest.allowed.empty()) {
+    out << "Allowed there:";
+    for (std::size_t i = 0; i < shortest.allowed.size(); ++i) {
+      const SummaryStep& allowed = shortest.allowed[i];
+      out << (i == 0 ? " " : ", ")
+          << (allowed.kind == "quiescence" ? "quiescence (" + shown_event(allowed.event) + ")"
+                                           : shown_event(allowed.event));
+    }
+    out << "\n";
   }
   if (!shortest.command.empty())
     out << "To repeat this shard: " << shell_command(shortest.command) << "\n";
@@ -592,6 +615,8 @@ report::TestReport merged_report(const MergedResult& result) {
       failure.steps.push_back(std::move(shown));
     }
     if (!failure.steps.empty()) failure.steps.back().judgement = report::Judgement::Rejected;
+    for (const SummaryStep& allowed : shortest.allowed)
+      failure.allowed.push_back({allowed.event, allowed.kind == "quiescence"});
     page.failure = std::move(failure);
     if (!shortest.command.empty()) page.repeat_command = shell_command(shortest.command);
   }

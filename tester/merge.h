@@ -32,7 +32,7 @@ struct SummaryFile {
 
 /// A step of a failing run as a summary lists it.
 struct SummaryStep {
-  std::string kind;  // "input", "output" or "quiescence"
+  std::string kind;  // "input", "output" or "quiescence"; only the last two in `allowed`
   std::string event;
 };
 
@@ -47,6 +47,7 @@ struct ShardResult {
   std::int64_t steps = 0;
   std::int64_t inputs = 0;
   std::vector<SummaryStep> trace;    // on a failure
+  std::vector<SummaryStep> allowed;  // on a failure, what was allowed at its end, when given
   std::string message;               // the verdict in words, when given
   std::vector<std::string> command;  // the command that repeats the shard, when given
   std::optional<double> seconds;     // how long it ran, when given

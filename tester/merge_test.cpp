@@ -83,6 +83,7 @@ TEST(Merge, AFailureInAnyShardFailsTheTestShortestTraceFirst) {
             R"([{"kind":"input","event":"SHIL"},{"kind":"output","event":"CHOC"}])");
   EXPECT_EQ(json["failures"][1]["shard"].dump(), "[2,4]");
   EXPECT_EQ(json["failures"][1]["command"][2], "2/4");
+  EXPECT_EQ(json["failures"][1]["allowed"].dump(), R"([{"kind":"output","event":"LIQ"}])");
   EXPECT_EQ(json["coverage"].dump(), R"({"states":[4,4],"transitions":[8,9]})");
   EXPECT_EQ(json["steps"], 25 + 13 + 25 + 2);
   const std::string text = printed(result);
@@ -107,7 +108,10 @@ TEST(Merge, AFailureStandsWhileMissingAndUnfinishedShardsAreNamed) {
       std::string::npos)
       << text;
   EXPECT_NE(text.find("; missing: 1/4, 3/4; did not finish: 4/4"), std::string::npos) << text;
-  EXPECT_NE(text.find("To repeat this shard: tester --shard 2/4 -s 42"), std::string::npos) << text;
+  EXPECT_NE(text.find("     3  output      CHOC  <- not allowed\nAllowed there: LIQ\n"
+                      "To repeat this shard: tester --shard 2/4 -s 42"),
+            std::string::npos)
+      << text;
 }
 
 TEST(Merge, AShardThatDidNotFinishMakesItIncomplete) {
@@ -212,6 +216,9 @@ TEST(Merge, NamesASummaryItCannotReadAndMergesTheRest) {
        "an id in \"covered\".\"transitions\" is \"1\", not a whole number"},
       {with("\"states\":[2,4]", "\"states\":[5,4]"), "\"coverage\".\"states\" covers more"},
       {with("\"seconds\":1.5", "\"seconds\":\"long\""), "\"seconds\" is \"long\""},
+      {with("\"seconds\":1.5", "\"seconds\":1.5,\"trace\":[{\"kind\":\"input\"}]"),
+       "it has no \"event\""},
+      {with("\"seconds\":1.5", "\"seconds\":1.5,\"allowed\":{}"), "\"allowed\" is no list"},
   };
   for (const auto& c : cases) {
     const MergedResult result =
@@ -254,6 +261,8 @@ TEST(Merge, MakesAReportWithARunForEveryShard) {
   ASSERT_EQ(page.failure->steps.size(), 3u);
   EXPECT_EQ(page.failure->steps[0].kind, report::StepKind::Quiescence);
   EXPECT_EQ(page.failure->steps[2].judgement, report::Judgement::Rejected);
+  ASSERT_EQ(page.failure->allowed.size(), 1u);
+  EXPECT_EQ(page.failure->allowed[0].event, "LIQ");
   EXPECT_NE(page.repeat_command.find("--shard 2/4"), std::string::npos);
   EXPECT_EQ(page.seconds, 1.5);  // the longest shard: they ran at once
   ASSERT_EQ(page.coverage.samples.size(), 1u);
