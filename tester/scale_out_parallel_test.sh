@@ -10,20 +10,10 @@
 #   scale_out_parallel_test.sh TESTER PRIMER IMPLEMENTATIONS_DIR RECIPES_DIR
 set -uo pipefail
 tester=$1 primer=$2 implementations=$3 recipes=$4
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+# shellcheck source=scale_out_test_lib.sh
+. "$(dirname "$0")/scale_out_test_lib.sh"
 
-"$tester" --help 2>&1 | grep -q -- '--shard' || skip "the tester has no --shard option yet"
-for program in parallel python3; do
-  command -v "$program" >/dev/null ||
-    skip "$program is not installed (tools/check-deps.sh --scale-out installs GNU parallel)"
-done
+need "$tester" parallel python3
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tester-parallel.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 # GNU parallel asks once for its citation notice unless told it was seen.
@@ -39,21 +29,7 @@ run_recipe "$dir/pass" "$implementations/drinks-machine"
 status=$?
 cat "$dir/pass.out"
 [ "$status" -eq 0 ] || fail "the merge of the correct implementation's shards exited $status"
-python3 - "$dir/pass" <<'PY' || fail "the merged summary is not the union of 4 shards"
-import json, sys, glob
-out = sys.argv[1]
-merged = json.load(open(out + "/merged.json"))
-shards = [json.load(open(f)) for f in sorted(glob.glob(out + "/shard-*.json"))]
-assert merged["verdict"] == "pass", merged["verdict"]
-assert len(shards) == 4 and len(merged["merged"]) == 4, merged["merged"]
-assert sorted(s["shard"][0] for s in shards) == [1, 2, 3, 4]
-assert len(set(s["seed"] for s in shards)) == 4, "shards share a seed"
-assert merged["steps"] == sum(s["steps"] for s in shards) == 200, merged["steps"]
-for kind in ("states", "transitions"):
-    union = sorted(set(i for s in shards for i in s["covered"][kind]))
-    assert merged["covered"][kind] == union, kind
-    assert merged["coverage"][kind][0] == len(union), kind
-PY
+check_union "$dir/pass" 200
 
 # The same seed and number of shards repeat the test: the same union.
 run_recipe "$dir/again" "$implementations/drinks-machine" || fail "the repeated test did not pass"

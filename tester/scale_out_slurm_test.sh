@@ -10,20 +10,10 @@
 #   scale_out_slurm_test.sh TESTER PRIMER IMPLEMENTATIONS_DIR RECIPES_DIR
 set -uo pipefail
 tester=$1 primer=$2 implementations=$3 recipes=$4
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+# shellcheck source=scale_out_test_lib.sh
+. "$(dirname "$0")/scale_out_test_lib.sh"
 
-"$tester" --help 2>&1 | grep -q -- '--shard' || skip "the tester has no --shard option yet"
-for program in munged slurmctld slurmd sbatch sinfo scancel python3; do
-  command -v "$program" >/dev/null ||
-    skip "$program is not installed (tools/check-deps.sh --scale-out installs Slurm and MUNGE)"
-done
+need "$tester" munged slurmctld slurmd sbatch sinfo scancel python3
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tester-slurm.XXXXXX")
 pids=()
@@ -124,19 +114,7 @@ run_recipe() {  # OUT IMPLEMENTATION
 run_recipe "$dir/out" "$implementations/drinks-machine"
 status=$?
 [ "$status" -eq 0 ] || fail "the merge of the correct implementation's shards exited $status"
-python3 - "$dir/out" <<'PY' || fail "the merged summary is not the union of 4 shards"
-import json, sys, glob
-out = sys.argv[1]
-merged = json.load(open(out + "/merged.json"))
-shards = [json.load(open(f)) for f in sorted(glob.glob(out + "/shard-*.json"))]
-assert merged["verdict"] == "pass", merged["verdict"]
-assert len(shards) == 4 and len(merged["merged"]) == 4, merged["merged"]
-assert merged["steps"] == sum(s["steps"] for s in shards) == 200, merged["steps"]
-for kind in ("states", "transitions"):
-    union = sorted(set(i for s in shards for i in s["covered"][kind]))
-    assert merged["covered"][kind] == union, kind
-    assert merged["coverage"][kind][0] == len(union), kind
-PY
+check_union "$dir/out" 200
 
 run_recipe "$dir/out-fault" "$implementations/drinks-machine-early-choc"
 status=$?

@@ -1,11 +1,12 @@
 #include "tester/shard.h"
 
-#include <openssl/evp.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
+
+#include "tester/fingerprint.h"
 
 namespace tester {
 namespace {
@@ -143,19 +144,6 @@ std::optional<Shard> from_index(const EnvironmentReader& env, const std::string&
     return std::nullopt;
   }
   return Shard{static_cast<std::uint32_t>(*index - first + 1), static_cast<std::uint32_t>(*count)};
-}
-
-std::string sha256_hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) abort();
-  static constexpr char kHexDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHexDigits[digest[i] >> 4];
-    hex += kHexDigits[digest[i] & 0xF];
-  }
-  return hex;
 }
 
 // Backslashes and line ends are escaped, and so is "=" in names, so that no two
@@ -303,7 +291,7 @@ std::string test_identity_digest(const TestIdentity& identity) {
   std::vector<std::pair<std::string, std::string>> more = identity.more;
   std::sort(more.begin(), more.end());
   for (const auto& [name, value] : more) add_field(text, "more." + name, value);
-  return "sha256:" + sha256_hex(text);
+  return "sha256:" + sha256_of_text(text);
 }
 
 }  // namespace tester

@@ -8,21 +8,23 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kubectl=(kubectl "$@")
 
+# Waits until the Job is complete or failed; prints which.
+wait_for_job() {  # NAME SECONDS-BETWEEN-LOOKS
+  local conditions
+  until conditions=$("${kubectl[@]}" get job "$1" \
+    -o jsonpath='{.status.conditions[?(@.status=="True")].type}') &&
+    [[ $conditions == *Complete* || $conditions == *Failed* ]]; do
+    sleep "$2"
+  done
+  echo "$conditions"
+}
+
 "${kubectl[@]}" delete job tester-shards tester-merge --ignore-not-found >/dev/null
 "${kubectl[@]}" apply -f "$here/kubernetes-job.yaml" || exit 2
-until conditions=$("${kubectl[@]}" get job tester-shards \
-  -o jsonpath='{.status.conditions[?(@.status=="True")].type}') &&
-  [[ $conditions == *Complete* || $conditions == *Failed* ]]; do
-  sleep 10
-done
-echo "$0: tester-shards ended: $conditions" >&2
+echo "$0: tester-shards ended: $(wait_for_job tester-shards 10)" >&2
 
 "${kubectl[@]}" apply -f "$here/kubernetes-merge.yaml" || exit 2
-until conditions=$("${kubectl[@]}" get job tester-merge \
-  -o jsonpath='{.status.conditions[?(@.status=="True")].type}') &&
-  [[ $conditions == *Complete* || $conditions == *Failed* ]]; do
-  sleep 2
-done
+wait_for_job tester-merge 2 >/dev/null
 "${kubectl[@]}" logs job/tester-merge
 pod=$("${kubectl[@]}" get pods -l job-name=tester-merge -o jsonpath='{.items[0].metadata.name}')
 status=$("${kubectl[@]}" get pod "$pod" \
