@@ -44,10 +44,15 @@ user=$(id -un)
 mkdir -p "$dir/state" "$dir/spool" "$dir/munge" "$dir/out" "$dir/out-fault"
 chmod 700 "$dir/munge"
 
+# The daemons die with this script even when it is killed (a test's timeout),
+# where setpriv can tell them to.
+guard=()
+setpriv --help 2>&1 | grep -q -- --pdeathsig && guard=(setpriv --pdeathsig KILL)
+
 dd if=/dev/urandom of="$dir/munge/munge.key" bs=1024 count=1 status=none
 chmod 400 "$dir/munge/munge.key"
 munge_socket=$dir/munge/socket
-munged --force --socket="$munge_socket" --key-file="$dir/munge/munge.key" \
+"${guard[@]}" munged --force --socket="$munge_socket" --key-file="$dir/munge/munge.key" \
   --pid-file="$dir/munge/munged.pid" --log-file="$dir/munge/munged.log" \
   --seed-file="$dir/munge/munged.seed" --foreground >"$dir/munge/out" 2>&1 &
 pids+=($!)
@@ -90,9 +95,9 @@ export SLURM_CONF=$dir/slurm.conf
 
 for _ in $(seq 50); do [ -S "$munge_socket" ] && break; sleep 0.1; done
 [ -S "$munge_socket" ] || skip "munged did not start: $(tail -3 "$dir/munge/out" "$dir/munge/munged.log" 2>&1)"
-slurmctld -D -i >"$dir/slurmctld.out" 2>&1 &
+"${guard[@]}" slurmctld -D -i >"$dir/slurmctld.out" 2>&1 &
 pids+=($!)
-slurmd -D -N "$host" >"$dir/slurmd.out" 2>&1 &
+"${guard[@]}" slurmd -D -N "$host" >"$dir/slurmd.out" 2>&1 &
 pids+=($!)
 ready=false
 for _ in $(seq 120); do
