@@ -20,8 +20,9 @@ trap 'rm -rf "$dir"' EXIT
 export HOME=$dir
 mkdir -p "$HOME/.parallel" && touch "$HOME/.parallel/will-cite"
 
+# The timeout only guards against a hang.
 run_recipe() {  # OUT IMPLEMENTATION
-  OUT=$1 SHARDS=4 JOBS=4 TESTER=$tester "$recipes/parallel.sh" --primer "$primer" \
+  OUT=$1 SHARDS=4 JOBS=4 TESTER=$tester timeout 180 "$recipes/parallel.sh" --primer "$primer" \
     -i SHIL -o LIQ,CHOC -n 200 -s 42 -- "$recipes/slow-implementation.sh" 5 "$2" >"$1.out" 2>&1
 }
 

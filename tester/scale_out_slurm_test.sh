@@ -111,8 +111,9 @@ $ready || skip "the local Slurm cluster did not start: $(tail -n 3 "$dir"/slurm*
 echo "local Slurm cluster up: $host, ports $ctld_port and $slurmd_port"
 
 slow="$recipes/slow-implementation.sh"
+# The timeout only guards against a hang.
 run_recipe() {  # OUT IMPLEMENTATION
-  OUT=$1 SHARDS=4 TESTER=$tester "$recipes/slurm.sh" --primer "$primer" -i SHIL -o LIQ,CHOC \
+  OUT=$1 SHARDS=4 TESTER=$tester timeout 280 "$recipes/slurm.sh" --primer "$primer" -i SHIL -o LIQ,CHOC \
     -n 200 -s 42 -- "$slow" 5 "$2"
 }
 
