@@ -2,12 +2,34 @@
 
 #include <openssl/evp.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
 #include "process/process.h"
 
 namespace tester {
+namespace {
+
+std::string to_hex(const unsigned char* digest, unsigned int length) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHexDigits[digest[i] >> 4];
+    hex += kHexDigits[digest[i] & 0xF];
+  }
+  return hex;
+}
+
+}  // namespace
+
+std::string sha256_of_text(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  // Fails only when OpenSSL cannot digest at all, which no input causes.
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) abort();
+  return to_hex(digest, length);
+}
 
 std::optional<std::string> sha256_of_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -24,13 +46,7 @@ std::optional<std::string> sha256_of_file(const std::string& path) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
-  static constexpr char kHexDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHexDigits[digest[i] >> 4];
-    hex += kHexDigits[digest[i] & 0xF];
-  }
-  return hex;
+  return to_hex(digest, length);
 }
 
 PrimerIdentity identify_primer(const std::string& program) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tester {
 
@@ -18,6 +19,9 @@ struct PrimerIdentity {
 
 /// The identity of the program that running `program` starts.
 PrimerIdentity identify_primer(const std::string& program);
+
+/// The SHA-256 digest of the bytes in lower-case hexadecimal.
+std::string sha256_of_text(std::string_view bytes);
 
 /// The SHA-256 digest of the file's content in lower-case hexadecimal; none when
 /// the file cannot be read.

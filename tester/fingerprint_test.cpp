@@ -18,6 +18,7 @@ TEST(Fingerprint, IsTheSha256OfTheFile) {
   // The digest of "abc" from FIPS 180-2.
   EXPECT_EQ(sha256_of_file(path),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_of_text("abc"), *sha256_of_file(path));
   const PrimerIdentity identity = identify_primer(path);
   EXPECT_EQ(identity.path, path);
   EXPECT_EQ(identity.sha256, *sha256_of_file(path));

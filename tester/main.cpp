@@ -21,6 +21,7 @@
 #include "process/process.h"
 #include "tester/campaign.h"
 #include "tester/fingerprint.h"
+#include "tester/merge.h"
 #include "tester/model_record.h"
 #include "tester/options.h"
 #include "tester/primer_client.h"
@@ -461,6 +462,8 @@ int main(int argc, char** argv) {
   process::stop_children_on_termination(tester::last_words);
   const std::string program = argc > 0 && argv[0][0] != '\0' ? argv[0] : "tester";
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty() && args[0] == "merge")
+    return tester::run_merge(program, {args.begin() + 1, args.end()}, std::cout, std::cerr);
 
   // "report" cannot begin a test: a test's options come before its
   // implementation's command.

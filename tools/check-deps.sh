@@ -6,23 +6,27 @@
 # Optional ones (Graphviz, Chromium and what drives it) are installed the same
 # way, but their absence stops nothing: what needs them says so or is skipped.
 #
-#   tools/check-deps.sh [--clang] [--fuzz] [--valgrind]
+#   tools/check-deps.sh [--clang] [--fuzz] [--valgrind] [--scale-out]
 #
-#   --clang     clang++ as well (the clang presets)
-#   --fuzz      clang++ with its sanitizer and libFuzzer runtime (tools/fuzz.sh)
-#   --valgrind  valgrind (tools/valgrind.sh)
+#   --clang      clang++ as well (the clang presets)
+#   --fuzz       clang++ with its sanitizer and libFuzzer runtime (tools/fuzz.sh)
+#   --valgrind   valgrind (tools/valgrind.sh)
+#   --scale-out  GNU parallel, Slurm and MUNGE (optional: the scale-out tests
+#                run shards with them, and are skipped without them)
 set -euo pipefail
 
 want_clang=false
 want_fuzz=false
 want_valgrind=false
+want_scale_out=false
 for option in "$@"; do
   case "$option" in
     --clang) want_clang=true ;;
     --fuzz) want_clang=true want_fuzz=true ;;
     --valgrind) want_valgrind=true ;;
+    --scale-out) want_scale_out=true ;;
     *)
-      echo "check-deps: unknown option '$option' (known: --clang --fuzz --valgrind)" >&2
+      echo "check-deps: unknown option '$option' (known: --clang --fuzz --valgrind --scale-out)" >&2
       exit 2
       ;;
   esac
@@ -60,14 +64,24 @@ command -v dot >/dev/null 2>&1 || optional+=(graphviz)
 [ -x /usr/bin/chromedriver ] || optional+=(chromium-driver)
 [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import selenium' >/dev/null 2>&1 ||
   optional+=(python3-selenium)
+# Scaling out: GNU parallel runs shards side by side; Slurm (slurm-wlm: slurmctld,
+# slurmd and its client commands) with MUNGE, its authentication, runs them as
+# a job array on a local cluster that the test starts.
+if $want_scale_out; then
+  command -v parallel >/dev/null 2>&1 || optional+=(parallel)
+  { command -v slurmctld && command -v slurmd && command -v sbatch; } >/dev/null 2>&1 ||
+    optional+=(slurm-wlm)
+  command -v munged >/dev/null 2>&1 || optional+=(munge)
+fi
 if [ ${#optional[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
     echo "installing (optional): ${optional[*]}" >&2
     { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${optional[@]}"; } >&2 ||
-      echo "could not install ${optional[*]}: reports go without them, their tests are skipped" >&2
+      echo "could not install ${optional[*]}: the tests that need them are skipped" >&2
   else
     echo "optional, not installed: ${optional[*]} (reports draw no model graph without" \
-      "graphviz; the browser test needs the others): sudo apt-get install ${optional[*]}" >&2
+      "graphviz; the browser test needs chromium, its driver and selenium; the scale-out" \
+      "tests parallel, slurm-wlm and munge): sudo apt-get install ${optional[*]}" >&2
   fi
 fi
 
