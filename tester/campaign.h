@@ -25,6 +25,14 @@
 
 namespace tester {
 
+/// What shrinking a failing run came to.
+struct ShrinkNote {
+  std::int64_t original_inputs = 0;  // of the run as found
+  std::int64_t inputs = 0;           // of the run reported
+  std::int64_t replays = 0;
+  bool shorter = false;  // the run reported is a replay, not the run as found
+};
+
 /// What a whole test came to.
 struct CampaignOutcome {
   RunOutcome last;  // the last run: on a failure the one reported, its trace alone
@@ -39,6 +47,8 @@ struct CampaignOutcome {
   double seconds = 0;
   double start_seconds = 0;              // time spent starting or resetting the implementation
   std::vector<std::string> divergences;  // on a replay
+  // After shrinking: `last` is the shortest failing run found.
+  std::optional<ShrinkNote> shrink;
 };
 
 /// The run length chosen when none is given: runs long enough to walk the

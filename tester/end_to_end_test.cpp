@@ -819,5 +819,151 @@ TEST_F(Campaigns, ModelOptionsAreCheckedAndRepeated) {
   EXPECT_NE(with_model.out.find("--model " + model), std::string::npos) << with_model.out;
 }
 
+// Shrinking: the specification is a chain of four a's, where b returns to the
+// start from anywhere; the implementation answers the fourth a in a row with
+// an x the specification does not allow. Random runs wander through many b
+// loops before they give four a's in a row; the shortest failing run is a a a
+// a.
+class Shrinking : public Campaigns {
+ protected:
+  void SetUp() override {
+    Campaigns::SetUp();
+    spec_ = file("loops.aut");
+    std::ofstream(spec_) << "des (0, 10, 5)\n"
+                         << "(0, a, 1)\n(1, a, 2)\n(2, a, 3)\n(3, a, 4)\n(4, a, 4)\n"
+                         << "(0, b, 0)\n(1, b, 0)\n(2, b, 0)\n(3, b, 0)\n(4, b, 0)\n";
+    faulty_ = file("loops-faulty.aut");
+    std::ofstream(faulty_) << "des (0, 11, 6)\n"
+                           << "(0, a, 1)\n(1, a, 2)\n(2, a, 3)\n(3, a, 5)\n(5, x, 4)\n(4, a, 4)\n"
+                           << "(0, b, 0)\n(1, b, 0)\n(2, b, 0)\n(3, b, 0)\n(4, b, 0)\n";
+  }
+
+  std::vector<std::string> shrink_args(int seed, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {
+        "--primer", kPrimer, "-m", spec_, "-s", std::to_string(seed), "-n", "400", "-g", "random",
+        "-i",       "a,b",   "-o", "x",   "-q", "announce-only"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"--", MODEL_PLAY_BIN, "-i", "a,b", "-o", "x", faulty_});
+    return args;
+  }
+
+  static std::int64_t inputs_of(const std::vector<TraceLine>& trace) {
+    std::int64_t inputs = 0;
+    for (const TraceLine& line : trace) inputs += line.kind == StepKind::Input;
+    return inputs;
+  }
+
+  std::string spec_;
+  std::string faulty_;
+};
+
+TEST_F(Shrinking, ALateFailureIsReportedAsItsShortestRunAndItsLogReplaysThatRun) {
+  const std::regex kShrunk(R"(; shrunk from (\d+) to 4 inputs in (\d+) replays?\n)");
+  int longer = 0;
+  for (int seed = 1; seed <= 4; ++seed) {
+    const std::string log = file("shrunk-" + std::to_string(seed) + ".log");
+    const std::string summary = file("shrunk-" + std::to_string(seed) + ".json");
+    const Result result = run(shrink_args(seed, {"-l", log, "--summary", summary}));
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(result.out, match, kShrunk)) << result.out;
+    const std::int64_t original = std::stoll(match[1].str());
+    const std::int64_t replays = std::stoll(match[2].str());
+    std::vector<TraceLine> trace = printed_trace(result.out);
+    ASSERT_FALSE(trace.empty()) << result.out;
+    EXPECT_EQ(inputs_of(trace), 4) << result.out;
+    EXPECT_TRUE(trace.back().rejected);
+    EXPECT_EQ(trace.back().event, "x");
+    EXPECT_NE(
+        result.out.find("FAIL at step " + std::to_string(trace.size()) + " (output not allowed)"),
+        std::string::npos)
+        << result.out;
+
+    // The log: the run as found, the shrink record, the shrunk run marked.
+    std::ifstream in(log);
+    std::int64_t logged_inputs = 0;
+    bool shrink_seen = false;
+    bool shrunk_run_seen = false;
+    for (std::string line; std::getline(in, line);) {
+      const Json record = Json::parse(line);
+      if (record["record"] == "step" && record["kind"] == "input" && !shrink_seen) ++logged_inputs;
+      if (record["record"] == "shrink") {
+        shrink_seen = true;
+        EXPECT_EQ(record["original_inputs"], original);
+        EXPECT_EQ(record["inputs"], 4);
+        EXPECT_EQ(record["replays"], replays);
+      }
+      if (record["record"] == "run" && record.value("shrunk", false)) {
+        EXPECT_TRUE(shrink_seen);
+        shrunk_run_seen = true;
+      }
+    }
+    EXPECT_TRUE(shrink_seen);
+    if (original == 4) continue;
+    ++longer;
+    EXPECT_TRUE(shrunk_run_seen);
+    EXPECT_GE(logged_inputs, original);
+    EXPECT_NE(result.out.find("cannot be repeated from the seed"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("To replay the shrunk run from its log: "), std::string::npos)
+        << result.out;
+    const Json shrunk_summary = read_json(summary);
+    ASSERT_EQ(shrunk_summary["trace"].size(), trace.size());
+    EXPECT_EQ(shrunk_summary["shrink"]["inputs"], 4);
+
+    // The log is read, and replayed, as the shrunk run alone: the same failure.
+    const RunLog read_back = read_log(log);
+    EXPECT_TRUE(read_back.shrunk);
+    ASSERT_EQ(read_back.steps.size(), trace.size());
+    const Result replayed = run({"--primer", kPrimer, "--replay", log, "--", MODEL_PLAY_BIN, "-i",
+                                 "a,b", "-o", "x", faulty_});
+    EXPECT_EQ(replayed.status, 1) << replayed.out << replayed.err;
+    EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
+        << replayed.out;
+    const std::vector<TraceLine> again = printed_trace(replayed.out);
+    ASSERT_EQ(again.size(), trace.size()) << replayed.out;
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+      EXPECT_EQ(again[i].kind, trace[i].kind);
+      EXPECT_EQ(again[i].event, trace[i].event);
+      EXPECT_EQ(again[i].rejected, trace[i].rejected);
+    }
+  }
+  EXPECT_GE(longer, 2) << "the failure came early for most seeds; the test shows little";
+}
+
+TEST_F(Shrinking, NoShrinkReportsTheRunAsFound) {
+  const Result found = run(shrink_args(1, {"--no-shrink"}));
+  ASSERT_EQ(found.status, 1) << found.out << found.err;
+  EXPECT_EQ(found.out.find("shrunk"), std::string::npos) << found.out;
+  EXPECT_NE(found.out.find("To repeat this run: "), std::string::npos) << found.out;
+  const Result shrunk = run(shrink_args(1, {}));
+  ASSERT_EQ(shrunk.status, 1) << shrunk.out << shrunk.err;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(shrunk.out, match, std::regex(R"(shrunk from (\d+) to)")))
+      << shrunk.out;
+  // The run as found is the one the shrinking started from.
+  EXPECT_EQ(inputs_of(printed_trace(found.out)), std::stoll(match[1].str())) << found.out;
+}
+
+TEST_F(Shrinking, OptionsAreCheckedAndNotGivenWithAReplay) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--shrink-tries", "0"}, "the shrink tries must be an integer from 1 to 1000, not '0'"},
+      {{"--shrink-time", "soon"}, "the shrink time must be a number of seconds"},
+      {{"--replay", "some.log", "--no-shrink"}, "leave out --no-shrink"},
+      {{"--replay", "some.log", "--shrink-tries", "2"}, "leave out --shrink-tries"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--primer", kPrimer};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--", "true"});
+    const Result result = run(args);
+    EXPECT_EQ(result.status, 2) << c.error;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+  }
+}
+
 }  // namespace
 }  // namespace tester

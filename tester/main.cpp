@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -29,6 +30,8 @@
 #include "tester/report.h"
 #include "tester/report_command.h"
 #include "tester/run_log.h"
+#include "tester/shrink/shrink.h"
+#include "tester/shrink_run.h"
 #include "tester/test_loop.h"
 #include "tester/test_records.h"
 #include "tester/text.h"
@@ -332,9 +335,12 @@ class Session {
       throw SetupError(std::string(error.what()) + "; " + other_primer_);
     }
 
-    if (records_->want_coverage()) {
-      if (const std::optional<Json> model = model_record.at_end(client)) records_->write(*model);
-    }
+    // The model record tells the test's coverage: taken before shrinking
+    // replays anything, written after the shrunk run.
+    std::optional<Json> model;
+    if (records_->want_coverage()) model = model_record.at_end(client);
+    if (!replayed && !options_.no_shrink && !outcome.last.passed) shrink(campaign, client, outcome);
+    if (model) records_->write(*model);
     if (implementation_) implementation_->stop(kImplementationGraceMs);
     client.quit();
     primer_->stop(kPrimerGraceMs);
@@ -356,7 +362,23 @@ class Session {
         if (!other_primer_.empty()) std::cout << "  " << other_primer_ << "\n";
       }
     }
-    if (!passed) {
+    // A shrunk run, found now or replayed from a log, is no test the seed repeats.
+    const bool shrunk =
+        (outcome.shrink && outcome.shrink->shorter) || (replayed && replayed->shrunk);
+    if (!passed && shrunk) {
+      std::cout << "The shrunk run cannot be repeated from the seed, which repeats the test as "
+                   "found: "
+                << shell_command(repeat_command(program_, settings_)) << "\n";
+      if (replayed && !options_.log) {
+        std::cout << "To replay the shrunk run again: "
+                  << shell_command(replay_command(program_, settings_, *options_.replay)) << "\n";
+      } else if (options_.log) {
+        std::cout << "To replay the shrunk run from its log: "
+                  << shell_command(replay_command(program_, settings_, *options_.log)) << "\n";
+      } else {
+        std::cout << "To keep the shrunk run for a replay, run the test again with --log FILE.\n";
+      }
+    } else if (!passed) {
       std::cout << "To repeat this run: " << shell_command(repeat_command(program_, settings_))
                 << "\n";
       if (options_.log) {
@@ -383,6 +405,47 @@ class Session {
     }
     if (options_.summary) write_summary(summary_to_json(verdict, settings_, outcome));
     return passed ? kExitPass : kExitFail;
+  }
+
+  // Looks for a shorter run that fails too; the log gets the shrink record and
+  // the shrunk run, numbered on from the test's steps as one more run.
+  void shrink(Campaign& campaign, PrimerClient& client, CampaignOutcome& outcome) {
+    ShrinkOptions shrink_options;
+    shrink_options.time =
+        options_.shrink_time_s
+            ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(*options_.shrink_time_s))
+            : std::chrono::steady_clock::duration(default_shrink_time(
+                  std::chrono::milliseconds(static_cast<std::int64_t>(outcome.seconds * 1000))));
+    shrink_options.tries = options_.shrink_tries.value_or(1);
+    ShrunkFailure shrunk = shrink_failure(campaign, client, outcome.last, shrink_options);
+    outcome.shrink = shrunk.note;
+    if (records_->wanted()) {
+      Json record = Json::object();
+      record["record"] = "shrink";
+      record["original_inputs"] = shrunk.note.original_inputs;
+      record["inputs"] = shrunk.note.inputs;
+      record["replays"] = shrunk.note.replays;
+      records_->write(record);
+    }
+    if (!shrunk.note.shorter) return;
+    const std::int64_t run = outcome.runs + 1;
+    for (StepRecord& step : shrunk.run.trace) {
+      step.step += steps_done_;
+      step.run = run;
+    }
+    if (records_->wanted()) {
+      Json mark = run_to_json({run, true});
+      mark["shrunk"] = true;
+      records_->write(mark);
+      for (const StepRecord& step : shrunk.run.trace) records_->write(step_to_json(step));
+    }
+    // The report numbers the shrunk run's steps from 1, as a run of its own.
+    for (StepRecord& step : shrunk.run.trace) {
+      step.step -= steps_done_;
+      step.run = 0;
+    }
+    outcome.last = std::move(shrunk.run);
   }
 
   void write_summary(const Json& summary) {

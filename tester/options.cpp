@@ -41,7 +41,7 @@ struct OptionSpec {
 
 // The single list of options: parsing, the usage text and the replay check all
 // come from it.
-const std::array<OptionSpec, 27> kOptions =
+const std::array<OptionSpec, 30> kOptions =
     {
         {
             {'p', "primer", "PROGRAM",
@@ -235,6 +235,43 @@ const std::array<OptionSpec, 27> kOptions =
                return true;
              },
              [](const TesterOptions& o) { return o.time_s.has_value(); }},
+            {'\0', "no-shrink", "",
+             "report a failing run as found, without looking for a shorter one that still fails",
+             [](TesterOptions& o, std::string_view, std::string*) {
+               o.no_shrink = true;
+               return true;
+             },
+             [](const TesterOptions& o) { return o.no_shrink; }},
+            {'\0', "shrink-time", "S",
+             "look for a shorter failing run for at most S seconds (default: as long as the test "
+             "took to find the failure, and at least a second)",
+             [](TesterOptions& o, std::string_view v, std::string* error) {
+               const std::optional<double> seconds = parse_decimal(v, 0.001, 1e7);
+               if (!seconds) {
+                 *error =
+                     "the shrink time must be a number of seconds from 0.001 to 10000000, "
+                     "not '" +
+                     std::string(v) + "'";
+                 return false;
+               }
+               o.shrink_time_s = seconds;
+               return true;
+             },
+             [](const TesterOptions& o) { return o.shrink_time_s.has_value(); }},
+            {'\0', "shrink-tries", "N",
+             "replays of each shorter candidate before it counts as passing, for implementations "
+             "that do not always fail alike (default 1)",
+             [](TesterOptions& o, std::string_view v, std::string* error) {
+               const auto tries = parse_integer(v, 1, 1000);
+               if (!tries) {
+                 *error = "the shrink tries must be an integer from 1 to 1000, not '" +
+                          std::string(v) + "'";
+                 return false;
+               }
+               o.shrink_tries = static_cast<unsigned>(*tries);
+               return true;
+             },
+             [](const TesterOptions& o) { return o.shrink_tries.has_value(); }},
             {'\0', "coverage", "P",
              "stop and pass once P percent of the model's transitions are covered",
              [](TesterOptions& o, std::string_view v, std::string* error) {

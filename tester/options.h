@@ -33,6 +33,9 @@ struct TesterOptions {
   std::optional<double> coverage_goal;
   std::optional<std::string> model;
   std::optional<std::string> hide;
+  bool no_shrink = false;                // report a failure as found
+  std::optional<double> shrink_time_s;   // how long shrinking may take
+  std::optional<unsigned> shrink_tries;  // replays per shorter candidate
   std::optional<std::string> summary;
   std::optional<std::string> log;
   std::optional<std::string> replay;

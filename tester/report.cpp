@@ -67,9 +67,19 @@ void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunS
         << format_coverage(outcome.coverage) << "\n";
     return;
   }
-  out << "FAIL at step " << last.failed_step << " (" << last.cause << "): " << last.failure << "\n";
+  out << "FAIL at step " << last.failed_step << " (" << last.cause << "): " << last.failure;
+  if (outcome.shrink) {
+    out << "; shrunk from " << outcome.shrink->original_inputs << " to "
+        << plural(outcome.shrink->inputs, "input") << " in "
+        << plural(outcome.shrink->replays, "replay");
+  }
+  out << "\n";
   out << "Trace (seed " << settings.seed;
-  if (outcome.runs > 1) out << ", run " << outcome.failed_run;
+  if (outcome.shrink && outcome.shrink->shorter) {
+    out << ", shrunk from run " << outcome.failed_run;
+  } else if (outcome.runs > 1) {
+    out << ", run " << outcome.failed_run;
+  }
   out << "):\n";
   for (const StepRecord& step : last.trace) out << format_step(step) << "\n";
   out << "Allowed at step " << last.failed_step << ": " << format_allowed(last.allowed) << "\n";
@@ -115,6 +125,13 @@ Json summary_to_json(const std::string& verdict, const RunSettings& settings,
       trace.push_back(item);
     }
     summary["trace"] = trace;
+    if (outcome.shrink) {
+      Json shrink = Json::object();
+      shrink["original_inputs"] = outcome.shrink->original_inputs;
+      shrink["inputs"] = outcome.shrink->inputs;
+      shrink["replays"] = outcome.shrink->replays;
+      summary["shrink"] = shrink;
+    }
   }
   return summary;
 }

@@ -29,7 +29,8 @@ std::string format_coverage(const CoverageCount& coverage);
 
 /// The verdict: one PASS line with runs, steps and coverage, or a FAIL line
 /// with the cause, the failing run's trace, what the specification allowed
-/// there, and the runs, steps and coverage.
+/// there, and the runs, steps and coverage. After shrinking, the FAIL line
+/// tells how many inputs the run had as found, and the trace is the shrunk run.
 void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunSettings& settings);
 
 /// How fast the runs went: runs per second and what starting the
@@ -37,7 +38,8 @@ void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunS
 void print_speed(std::ostream& out, const CampaignOutcome& outcome);
 
 /// The outcome as one JSON object: verdict, seed, runs, steps, inputs,
-/// coverage, and on a failure the failing run's trace.
+/// coverage, and on a failure the failing run's trace (the shrunk run's, with a
+/// "shrink" object, after shrinking).
 Json summary_to_json(const std::string& verdict, const RunSettings& settings,
                      const CampaignOutcome& outcome);
 

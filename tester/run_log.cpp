@@ -303,6 +303,9 @@ std::string parse_error_text(const std::exception& error) {
 RunLog read_run_log(std::istream& in, const std::string& name) {
   RunLog log;
   bool have_settings = false;
+  // Where the shrunk run begins, after a "shrink" record.
+  std::size_t shrunk_steps = 0;
+  std::size_t shrunk_runs = 0;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const std::string where = name + ":" + std::to_string(number);
@@ -343,12 +346,32 @@ RunLog read_run_log(std::istream& in, const std::string& name) {
       log.runs.push_back(mark);
     } else if (type == "end") {
       log.end = read_end(reader);
+    } else if (type == "shrink") {
+      if (log.shrunk) reader.fail("a second \"shrink\" record");
+      log.shrunk = true;
+      shrunk_steps = log.steps.size();
+      shrunk_runs = log.runs.size();
     } else if (type == "start") {
       reader.fail("a second \"start\" record");
     }
   }
   if (in.bad()) throw SetupError(name + ": read error");
   if (!have_settings) throw SetupError(name + ": the log is empty");
+  // Without steps after it, shrinking found nothing shorter: the run as found
+  // is the one reported.
+  if (log.shrunk && log.steps.size() == shrunk_steps) log.shrunk = false;
+  if (log.shrunk) {
+    // The shrunk run stands alone: a replay gives it as the test's only run.
+    log.steps.erase(log.steps.begin(),
+                    log.steps.begin() + static_cast<std::ptrdiff_t>(shrunk_steps));
+    log.runs.erase(log.runs.begin(), log.runs.begin() + static_cast<std::ptrdiff_t>(shrunk_runs));
+    if (log.runs.size() > 1) throw SetupError(name + ": more than one run after the shrink record");
+    for (std::size_t i = 0; i < log.steps.size(); ++i) {
+      log.steps[i].step = static_cast<std::int64_t>(i) + 1;
+      if (!log.runs.empty()) log.steps[i].run = 1;
+    }
+    if (!log.runs.empty()) log.runs.front().run = 1;
+  }
   return log;
 }
 

@@ -49,6 +49,11 @@ struct RunLog {
   std::vector<StepRecord> steps;
   std::vector<RunMark> runs;  // empty in a log made before tests had runs
   std::optional<RunEnd> end;
+  /// The log holds a failing run and, after a "shrink" record, a shorter run
+  /// that fails too: steps and runs are then the shorter run's alone, numbered
+  /// from 1 as a run of its own. (A "shrink" record with no steps after it
+  /// found nothing shorter: the log is read as it stands.)
+  bool shrunk = false;
 };
 
 Json settings_to_json(const RunSettings& settings, const PrimerIdentity& primer);
@@ -61,7 +66,8 @@ Json coverage_to_json(std::int64_t step, const CoverageCount& coverage);
 /// `[covered, total]`, the total null when unknown.
 Json coverage_pair(std::int64_t covered, const std::optional<std::int64_t>& total);
 
-/// Reads a whole log. Throws SetupError naming `name` and the line number when a
+/// Reads a whole log. Of a log with a shrunk run, only that run is kept (see
+/// RunLog::shrunk). Throws SetupError naming `name` and the line number when a
 /// line is no JSON object, a record lacks a field or has one of the wrong type,
 /// the first record holds no settings or settings no test can run with (the
 /// strategy sim), or steps are not numbered 1, 2, 3, ... Records of unknown
