@@ -260,6 +260,48 @@ TEST(RunLog, ReadsRunsBackAndChecksTheirOrder) {
   }
 }
 
+// After a shrink record the log holds the shrunk run as one more run: read
+// back, it is the only run, numbered from 1; without a run after the record
+// (nothing shorter failed) the log reads as it stands.
+TEST(RunLog, ReadsTheShrunkRunAloneAfterAShrinkRecord) {
+  const std::string start = settings_to_json(sample_settings(), sample_primer()).dump() + "\n";
+  StepRecord step = sample_steps()[0];
+  const auto step_of = [&step](std::int64_t run, std::int64_t number, const std::string& event) {
+    step.run = run;
+    step.step = number;
+    step.event = event;
+    return step_to_json(step).dump() + "\n";
+  };
+  const std::string shrink =
+      "{\"record\":\"shrink\",\"original_inputs\":2,\"inputs\":1,\"replays\":3}\n";
+  Json shrunk_mark = run_to_json({3, true});
+  shrunk_mark["shrunk"] = true;
+  const std::string found = start + run_to_json({1, true}).dump() + "\n" + step_of(1, 1, "one") +
+                            run_to_json({2, true}).dump() + "\n" + step_of(2, 2, "two") +
+                            step_of(2, 3, "three");
+
+  std::istringstream with_run(found + shrink + shrunk_mark.dump() + "\n" + step_of(3, 4, "four") +
+                              step_of(3, 5, "five"));
+  const RunLog log = read_run_log(with_run, "run.log");
+  EXPECT_TRUE(log.shrunk);
+  ASSERT_EQ(log.runs.size(), 1u);
+  EXPECT_EQ(log.runs[0].run, 1);
+  ASSERT_EQ(log.steps.size(), 2u);
+  EXPECT_EQ(log.steps[0].event, "four");
+  EXPECT_EQ(log.steps[0].step, 1);
+  EXPECT_EQ(log.steps[1].step, 2);
+  EXPECT_EQ(log.steps[1].run, 1);
+
+  std::istringstream without_run(found + shrink);
+  const RunLog as_found = read_run_log(without_run, "run.log");
+  EXPECT_FALSE(as_found.shrunk);
+  EXPECT_EQ(as_found.runs.size(), 2u);
+  EXPECT_EQ(as_found.steps.size(), 3u);
+
+  std::istringstream twice(found + shrink + shrink);
+  EXPECT_THROW(read_run_log(twice, "run.log"), SetupError);
+}
+
 TEST(RunLog, PassesOverUnknownRecordsAndBlankLines) {
   std::istringstream in(settings_to_json(sample_settings(), sample_primer()).dump() +
                         "\n\n{\"record\":\"later\",\"x\":1}\n");
