@@ -139,7 +139,20 @@ void ReportBuilder::add(const Json& record, const std::string& where) {
     model(record, where);
   } else if (*type == "end") {
     end(record, where);
+  } else if (*type == "shrink") {
+    shrink(record, where);
   }
+}
+
+void ReportBuilder::shrink(const Json& record, const std::string& where) {
+  if (!run_) refuse(where, "a \"shrink\" record outside a run");
+  Shrink note;
+  note.run = run_->index;
+  note.run_steps = run_->steps;
+  note.note = "shrunk from " + std::to_string(count_field(record, "original_inputs", where)) +
+              " to " + std::to_string(count_field(record, "inputs", where)) + " inputs in " +
+              plural(count_field(record, "replays", where), "replay");
+  shrink_ = std::move(note);
 }
 
 void ReportBuilder::start(const Json& record, const std::string& where) {
@@ -366,8 +379,20 @@ report::TestReport ReportBuilder::report() const {
     last->verdict = out.verdict;
     if (out.verdict != report::Verdict::Pass) last->message = end_ ? end_->message : out.message;
   }
+  // The run as found failed too, when a shorter run that fails follows it.
+  const bool shrunk_run_follows = shrink_ && last && last->index != shrink_->run;
+  if (out.verdict == report::Verdict::Fail && shrink_) {
+    out.message += "; " + shrink_->note;
+    for (report::Run& run : out.runs) {
+      if (run.index != shrink_->run || !shrunk_run_follows) continue;
+      run.verdict = report::Verdict::Fail;
+      run.message =
+          "the failure as found, " + shrink_->note + " in run " + std::to_string(last->index);
+    }
+  }
   if (out.verdict == report::Verdict::Fail && last) {
     report::FailingTrace failure;
+    if (shrunk_run_follows) failure.original_length = shrink_->run_steps;
     failure.run = last->index;
     failure.steps = std::move(trace);
     failure.allowed = end_->allowed;

@@ -63,6 +63,7 @@ class ReportBuilder {
   void coverage(const Json& record, const std::string& where);
   void model(const Json& record, const std::string& where);
   void end(const Json& record, const std::string& where);
+  void shrink(const Json& record, const std::string& where);
   std::string message(const report::Run* last_run) const;
 
   ReportContext context_;
@@ -76,6 +77,13 @@ class ReportBuilder {
   report::Coverage coverage_;
   std::optional<report::Model> model_;
   std::optional<Verdict> end_;
+  // A failing run shrunk to a shorter one, which follows it in the log.
+  struct Shrink {
+    std::int64_t run = 0;  // the run as found
+    std::int64_t run_steps = 0;
+    std::string note;  // "shrunk from X to Y inputs in Z replays"
+  };
+  std::optional<Shrink> shrink_;
 };
 
 /// Reads a whole log into a report. Throws SetupError naming the log's file

@@ -84,6 +84,26 @@ TEST(ReportFromLog, MultiRunLogGivesOneRunPerRunRecordAndTheFailingRunsTrace) {
   EXPECT_NE(made.replay_command.find("--replay m.log"), std::string::npos);
 }
 
+TEST(ReportFromLog, ShrunkFailureKeepsTheRunAsFoundFailed) {
+  const std::string run_step = R"("run":1,)";
+  const report::TestReport made = from_lines(
+      {kStart, R"({"record":"run","run":1,"start":"fresh"})", step(1, run_step + kInput),
+       step(2, run_step + kInput), step(3, run_step + kInput), step(4, run_step + kRejected),
+       R"({"record":"shrink","original_inputs":3,"inputs":1,"replays":4})",
+       R"({"record":"run","run":2,"start":"fresh","shrunk":true})", step(5, R"("run":2,)" + kInput),
+       step(6, R"("run":2,)" + kRejected),
+       R"({"record":"end","verdict":"fail","cause":"output not allowed","steps":6,"message":"no"})"});
+  ASSERT_EQ(made.runs.size(), 2u);
+  EXPECT_EQ(made.runs[0].verdict, report::Verdict::Fail);
+  EXPECT_EQ(made.runs[0].message,
+            "the failure as found, shrunk from 3 to 1 inputs in 4 replays in run 2");
+  EXPECT_EQ(made.runs[1].verdict, report::Verdict::Fail);
+  ASSERT_TRUE(made.failure);
+  EXPECT_EQ(made.failure->run, 2);
+  EXPECT_EQ(made.failure->original_length, 4);
+  EXPECT_NE(made.message.find("; shrunk from 3 to 1 inputs in 4 replays"), std::string::npos);
+}
+
 TEST(ReportFromLog, VerdictsAndRunsOfOneRunLogs) {
   struct Case {
     const char* name;
