@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tester/settings.h"
+#include "tester/shard.h"
 
 namespace tester {
 
@@ -33,6 +34,8 @@ struct TesterOptions {
   std::optional<double> coverage_goal;
   std::optional<std::string> model;
   std::optional<std::string> hide;
+  std::optional<Shard> shard;         // this process runs one share of the test
+  std::optional<std::uint32_t> jobs;  // run the test as this many shards at once
   std::optional<std::string> summary;
   std::optional<std::string> log;
   std::optional<std::string> replay;
@@ -51,6 +54,12 @@ struct TesterOptions {
 /// message in `error` on an unknown option, a missing or bad value.
 std::optional<TesterOptions> parse_options(const std::vector<std::string>& args,
                                            std::string* error);
+
+/// The arguments with the options of these long names, and their values, left
+/// out; the implementation's command stays as it is. For the arguments of the
+/// shards that `--jobs` starts.
+std::vector<std::string> args_without(const std::vector<std::string>& args,
+                                      const std::vector<std::string_view>& long_names);
 
 /// The usage text, with the program's name.
 std::string usage_text(std::string_view program);
