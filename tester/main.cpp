@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "process/process.h"
 #include "tester/campaign.h"
 #include "tester/fingerprint.h"
+#include "tester/jobs.h"
 #include "tester/merge.h"
 #include "tester/model_record.h"
 #include "tester/options.h"
@@ -30,6 +32,7 @@
 #include "tester/report.h"
 #include "tester/report_command.h"
 #include "tester/run_log.h"
+#include "tester/shard.h"
 #include "tester/shrink/shrink.h"
 #include "tester/shrink_run.h"
 #include "tester/test_loop.h"
@@ -165,6 +168,19 @@ RunSettings make_settings(const std::string& program, const TesterOptions& optio
     if (settings.hide && !settings.model)
       throw SetupError("--hide names gates of a model given with --model; give the model too");
   }
+  if (options.shard) {
+    // Every shard derives its own seed and share from the test's, so the test
+    // must have one seed that all shards are given.
+    if (!options.seed) {
+      throw SetupError("--shard " + shard_name(*options.shard) +
+                       " needs the test's seed: give every shard the same --seed");
+    }
+    if (const std::optional<std::string> message =
+            check_shard_budget(settings.steps, options.shard->count))
+      throw SetupError(*message);
+    settings.seed = shard_seed(*options.seed, *options.shard);
+    settings.steps = shard_steps(settings.steps, *options.shard);
+  }
   if (options.timeout_ms) settings.timeout_ms = *options.timeout_ms;
   if (options.hang_timeout_ms) settings.hang_timeout_ms = *options.hang_timeout_ms;
   if (options.mode) settings.mode = *options.mode;
@@ -282,11 +298,74 @@ class Session {
            " (" + short_digest(primer_identity_.sha256) + ")";
   }
 
+  // What every shard of the test shares, as a digest.
+  std::string test_identity() const {
+    TestIdentity identity;
+    identity.inputs = settings_.inputs;
+    identity.outputs = settings_.outputs;
+    identity.suspension = settings_.suspension;
+    identity.strategy = settings_.strategy;
+    identity.guidance = std::string(guidance_name(settings_.guidance));
+    identity.primer_sha256 = primer_identity_.sha256;
+    if (settings_.model) identity.model_sha256 = sha256_of_file(*settings_.model).value_or("");
+    identity.seed = *options_.seed;
+    identity.steps = options_.steps.value_or(RunSettings().steps);
+    identity.shards = options_.shard->count;
+    const auto number = [](double value) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.17g", value);
+      return std::string(text);
+    };
+    identity.more = {{"quiescence", std::string(mode_name(settings_.mode))},
+                     {"run_length", std::to_string(settings_.run_length)},
+                     {"stop_at_eot", settings_.stop_at_eot ? "true" : "false"},
+                     {"reset", settings_.reset_line.value_or("")},
+                     {"time", settings_.time_s ? number(*settings_.time_s) : ""},
+                     {"coverage", settings_.coverage_goal ? number(*settings_.coverage_goal) : ""},
+                     {"hide", settings_.hide.value_or("")}};
+    return test_identity_digest(identity);
+  }
+
+  // The fields a shard's summary adds to the test's, for `tester merge`.
+  void add_shard_fields(Json& summary, bool finished) const {
+    summary["test"] = test_id_;
+    summary["test_seed"] = *options_.seed;
+    summary["shard"] = Json::array({options_.shard->index, options_.shard->count});
+    summary["finished"] = finished;
+  }
+
+  // The command that repeats this shard: the test's seed and budget, and the shard.
+  std::vector<std::string> shard_repeat_command() const {
+    RunSettings test = settings_;
+    test.seed = *options_.seed;
+    test.steps = options_.steps.value_or(RunSettings().steps);
+    std::vector<std::string> words = repeat_command(program_, test);
+    words.insert(words.begin() + 1, {"--shard", shard_name(*options_.shard)});
+    return words;
+  }
+
+  std::vector<std::string> repeat_words() const {
+    return options_.shard ? shard_repeat_command() : repeat_command(program_, settings_);
+  }
+
   int test() {
     std::optional<RunLog> replayed;
     settings_ = make_settings(program_, options_, replayed);
     primer_identity_ = identify_primer(settings_.primer);
     std::cout << "tester: seed " << settings_.seed << std::endl;
+    if (options_.shard) {
+      test_id_ = test_identity();
+      std::cout << "tester: shard " << shard_name(*options_.shard) << " of the test with seed "
+                << *options_.seed << " and " << options_.steps.value_or(RunSettings().steps)
+                << " steps: " << settings_.steps << " steps of them" << std::endl;
+      // Until the shard ends, its summary says it did not finish: a shard
+      // killed on the way is then named by the merge, not taken for a pass.
+      if (options_.summary) {
+        Json summary = empty_shard_summary("interrupted");
+        summary["message"] = "the shard did not end";
+        write_summary(summary);
+      }
+    }
     if (replayed) {
       std::cout << "tester: replaying " << replayed->steps.size() << " steps of "
                 << *options_.replay << std::endl;
@@ -304,7 +383,19 @@ class Session {
                       {options_.report.value_or(""), options_.junit.value_or("")},
                       !options_.no_progress},
         settings_.steps);
-    if (records_->wanted()) records_->write(settings_to_json(settings_, primer_identity_));
+    if (records_->wanted()) {
+      Json start = settings_to_json(settings_, primer_identity_);
+      if (options_.shard) {
+        start["shard"] = Json::array({options_.shard->index, options_.shard->count});
+        start["test_seed"] = *options_.seed;
+        start["test_steps"] = options_.steps.value_or(RunSettings().steps);
+        Json command = Json::array();
+        for (const std::string& word : shard_repeat_command())
+          command.push_back(text_to_json(word));
+        start["command"] = command;
+      }
+      records_->write(start);
+    }
     g_log_fd = records_->log_fd();
 
     error_fd_ = make_error_file();
@@ -315,6 +406,9 @@ class Session {
             : PrimerClient::kDefaultAnswerTimeoutMs;
     PrimerClient client(
         *primer_, [this](const std::string& line) { note_primer_line(line); }, answer_timeout_ms);
+    // A test of one shard asks as a test without shards does.
+    if (options_.shard && options_.shard->count > 1)
+      client.set_guide_share(guide_share(*options_.shard));
     Campaign::Hooks hooks;
     hooks.on_step = [this](const StepRecord& step) { note_step(step); };
     hooks.on_run = [this](const RunMark& mark) { note_run(mark); };
@@ -335,10 +429,13 @@ class Session {
       throw SetupError(std::string(error.what()) + "; " + other_primer_);
     }
 
-    // The model record tells the test's coverage: taken before shrinking
-    // replays anything, written after the shrunk run.
+    // The model record and a shard's covered ids tell the test's coverage:
+    // taken before shrinking replays anything; the model record is written
+    // after the shrunk run.
     std::optional<Json> model;
     if (records_->want_coverage()) model = model_record.at_end(client);
+    CoverageDetail covered;
+    if (options_.shard && options_.summary) covered = client.coverage_detail();
     if (!replayed && !options_.no_shrink && !outcome.last.passed) shrink(campaign, client, outcome);
     if (model) records_->write(*model);
     if (implementation_) implementation_->stop(kImplementationGraceMs);
@@ -368,7 +465,7 @@ class Session {
     if (!passed && shrunk) {
       std::cout << "The shrunk run cannot be repeated from the seed, which repeats the test as "
                    "found: "
-                << shell_command(repeat_command(program_, settings_)) << "\n";
+                << shell_command(repeat_words()) << "\n";
       if (replayed && !options_.log) {
         std::cout << "To replay the shrunk run again: "
                   << shell_command(replay_command(program_, settings_, *options_.replay)) << "\n";
@@ -379,8 +476,7 @@ class Session {
         std::cout << "To keep the shrunk run for a replay, run the test again with --log FILE.\n";
       }
     } else if (!passed) {
-      std::cout << "To repeat this run: " << shell_command(repeat_command(program_, settings_))
-                << "\n";
+      std::cout << "To repeat this run: " << shell_command(repeat_words()) << "\n";
       if (options_.log) {
         std::cout << "To replay its log:  "
                   << shell_command(replay_command(program_, settings_, *options_.log)) << "\n";
@@ -403,7 +499,28 @@ class Session {
       records_->write(record);
       g_log_fd = -1;
     }
-    if (options_.summary) write_summary(summary_to_json(verdict, settings_, outcome));
+    if (options_.summary) {
+      Json summary = summary_to_json(verdict, settings_, outcome);
+      if (options_.shard) {
+        add_shard_fields(summary, true);
+        summary["covered"] = covered_ids(covered);
+        if (!passed) {
+          Json allowed = Json::array();
+          for (const AllowedOutput& output : outcome.last.allowed) {
+            allowed.push_back({{"kind", output.suspension ? "quiescence" : "output"},
+                               {"event", text_to_json(output.event)}});
+          }
+          summary["allowed"] = allowed;
+          summary["message"] = text_to_json(outcome.last.failure);
+          Json command = Json::array();
+          for (const std::string& word : shard_repeat_command())
+            command.push_back(text_to_json(word));
+          summary["command"] = command;
+        }
+        summary["seconds"] = outcome.seconds;
+      }
+      write_summary(summary);
+    }
     return passed ? kExitPass : kExitFail;
   }
 
@@ -448,6 +565,35 @@ class Session {
     outcome.last = std::move(shrunk.run);
   }
 
+  // The ids of the states and transitions the test has been in or taken.
+  static Json covered_ids(const CoverageDetail& detail) {
+    Json states = Json::array();
+    for (const CoveredState& state : detail.states)
+      if (state.count > 0) states.push_back(state.id);
+    Json transitions = Json::array();
+    for (const CoveredTransition& transition : detail.transitions)
+      if (transition.count > 0) transitions.push_back(transition.id);
+    return {{"states", states}, {"transitions", transitions}};
+  }
+
+  // A shard's summary before it has a verdict: nothing counted, not finished.
+  Json empty_shard_summary(const std::string& verdict) const {
+    Json summary = Json::object();
+    summary["verdict"] = verdict;
+    summary["seed"] = settings_.seed;
+    summary["runs"] = 0;
+    summary["steps"] = steps_done_;
+    summary["inputs"] = 0;
+    summary["coverage"] = {{"states", Json::array({0, nullptr})},
+                           {"transitions", Json::array({0, nullptr})}};
+    summary["covered"] = {{"states", Json::array()}, {"transitions", Json::array()}};
+    add_shard_fields(summary, false);
+    summary["command"] = Json::array();
+    for (const std::string& word : shard_repeat_command())
+      summary["command"].push_back(text_to_json(word));
+    return summary;
+  }
+
   void write_summary(const Json& summary) {
     RunLogWriter writer(*options_.summary);
     writer.write(summary);
@@ -487,9 +633,14 @@ class Session {
     if (options_.summary) {
       try {
         Json summary = Json::object();
-        summary["verdict"] = "error";
-        summary["seed"] = settings_.seed;
-        summary["steps"] = steps_done_;
+        if (!test_id_.empty()) {
+          // A shard that knows its test: the merge names it as not finished.
+          summary = empty_shard_summary("error");
+        } else {
+          summary["verdict"] = "error";
+          summary["seed"] = settings_.seed;
+          summary["steps"] = steps_done_;
+        }
         summary["message"] = text_to_json(message);
         write_summary(summary);
       } catch (const SetupError& error) {
@@ -510,6 +661,7 @@ class Session {
   std::unique_ptr<ProcessLink> primer_;
   std::unique_ptr<ProcessLink> implementation_;
   std::int64_t steps_done_ = 0;
+  std::string test_id_;  // with --shard: the test's identity, once known
 };
 
 }  // namespace
@@ -542,6 +694,19 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::cout << tester::usage_text(program);
     return tester::kExitPass;
+  }
+  if (options->jobs) {
+    if (options->shard) {
+      std::cerr << "tester: -j runs the shards itself: leave out --shard\n";
+      return tester::kExitError;
+    }
+    if (options->replay) {
+      std::cerr << "tester: -j cannot replay a log: leave out -j\n";
+      return tester::kExitError;
+    }
+    return tester::run_jobs(program, args, *options,
+                            options->seed ? *options->seed : tester::seed_from_clock(), std::cout,
+                            std::cerr);
   }
   return tester::Session(program, *options).run();
 }

@@ -64,12 +64,12 @@ std::string text_member(const Json& value, const std::string& what) {
 }
 
 // [covered, total] with a total of null when the model does not know it.
-SummaryCoverageCount coverage_member(const Json& coverage, const char* name) {
+ItemCount coverage_member(const Json& coverage, const char* name) {
   const Json& pair = member(coverage, name);
   const std::string what = std::string("\"coverage\".\"") + name + "\"";
   if (!pair.is_array() || pair.size() != 2)
     throw SummaryFault(what + " is " + pair.dump() + ", not [covered, total]");
-  SummaryCoverageCount count;
+  ItemCount count;
   count.covered = whole_number(pair[0], what);
   if (!pair[1].is_null()) count.total = whole_number(pair[1], what);
   if (count.total && count.covered > *count.total)
@@ -114,8 +114,8 @@ struct ReadSummary {
   ShardResult result;
   std::string test;
   std::int32_t test_seed = 0;
-  SummaryCoverageCount states;
-  SummaryCoverageCount transitions;
+  ItemCount states;
+  ItemCount transitions;
   std::vector<std::int64_t> covered_states;
   std::vector<std::int64_t> covered_transitions;
   Json json;  // as read, to tell a summary given twice from a different one
@@ -475,7 +475,7 @@ Json merged_summary_json(const MergedResult& result) {
   json["runs"] = result.runs;
   json["steps"] = result.steps;
   json["inputs"] = result.inputs;
-  const auto pair = [](const SummaryCoverageCount& count) {
+  const auto pair = [](const ItemCount& count) {
     return Json::array({count.covered, count.total ? Json(*count.total) : Json(nullptr)});
   };
   json["coverage"] = {{"states", pair(result.states)}, {"transitions", pair(result.transitions)}};

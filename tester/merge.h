@@ -54,7 +54,7 @@ struct ShardResult {
 };
 
 /// Covered items and, when the model knows it, their total.
-struct SummaryCoverageCount {
+struct ItemCount {
   std::int64_t covered = 0;
   std::optional<std::int64_t> total;
 };
@@ -73,8 +73,8 @@ struct MergedResult {
   std::int64_t runs = 0;
   std::int64_t steps = 0;
   std::int64_t inputs = 0;
-  SummaryCoverageCount states;
-  SummaryCoverageCount transitions;
+  ItemCount states;
+  ItemCount transitions;
   std::vector<std::int64_t> covered_states;       // the union, in increasing order
   std::vector<std::int64_t> covered_transitions;  // likewise
 };

@@ -41,7 +41,7 @@ struct OptionSpec {
 
 // The single list of options: parsing, the usage text and the replay check all
 // come from it.
-const std::array<OptionSpec, 30> kOptions =
+const std::array<OptionSpec, 32> kOptions =
     {
         {
             {'p', "primer", "PROGRAM",
@@ -285,6 +285,28 @@ const std::array<OptionSpec, 30> kOptions =
                return true;
              },
              [](const TesterOptions& o) { return o.coverage_goal.has_value(); }},
+            {'\0', "shard", "K/N",
+             "run share K of N of the test (1 <= K <= N; with --seed, the test's seed); auto "
+             "reads K and N from Slurm, a Kubernetes Indexed Job or GNU parallel; 'tester merge' "
+             "joins the shards' summaries",
+             [](TesterOptions& o, std::string_view v, std::string* error) {
+               o.shard = parse_shard(v, process_environment(), error);
+               return o.shard.has_value();
+             },
+             [](const TesterOptions& o) { return o.shard.has_value(); }},
+            {'j', "jobs", "J",
+             "run the test as J shards at once on this machine, each with an implementation of "
+             "its own, and merge their results (files named FILE.shard-K-of-J.EXT)",
+             [](TesterOptions& o, std::string_view v, std::string* error) {
+               const auto jobs = parse_integer(v, 1, 1024);
+               if (!jobs) {
+                 *error = "the number of jobs must be from 1 to 1024, not '" + std::string(v) + "'";
+                 return false;
+               }
+               o.jobs = static_cast<std::uint32_t>(*jobs);
+               return true;
+             },
+             [](const TesterOptions& o) { return o.jobs.has_value(); }},
             {'\0', "summary", "FILE",
              "write the outcome as one JSON object to FILE (verdict, seed, runs, steps, inputs, "
              "coverage, the failing run's trace)",
@@ -417,6 +439,36 @@ std::optional<TesterOptions> parse_options(const std::vector<std::string>& args,
   return options;
 }
 
+std::vector<std::string> args_without(const std::vector<std::string>& args,
+                                      const std::vector<std::string_view>& long_names) {
+  std::vector<std::string> kept;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--" || arg.size() < 2 || arg[0] != '-') break;
+    const OptionSpec* spec = nullptr;
+    bool inline_value = false;
+    if (arg[1] == '-') {
+      std::string_view name = std::string_view(arg).substr(2);
+      const std::size_t equals = name.find('=');
+      inline_value = equals != std::string_view::npos;
+      spec = find_long(name.substr(0, equals));
+    } else if (arg.size() == 2) {
+      spec = find_short(arg[1]);
+    }
+    const bool takes_next = spec && !spec->value_name.empty() && !inline_value;
+    const bool drop = spec && std::find(long_names.begin(), long_names.end(), spec->long_name) !=
+                                  long_names.end();
+    if (!drop) kept.push_back(arg);
+    if (takes_next && i + 1 < args.size()) {
+      ++i;
+      if (!drop) kept.push_back(args[i]);
+    }
+  }
+  kept.insert(kept.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  return kept;
+}
+
 std::string usage_text(std::string_view program) {
   std::string text = "usage: " + std::string(program) +
                      " [options] -i GATES -o GATES [--] IMPLEMENTATION [ARGUMENTS...]\n"
@@ -426,6 +478,9 @@ std::string usage_text(std::string_view program) {
                      "       " +
                      std::string(program) +
                      " report LOG [--html FILE] [--junit FILE]\n"
+                     "       " +
+                     std::string(program) +
+                     " merge SUMMARY... [--summary FILE] [--report FILE] [--junit FILE]\n"
                      "\n"
                      "Tests the implementation on-line against primer's specification. The\n"
                      "implementation is started directly, without a shell, with the given\n"
@@ -434,6 +489,8 @@ std::string usage_text(std::string_view program) {
                      "an output or quiescence not allowed, a malformed line, a crash, an exit,\n"
                      "a hang), 2 error of the test set-up, 128 + N when ended by signal N.\n"
                      "'report' makes a logged test's HTML page and JUnit file afterwards.\n"
+                     "'merge' joins the summaries of the shards of one test (--shard) into one\n"
+                     "verdict and one coverage.\n"
                      "\n"
                      "options:\n";
   constexpr std::size_t kHelpColumn = 27;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tester/settings.h"
+#include "tester/shard.h"
 
 namespace tester {
 
@@ -36,6 +37,8 @@ struct TesterOptions {
   bool no_shrink = false;                // report a failure as found
   std::optional<double> shrink_time_s;   // how long shrinking may take
   std::optional<unsigned> shrink_tries;  // replays per shorter candidate
+  std::optional<Shard> shard;            // this process runs one share of the test
+  std::optional<std::uint32_t> jobs;     // run the test as this many shards at once
   std::optional<std::string> summary;
   std::optional<std::string> log;
   std::optional<std::string> replay;
@@ -54,6 +57,12 @@ struct TesterOptions {
 /// message in `error` on an unknown option, a missing or bad value.
 std::optional<TesterOptions> parse_options(const std::vector<std::string>& args,
                                            std::string* error);
+
+/// The arguments with the options of these long names, and their values, left
+/// out; the implementation's command stays as it is. For the arguments of the
+/// shards that `--jobs` starts.
+std::vector<std::string> args_without(const std::vector<std::string>& args,
+                                      const std::vector<std::string_view>& long_names);
 
 /// The usage text, with the program's name.
 std::string usage_text(std::string_view program);

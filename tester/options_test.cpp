@@ -162,5 +162,34 @@ TEST(TesterOptions, ReportOptionsHaveLongFormsOnly) {
   EXPECT_FALSE(parse_options({"--no-progress=1"}, &error));
 }
 
+TEST(TesterOptions, ReadsShardsAndJobs) {
+  std::string error;
+  const auto options = parse_options({"--shard", "2/4", "-j", "3", "--", "impl"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->shard, (Shard{2, 4}));
+  EXPECT_EQ(options->jobs, 3u);
+  EXPECT_EQ(options_fixed_by_log(*options), (std::vector<std::string>{"--shard", "--jobs"}));
+  EXPECT_FALSE(parse_options({"--shard", "5/4"}, &error));
+  EXPECT_FALSE(parse_options({"-j", "0"}, &error));
+  EXPECT_EQ(error, "the number of jobs must be from 1 to 1024, not '0'");
+  EXPECT_NE(usage_text("tester").find("tester merge SUMMARY..."), std::string::npos);
+}
+
+TEST(TesterOptions, LeavesOutNamedOptionsAndTheirValues) {
+  const std::vector<std::string_view> names = {"jobs", "seed", "summary", "no-progress"};
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {{"-j", "4", "-i", "A", "--seed=3", "--summary", "s.json", "impl", "-j", "2"},
+       {"-i", "A", "impl", "-j", "2"}},
+      {{"--jobs=2", "--no-progress", "-v", "--", "-s", "1"}, {"-v", "--", "-s", "1"}},
+      // A value that looks like an option is still the option's value.
+      {{"-o", "-s", "-s", "-n", "x"}, {"-o", "-s", "x"}},
+      {{"-i", "A", "--seed"}, {"-i", "A"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(args_without(c.args, names), c.kept);
+}
+
 }  // namespace
 }  // namespace tester

@@ -135,6 +135,9 @@ class PrimerClient {
   void reset();
   /// C_GUIDE: the next step of a coverage-guided test, without moving.
   GuidedStep guide();
+  /// Makes every later C_GUIDE carry share=SHARE ("K-1/N"): a shard's guidance
+  /// aims first at its own part of the uncovered transitions. Empty: no field.
+  void set_guide_share(std::string share) { guide_share_ = std::move(share); }
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
 
@@ -153,6 +156,7 @@ class PrimerClient {
   LineLink& link_;
   std::function<void(const std::string&)> note_;
   int answer_timeout_ms_;
+  std::string guide_share_;
 };
 
 }  // namespace tester

@@ -29,6 +29,17 @@ TEST_F(PrimerClientTest, AsksForDirectionAndInput) {
   EXPECT_TRUE(primer.finished());
 }
 
+TEST_F(PrimerClientTest, AsksForGuidanceWithTheShardsShareOnceSet) {
+  primer.on("C_GUIDE", {"A_GUIDE\tiokind=output\treachable=1"})
+      .on("C_GUIDE\tshare=1/4", {"A_GUIDE\tiokind=input\tevent=SHIL\treachable=0"});
+  EXPECT_EQ(client.guide().direction, Direction::Output);
+  client.set_guide_share("1/4");
+  const GuidedStep step = client.guide();
+  EXPECT_EQ(step.direction, Direction::Input);
+  EXPECT_EQ(step.event, "SHIL");
+  EXPECT_TRUE(primer.finished());
+}
+
 TEST_F(PrimerClientTest, PassesEventTextsUnchangedAndReadsTheVerdicts) {
   primer.on("C_INPUT\tevent=SHIL", {"A_INPUT_OK\tevent=SHIL\tchannel=in"})
       .on("C_INPUT\tevent=LIQ", {"A_INPUT_ERROR"})
