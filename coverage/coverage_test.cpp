@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -111,6 +112,10 @@ struct Meanwhile {
   std::optional<std::string> meanwhile;  // none: the file is removed
   std::string written;
 };
+
+// Names the case: gtest would otherwise print the bytes of the whole object,
+// padding and unused storage included.
+void PrintTo(const Meanwhile& meanwhile, std::ostream* out) { *out << meanwhile.name; }
 
 class WriteBack : public ::testing::TestWithParam<Meanwhile> {
  protected:
