@@ -115,7 +115,9 @@ struct Meanwhile {
 
 // Names the case: gtest would otherwise print the bytes of the whole object,
 // padding and unused storage included.
-void PrintTo(const Meanwhile& meanwhile, std::ostream* out) { *out << meanwhile.name; }
+void PrintTo(const Meanwhile& meanwhile, std::ostream* out) {
+  *out << meanwhile.name;
+}
 
 class WriteBack : public ::testing::TestWithParam<Meanwhile> {
  protected:
