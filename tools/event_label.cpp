@@ -177,6 +177,12 @@ std::optional<EventLabel> read_event_label(std::string_view label, std::string& 
     error = "empty label";
     return std::nullopt;
   }
+  // primer's reader ends a line's text at a NUL byte, so what follows one
+  // could never be told back.
+  if (text.find('\0') != std::string_view::npos) {
+    error = not_an_event(label, "it holds a NUL byte, which events cannot contain");
+    return std::nullopt;
+  }
   if (std::optional<std::string> ignored = find_ignored_character(text)) {
     error = not_an_event(label, "it holds " + *ignored + ", which events cannot contain");
     return std::nullopt;
