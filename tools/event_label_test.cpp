@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Unreadable{"G !_x", "an underscore that is not inside a name"},
                     Unreadable{"G !x_", "an underscore that is not inside a name"},
                     Unreadable{"G !\xC3\xA9", "a byte above 0x7F"},
+                    Unreadable{std::string("ii !\\\t\0K!J!", 11), "a NUL byte"},
                     // Nesting that primer could not read back, in every form.
                     Unreadable{"G !" + chain(5000), "label nested too deeply"},
                     Unreadable{"G(" + chain(5000) + ")", "label nested too deeply"},
