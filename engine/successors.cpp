@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/engine.h"
 #include "caesar/caesar_graph.h"
+#include "engine/engine.h"
 #include "terms/terms.h"
 
 SuccessorStore successor_store;

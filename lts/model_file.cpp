@@ -227,12 +227,9 @@ std::variant<LoadedModel, std::string> load_model_file(const std::string& path,
 TableStorage::TableStorage(CompiledModel model) : model_(std::move(model)) {
   labels_.reserve(model_.labels.size());
   for (const std::string& label : model_.labels) labels_.push_back(label.c_str());
-  table_ = TableModel{model_.initial_state,
-                      model_.state_count,
-                      model_.first_transition.data(),
-                      model_.transitions.data(),
-                      static_cast<uint32_t>(labels_.size()),
-                      labels_.data(),
-                      // The places in the file, when grouping moved transitions.
-                      model_.file_index.empty() ? nullptr : model_.file_index.data()};
+  table_ =
+      TableModel{model_.initial_state, model_.state_count, model_.first_transition.data(),
+                 model_.transitions.data(), static_cast<uint32_t>(labels_.size()), labels_.data(),
+                 // The places in the file, when grouping moved transitions.
+                 model_.file_index.empty() ? nullptr : model_.file_index.data()};
 }

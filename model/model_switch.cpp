@@ -148,4 +148,6 @@ void CAESAR_ITERATE_STATE(CAESAR_TYPE_STATE s1, CAESAR_TYPE_LABEL l, CAESAR_TYPE
   FORWARD(CAESAR_ITERATE_STATE, s1, l, s2, loop);
 }
 
-const TableModel* model_transition_table() { return FORWARD(model_transition_table); }
+const TableModel* model_transition_table() {
+  return FORWARD(model_transition_table);
+}

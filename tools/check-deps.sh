@@ -42,6 +42,8 @@ missing_packages() {
   [ -f /usr/include/nlohmann/json.hpp ] || echo nlohmann-json3-dev
   [ -f /usr/include/openssl/evp.h ] || echo libssl-dev
   [ -f /usr/include/libxml2/libxml/xmlschemas.h ] || echo libxml2-dev
+  # The browser and scale-out tests are python3 scripts.
+  [ -x /usr/bin/python3 ] || echo python3
   if $want_clang && ! command -v clang++ >/dev/null 2>&1; then
     echo clang
   fi
