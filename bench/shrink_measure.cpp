@@ -311,11 +311,11 @@ int main(int argc, char** argv) {
   std::printf("inputs ÷ shortest distinguishing word:\n");
   row("as found", totals.reported);
   row("shrunk", totals.shrunk);
-  row("shrunk, with the spec's inputs", totals.shrunk_spec);
+  row("shrunk, with the model's inputs", totals.shrunk_spec);
   std::printf("replays per shrinking:\n");
   row("shrunk", totals.replays);
-  row("shrunk, with the spec's inputs", totals.replays_spec);
-  std::printf("inputs given: search %zu, shrinking %zu, with the spec's inputs %zu\n",
+  row("shrunk, with the model's inputs", totals.replays_spec);
+  std::printf("inputs given: search %zu, shrinking %zu, with the model's inputs %zu\n",
               totals.search_inputs, totals.replayed_inputs, totals.replayed_inputs_spec);
   return 0;
 }

@@ -242,7 +242,7 @@ TEST(Shrink, AShorterWayThroughTheSpecificationShortensWhatDroppingCannot) {
 
 TEST(Shrink, ANondeterministicFaultKeepsAFailingSequence) {
   // The implementation fails only every other time it could, as a seeded
-  // generator decides; where it does not fail it goes on as specified.
+  // generator decides; where it does not fail it goes on as the model says.
   for (unsigned tries : {1u, 8u}) {
     for (std::uint32_t seed = 1; seed <= 10; ++seed) {
       SCOPED_TRACE("tries " + std::to_string(tries) + ", seed " + std::to_string(seed));
