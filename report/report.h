@@ -176,6 +176,8 @@ class ProgressLine {
   /// Removes the line, e.g. before other text is written to the terminal; the
   /// next update draws it again.
   void clear();
+  /// Whether the line is drawn at all (on a terminal).
+  bool draws() const { return terminal_ != nullptr; }
 
   /// The line's text for this progress at this time (no control characters).
   std::string text(const Progress& progress, std::chrono::steady_clock::time_point now) const;

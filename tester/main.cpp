@@ -54,6 +54,8 @@ constexpr int kImplementationGraceMs = 1000;
 // What a termination signal's handler needs: the log to end, and the step
 // reached. Only these, set as the run goes, are read there.
 std::atomic<int> g_log_fd{-1};
+// A progress line may be on standard error: the last words wipe it first.
+std::atomic<bool> g_progress_drawn{false};
 std::atomic<std::int64_t> g_steps_done{0};
 
 // Appends the decimal digits of the number; async-signal-safe.
@@ -91,6 +93,7 @@ void last_words(int signal_number) {
     [[maybe_unused]] const ssize_t ignored = write(log, line, static_cast<std::size_t>(out - line));
   }
   out = line;
+  if (g_progress_drawn.load()) append_text(out, "\r\033[K");
   append_text(out, "tester: interrupted by ");
   append_text(out, name);
   append_text(out, "; the implementation and primer were stopped\n");
@@ -397,6 +400,7 @@ class Session {
       records_->write(start);
     }
     g_log_fd = records_->log_fd();
+    g_progress_drawn = records_->draws_progress();
 
     error_fd_ = make_error_file();
     primer_ = std::make_unique<ProcessLink>(settings_.primer_command(), "primer", false, error_fd_);
@@ -443,6 +447,7 @@ class Session {
     primer_->stop(kPrimerGraceMs);
 
     records_->end_progress();
+    g_progress_drawn = false;
     const bool passed = outcome.last.passed;
     print_outcome(std::cout, outcome, settings_);
     if (replayed) {
@@ -601,6 +606,7 @@ class Session {
 
   int report_error(const std::string& message) {
     if (records_) records_->end_progress();
+    g_progress_drawn = false;
     std::cout.flush();
     std::cerr << "tester: error: " << message << "\n";
     // Both programs get the end of their input and a moment to end on their own.

@@ -5,14 +5,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report/junit_reader.h"
@@ -243,6 +246,48 @@ TEST(TesterProgress, ProgressLineOnATerminalOnlyAndNotWithNoProgress) {
     }
     EXPECT_EQ(result.out.find('\r'), std::string::npos);
   }
+}
+
+// Ctrl-C while the progress line is drawn: the message takes the line's place
+// instead of being written after it.
+TEST(TesterProgress, InterruptedWhileDrawnWipesTheLineFirst) {
+  Terminal terminal;
+  ASSERT_GE(terminal.slave(), 0) << "no pseudo-terminal";
+  const std::vector<std::string> words = {kTester,
+                                          "--primer",
+                                          kPrimer,
+                                          "-s",
+                                          "5",
+                                          "-n",
+                                          "100000000",
+                                          "-i",
+                                          "SHIL",
+                                          "-o",
+                                          "LIQ,CHOC",
+                                          "--",
+                                          "/bin/sh",
+                                          "-c",
+                                          "sleep 0.4; exec \"$0\" \"$@\"",
+                                          kMachines + "drinks-machine",
+                                          "--seed",
+                                          "2"};
+  process::SpawnOptions options;
+  options.in = process::Redirect::null();
+  options.out = process::Redirect::null();
+  options.err = process::Redirect::to_fd(terminal.slave());
+  process::Child tester(words, options);
+  std::string screen;
+  // A hang guard only: the line is drawn a quarter of a second after the start.
+  for (int tries = 0; tries < 6000 && screen.find(" steps | ") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    screen += terminal.screen();
+  }
+  ASSERT_NE(screen.find(" steps | "), std::string::npos) << screen;
+  kill(tester.pid(), SIGINT);
+  const int status = tester.stop(60000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130);
+  screen += terminal.screen();
+  EXPECT_NE(screen.find("\r\x1b[Ktester: interrupted by SIGINT"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ class TestRecords {
   std::int64_t elapsed_ms() const;
   /// The log's descriptor, or -1.
   int log_fd() const { return log_ ? log_->fd() : -1; }
+  /// Whether a progress line may be on the terminal.
+  bool draws_progress() const { return progress_ && progress_->draws(); }
   /// Takes the progress line off the terminal, e.g. before other text.
   void clear_progress();
   /// Ends the progress line for good.
