@@ -284,8 +284,8 @@ void refresh(Targets& targets) {
 }
 
 void prepare(GuideShare wanted) {
-  bool share_changed = wanted.count != share.count || wanted.part != share.part ||
-                       wanted.by_steps != share.by_steps;
+  bool share_changed =
+      wanted.count != share.count || wanted.part != share.part || wanted.by_steps != share.by_steps;
   share = wanted;
   if (!built || built_version != model_graph::version()) {
     build();

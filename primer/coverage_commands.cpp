@@ -46,7 +46,8 @@ main_command read_share_fields(const char* share_text, const char* split_text, G
     return C_Error(mkcasestring("WrongValue"), mkcasestring("share is not K/N with K below N"));
   }
   if (!read_split(split_text, share)) {
-    return C_Error(mkcasestring("WrongValue"), mkcasestring("split is neither transitions nor steps"));
+    return C_Error(mkcasestring("WrongValue"),
+                   mkcasestring("split is neither transitions nor steps"));
   }
   return nullptr;
 }
@@ -133,8 +134,8 @@ void answer_coverage_command(main_command command) {
       put("A_COVERAGE_END\n");
       break;
     case sel_C_Guide:
-      put_guide(ut_guide(
-          GuideShare{command->share_part, command->share_count, command->share_by_steps}));
+      put_guide(
+          ut_guide(GuideShare{command->share_part, command->share_count, command->share_by_steps}));
       break;
     default:
       KC_NO_DEFAULT("answer_coverage_command");

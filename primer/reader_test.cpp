@@ -87,7 +87,8 @@ std::string describe(main_command c) {
     case sel_C_CoverageDetail: {
       std::string name = c->prod_sel == sel_C_Coverage ? "Coverage" : "CoverageDetail";
       if (!c->share_given) return name;
-      return name + "(" + std::to_string(c->share_part) + "/" + std::to_string(c->share_count) + ")";
+      return name + "(" + std::to_string(c->share_part) + "/" + std::to_string(c->share_count) +
+             ")";
     }
     case sel_C_Guide:
       return "Guide(" + std::to_string(c->share_part) + "/" + std::to_string(c->share_count) + ")";
