@@ -38,18 +38,11 @@ import sys
 import tempfile
 import time
 
+from selection import reading_options  # bench/selection.py, beside this script
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_MODELS = ("asml-m41", "bluetooth-CYW43455")
 RESET = "RESET"
-
-
-def reading_options(model):
-    # The industrial models join several outputs of one step with "__".
-    with open(model, encoding="utf-8", errors="replace") as text:
-        for line in text:
-            if "label=" in line and "__" in line.split("label=", 1)[1].split("/", 1)[-1]:
-                return ["--output-separator", "__"]
-    return []
 
 
 def primer_launcher(work, binaries, options):
