@@ -64,3 +64,13 @@ bench-selection: deps
 	cmake --preset default
 	cmake --build --preset default --target tester primer model-play mutate
 	bench/selection.py $(SELECTION_ARGS)
+
+# Coverage against wall time for 1, 2 and 4 shards (tester -j) against an
+# implementation that takes 5 ms a step, and the union of the shards against
+# one run with the same budget (a few minutes; not part of the tests).
+# SCALE_OUT_ARGS go to the script, e.g. SCALE_OUT_ARGS="--only asml-m54".
+.PHONY: bench-scale-out
+bench-scale-out: deps
+	cmake --preset default
+	cmake --build --preset default --target tester primer model-play
+	bench/scale_out.py $(SCALE_OUT_ARGS)

@@ -41,13 +41,26 @@ void ut_print_coverage_detail(FILE* stream);
 void ut_restart();
 
 /// Share count and part: guidance aims first at the uncovered transitions whose
-/// stable id falls in the part (see share_of), then at the others.
+/// stable id falls in the part (see share_of), then at the others. Split by
+/// steps, a transition that can only follow another one falls where that one
+/// does: a transition out of a state other than the initial one that one
+/// transition alone enters and that offers no input (an output that answers an
+/// input, an internal step after it) goes with the transition that enters it,
+/// so the shares of a Mealy machine's steps do not cut a step in two.
 struct GuideShare {
   uint32_t part = 0;
   uint32_t count = 1;
+  bool by_steps = false;
 };
 /// The part (below count) in which a transition with this stable id falls.
 uint32_t share_of(uint32_t stable_id, uint32_t count);
+
+/// An uncovered transition of the share can still be taken from the current
+/// superstate (of count 1: any uncovered transition, as
+/// CoverageSummary::reachable). A shard's run that can reach none of its own
+/// share any more ends, rather than spend its steps on the other shards'.
+/// Draws nothing.
+bool ut_share_reachable(GuideShare share);
 
 /// The next step a coverage-guided test should take.
 struct GuideAdvice {

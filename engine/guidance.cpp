@@ -22,7 +22,8 @@
 //
 // With a share, two sets of distances are kept: one aiming at the uncovered
 // transitions of the share only, which guidance follows while one of them can
-// be reached, and one aiming at every uncovered transition.
+// be reached, and one aiming at every uncovered transition. A share split by
+// steps hashes each transition's step head instead of the transition itself.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -71,9 +72,56 @@ std::vector<uint32_t> source_of;  // by transition number; kNone for none a test
 GuideShare share;
 Targets share_targets;  // in use when share.count > 1
 Targets all_targets;
+std::vector<uint32_t> step_head;  // by transition number: see find_step_heads
 
 bool in_share(uint32_t transition) {
-  return share_of(model_graph::stable_id(transition), share.count) == share.part;
+  const uint32_t key = share.by_steps ? step_head[transition] : transition;
+  return share_of(model_graph::stable_id(key), share.count) == share.part;
+}
+
+/// For each transition a test can take, the first transition of the step it
+/// belongs to: itself, or, when its source is not the initial state, is
+/// entered by exactly one transition and offers no input, that transition's
+/// head. A cycle of such states is cut where the walk meets itself.
+void find_step_heads() {
+  const uint32_t states = model_graph::state_count();
+  const uint32_t transitions = static_cast<uint32_t>(source_of.size());
+  std::vector<uint32_t> entries(states, 0);
+  std::vector<uint32_t> entered_by(states, kNone);
+  std::vector<bool> offers_input(states, false);
+  for (uint32_t t = 0; t < transitions; ++t) {
+    if (source_of[t] == kNone) continue;
+    const uint32_t target = model_graph::target(t);
+    if (++entries[target] == 1) entered_by[target] = t;
+    if (model_graph::kind(t) == Kind::input) offers_input[source_of[t]] = true;
+  }
+  constexpr uint32_t kWalking = kNone - 1;
+  step_head.assign(transitions, kNone);
+  std::vector<uint32_t> walk;
+  for (uint32_t t = 0; t < transitions; ++t) {
+    if (source_of[t] == kNone || step_head[t] != kNone) continue;
+    walk.clear();
+    uint32_t head = t;
+    for (uint32_t at = t;;) {
+      if (step_head[at] == kWalking) {
+        head = at;
+        break;
+      }
+      if (step_head[at] != kNone) {
+        head = step_head[at];
+        break;
+      }
+      step_head[at] = kWalking;
+      walk.push_back(at);
+      const uint32_t source = source_of[at];
+      if (source == model_graph::initial() || entries[source] != 1 || offers_input[source]) {
+        head = at;
+        break;
+      }
+      at = entered_by[source];
+    }
+    for (uint32_t walked : walk) step_head[walked] = head;
+  }
 }
 
 bool target_of(const Targets& targets, uint32_t transition) {
@@ -123,6 +171,7 @@ void build() {
     uint32_t weight = model_graph::kind(t) == Kind::internal ? kZeroWeight : 0;
     incoming[next[model_graph::target(t)]++] = source_of[t] | weight;
   }
+  find_step_heads();
   count_targets(all_targets);
   if (share.count > 1) count_targets(share_targets);
   built = true;
@@ -235,7 +284,8 @@ void refresh(Targets& targets) {
 }
 
 void prepare(GuideShare wanted) {
-  bool share_changed = wanted.count != share.count || wanted.part != share.part;
+  bool share_changed =
+      wanted.count != share.count || wanted.part != share.part || wanted.by_steps != share.by_steps;
   share = wanted;
   if (!built || built_version != model_graph::version()) {
     build();
@@ -376,6 +426,7 @@ void guidance_close() {
   incoming_first.clear();
   incoming.clear();
   source_of.clear();
+  step_head.clear();
   share = GuideShare{};
   share_targets = Targets{};
   all_targets = Targets{};
@@ -412,4 +463,13 @@ GuideAdvice ut_guide(GuideShare wanted) {
   freelist_ut_events(inputs);
   freelist_ut_events(outputs);
   return advice;
+}
+
+bool ut_share_reachable(GuideShare wanted) {
+  prepare(wanted);
+  const Targets& targets = share.count > 1 ? share_targets : all_targets;
+  for (const auto& entry : scores(targets)) {
+    if (entry.second != kFar) return true;
+  }
+  return false;
 }

@@ -146,6 +146,27 @@ TEST_F(GuidanceTest, AShareIsCoveredFirst) {
   EXPECT_EQ(std::unique(proposed.begin(), proposed.end()), proposed.end());
 }
 
+TEST_F(GuidanceTest, AShareOutOfReachIsToldApartFromEverythingOutOfReach) {
+  // Input a leads into 1, which only b leaves, back to 1; input c into 2,
+  // which only d leaves. Ids in the order of the list: a 0, c 1, b 2, d 3.
+  start({{0, "a", 1}, {0, "c", 2}, {1, "b", 1}, {2, "d", 2}}, "a,b,c,d", "x");
+  ASSERT_EQ(share_of(0, 2), 0u);
+  ASSERT_EQ(share_of(1, 2), 1u);
+  ASSERT_EQ(share_of(2, 2), 0u);
+  ASSERT_EQ(share_of(3, 2), 1u);
+  EXPECT_TRUE(ut_share_reachable({1, 2}));
+  input("a");
+  // From 1 only b (share 0) is left: share 1 is out of reach, the rest is not.
+  int draws = draws_so_far();
+  EXPECT_FALSE(ut_share_reachable({1, 2}));
+  EXPECT_TRUE(ut_share_reachable({0, 2}));
+  EXPECT_TRUE(ut_share_reachable({0, 1}));
+  EXPECT_TRUE(ut_coverage().reachable);
+  EXPECT_EQ(draws_so_far(), draws + 1) << "asking draws nothing (counting draws one)";
+  ut_restart();
+  EXPECT_TRUE(ut_share_reachable({1, 2}));
+}
+
 TEST_F(GuidanceTest, SharesSplitIdsEvenly) {
   std::vector<int> parts(4, 0);
   for (uint32_t id = 0; id < 4000; id++) parts[share_of(id, 4)]++;

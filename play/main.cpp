@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  -o, --outputs GATES       output gates (default for a DOT model: Out)\n"
     "  -d, --suspension TEXT     the line that announces quiescence (default Delta)\n"
     "      --reset-line TEXT     this input line returns to the initial state\n"
+    "      --delay MS            wait MS milliseconds after each line read before\n"
+    "                            answering (a slow implementation; default 0)\n"
     "      --hide GATES          gates whose events are internal steps\n"
     "      --quiet-outputs LIST  DOT outputs that mean no response (default: Empty,\n"
     "                            TIMEOUT, none, NO_RESPONSE, NoResponse, nothing,\n"
@@ -30,6 +32,9 @@ constexpr const char* kUsage =
     "      --output-separator T  joins several outputs of one DOT step (default &)\n"
     "  -v, --verbose             say on standard error why an input changed nothing\n"
     "  -h, --help                print this help\n";
+
+// An hour: more is surely a mistake.
+constexpr uint64_t kMaxDelayMs = 3'600'000;
 
 }  // namespace
 
@@ -39,6 +44,7 @@ int main(int argc, char** argv) {
                                 {'o', "outputs", true},
                                 {'d', "suspension", true},
                                 {0, "reset-line", true},
+                                {0, "delay", true},
                                 {'v', "verbose", false},
                                 {'h', "help", false}});
   if (std::optional<int> status =
@@ -53,6 +59,14 @@ int main(int argc, char** argv) {
   }
   settings.seed = *seed;
   if (auto suspension = command_line.value("suspension")) settings.suspension = *suspension;
+  const std::optional<uint64_t> delay = command_line.number("delay", 0);
+  if (!delay || *delay > kMaxDelayMs) {
+    std::cerr << "model-play: the delay must be a number of milliseconds up to " << kMaxDelayMs
+              << "\n"
+              << kUsage;
+    return 2;
+  }
+  settings.delay_ms = static_cast<uint32_t>(*delay);
   settings.reset_line = command_line.value("reset-line");
   settings.verbose = command_line.given("verbose");
 

@@ -1,7 +1,9 @@
 #include "play/player.h"
 
+#include <chrono>
 #include <istream>
 #include <ostream>
+#include <thread>
 
 #include "lts/draws.h"
 
@@ -18,6 +20,9 @@ class Player {
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty()) continue;
+      if (settings_.delay_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(settings_.delay_ms));
+      }
       if (settings_.reset_line && line == *settings_.reset_line) {
         start();
       } else {

@@ -13,7 +13,9 @@
 //
 // An input line that is no input of the model, or that no state of the
 // superstate accepts, changes nothing (the player stays quiescent and says so
-// again); the reset line, when set, returns to the initial state.
+// again); the reset line, when set, returns to the initial state. A delay makes
+// it as slow as a device or a server: it waits that long after each line it
+// reads before it answers.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@ struct PlayerSettings {
   std::string suspension = "Delta";       // the line that announces quiescence
   std::optional<std::string> reset_line;  // returns to the initial state
   bool verbose = false;                   // say on err why an input changed nothing
+  uint32_t delay_ms = 0;                  // waited after each line read, before the answer
 };
 
 /// Plays until the input ends. Returns 0.

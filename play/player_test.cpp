@@ -62,6 +62,9 @@ TEST_F(Player, TheResetLineReturnsToTheStartAndTheSuspensionTextIsASetting) {
   EXPECT_EQ(play("In !a\nIn !a\nRESET\nIn !a\n", settings).out,
             "quiet\nOut ! x\nquiet\nOut ! y\nquiet\nquiet\nOut ! x\nquiet\n");
   EXPECT_EQ(play("RESET\n", {}).out, "Delta\nDelta\n") << "without the setting: no input";
+  settings.delay_ms = 1;
+  EXPECT_EQ(play("In !a\nRESET\n", settings).out, "quiet\nOut ! x\nquiet\nquiet\n")
+      << "a slow player answers the same";
 }
 
 TEST_F(Player, ChoicesComeFromTheSeedAndStayWithinTheModel) {

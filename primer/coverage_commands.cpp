@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/coverage.h"
 #include "primer/fields.h"
@@ -31,6 +32,26 @@ bool read_share(const char* text, GuideShare* share) {
          share->part < share->count;
 }
 
+/// "transitions" (the default) or "steps".
+bool read_split(const char* text, GuideShare* share) {
+  if (text == nullptr || std::strcmp(text, "transitions") == 0) return true;
+  share->by_steps = std::strcmp(text, "steps") == 0;
+  return share->by_steps;
+}
+
+/// The share and split fields of C_GUIDE and C_COVERAGE; an error command when
+/// one is malformed, else null.
+main_command read_share_fields(const char* share_text, const char* split_text, GuideShare* share) {
+  if (share_text != nullptr && !read_share(share_text, share)) {
+    return C_Error(mkcasestring("WrongValue"), mkcasestring("share is not K/N with K below N"));
+  }
+  if (!read_split(split_text, share)) {
+    return C_Error(mkcasestring("WrongValue"),
+                   mkcasestring("split is neither transitions nor steps"));
+  }
+  return nullptr;
+}
+
 void put(const char* text) {
   std::fputs(text, stdout);
 }
@@ -50,28 +71,45 @@ void put_guide(GuideAdvice advice) {
   std::printf("\treachable=%d\n", advice.reachable ? 1 : 0);
 }
 
+/// The item that C_COVERAGE adds when asked about a share.
+void put_share_reachable(main_command command) {
+  if (!command->share_given) return;
+  bool reachable = ut_share_reachable(
+      GuideShare{command->share_part, command->share_count, command->share_by_steps});
+  std::printf("\tshare_reachable=%d", reachable ? 1 : 0);
+}
+
 }  // namespace
 
 main_command coverage_command(char* fields) {
   char* detail = nullptr;
-  Pair_t keys[] = {{"detail", &detail}};
-  get_pairs(fields, keys, 1);
+  char* share_text = nullptr;
+  char* split_text = nullptr;
+  Pair_t keys[] = {{"detail", &detail}, {"share", &share_text}, {"split", &split_text}};
+  get_pairs(fields, keys, 3);
+  GuideShare share;
+  if (main_command error = read_share_fields(share_text, split_text, &share)) return error;
   // Read as the suspension flag is: an integer, non-zero meaning yes.
   bool wanted = detail != nullptr && static_cast<int>(std::strtol(detail, nullptr, 10)) != 0;
-  return wanted ? C_CoverageDetail() : C_Coverage();
+  main_command command = wanted ? C_CoverageDetail() : C_Coverage();
+  command->share_given = share_text != nullptr;
+  command->share_part = share.part;
+  command->share_count = share.count;
+  command->share_by_steps = share.by_steps;
+  return command;
 }
 
 main_command guide_command(char* fields) {
   char* share_text = nullptr;
-  Pair_t keys[] = {{"share", &share_text}};
-  get_pairs(fields, keys, 1);
+  char* split_text = nullptr;
+  Pair_t keys[] = {{"share", &share_text}, {"split", &split_text}};
+  get_pairs(fields, keys, 2);
   GuideShare share;
-  if (share_text != nullptr && !read_share(share_text, &share)) {
-    return C_Error(mkcasestring("WrongValue"), mkcasestring("share is not K/N with K below N"));
-  }
+  if (main_command error = read_share_fields(share_text, split_text, &share)) return error;
   main_command command = C_Guide();
   command->share_part = share.part;
   command->share_count = share.count;
+  command->share_by_steps = share.by_steps;
   return command;
 }
 
@@ -84,17 +122,20 @@ void answer_coverage_command(main_command command) {
     case sel_C_Coverage:
       put("A_COVERAGE\t");
       ut_print_coverage(stdout);
+      put_share_reachable(command);
       put("\n");
       break;
     case sel_C_CoverageDetail:
       put("A_COVERAGE_START\t");
       ut_print_coverage(stdout);
+      put_share_reachable(command);
       put("\n");
       ut_print_coverage_detail(stdout);
       put("A_COVERAGE_END\n");
       break;
     case sel_C_Guide:
-      put_guide(ut_guide(GuideShare{command->share_part, command->share_count}));
+      put_guide(
+          ut_guide(GuideShare{command->share_part, command->share_count, command->share_by_steps}));
       break;
     default:
       KC_NO_DEFAULT("answer_coverage_command");

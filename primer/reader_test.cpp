@@ -84,9 +84,12 @@ std::string describe(main_command c) {
     case sel_C_Reset:
       return "Reset";
     case sel_C_Coverage:
-      return "Coverage";
-    case sel_C_CoverageDetail:
-      return "CoverageDetail";
+    case sel_C_CoverageDetail: {
+      std::string name = c->prod_sel == sel_C_Coverage ? "Coverage" : "CoverageDetail";
+      if (!c->share_given) return name;
+      return name + "(" + std::to_string(c->share_part) + "/" + std::to_string(c->share_count) +
+             ")";
+    }
     case sel_C_Guide:
       return "Guide(" + std::to_string(c->share_part) + "/" + std::to_string(c->share_count) + ")";
     default:
@@ -316,6 +319,10 @@ TEST_F(ReaderTest, CoverageCommands) {
       {"c_coverage\tdetail=1", "CoverageDetail"},
       {"C_COVERAGE\tdetail=yes", "Coverage"},
       {"C_COVERAGE\tdetail=", "Coverage", "A_WARNING getfields returns 1\n"},
+      {"C_COVERAGE\tshare=1/4", "Coverage(1/4)"},
+      {"C_COVERAGE\tdetail=1\tshare=0/1", "CoverageDetail(0/1)"},
+      {"C_COVERAGE\tshare=4/4", bad_share},
+      {"C_COVERAGE\tshare=", "Coverage", "A_WARNING getfields returns 1\n"},
       {"C_RESET\tshare=x", "Reset"},
       {"C_GUIDE", "Guide(0/1)"},
       {"C_GUIDE\tshare=0/1", "Guide(0/1)"},

@@ -137,8 +137,10 @@ struct impl_main_command : kc_node {
   ut_event ut_event_1 = nullptr;
   casestring casestring_1 = nullptr;
   casestring casestring_2 = nullptr;
-  unsigned share_part = 0;   // C_Guide: the share aimed at first,
-  unsigned share_count = 1;  // as part of so many (1: no share)
+  unsigned share_part = 0;      // C_Guide: the share aimed at first,
+  unsigned share_count = 1;     // as part of so many (1: no share)
+  bool share_given = false;     // C_Coverage(Detail): share_part/share_count asked about
+  bool share_by_steps = false;  // C_Guide, C_Coverage(Detail): the share split by steps
 };
 struct impl_command : kc_node {
   nocasestring nocasestring_1 = nullptr;

@@ -127,7 +127,14 @@ CampaignOutcome Campaign::run() {
     LineLink& implementation = begin_run(run, run == 1 || !settings_.reset_line, plan);
     // Nothing uncovered is reachable from the initial state: no run can cover
     // more, and runs are of the run length, whatever they find.
-    const bool saturated = !primer_.coverage().reachable;
+    const CoverageCount at_start = primer_.coverage();
+    const bool saturated = !at_start.reachable;
+    // A shard whose own share can still be reached ends the run once it cannot
+    // reach any more of it: the next run aims at the share afresh, rather than
+    // this one covering what other shards cover. Once its share is out of
+    // reach from the initial state, its runs aim at the rest as a test of one
+    // shard does.
+    const bool own_share = at_start.share_reachable.value_or(false);
     plan.max_steps = saturated          ? out.saturated_run_length
                      : automatic_length ? kUnlimited
                                         : out.run_length;
@@ -135,7 +142,7 @@ CampaignOutcome Campaign::run() {
     std::int64_t taken = 0;
     std::int64_t last_new = 0;
     const std::int64_t first_step = plan.first_step;
-    plan.after_step = [&, first_step, saturated, automatic_length](const StepRecord&) {
+    plan.after_step = [&, first_step, saturated, own_share, automatic_length](const StepRecord&) {
       ++taken;
       const CoverageCount coverage = primer_.coverage();
       if (!last_coverage_ || !last_coverage_->same_numbers(coverage)) {
@@ -154,6 +161,7 @@ CampaignOutcome Campaign::run() {
       }
       if (saturated) return Continuation::Continue;
       if (!coverage.reachable) return Continuation::EndRun;
+      if (own_share && !coverage.share_reachable.value_or(true)) return Continuation::EndRun;
       if (automatic_length && taken - last_new >= out.run_length) return Continuation::EndRun;
       return Continuation::Continue;
     };

@@ -1002,6 +1002,27 @@ TEST_F(Campaigns, ShardsShareOutTheTestAndMergeIntoOne) {
   EXPECT_EQ(read_json(merged)["steps"], 41);
 }
 
+// Input a (id 0, part 0 of 2) leads to 1, where b (id 1, part 1) loops. Shard
+// 1/2 aims at a; once it is taken, none of its part can be reached any more,
+// and the run ends rather than take b, the other shard's. The next run aims at
+// the rest.
+TEST_F(Campaigns, AShardsRunEndsWhenItsOwnPartIsOutOfReach) {
+  const std::string model = file("two.aut");
+  std::ofstream(model) << "des (0, 2, 2)\n(0, a, 1)\n(1, b, 1)\n";
+  const std::string log = file("shard.log");
+  const Result result = run(model_args(model, 3, 40, {"--shard", "1/2", "-l", log}));
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  std::vector<std::string> runs;
+  for (const StepRecord& step : read_log(log).steps) {
+    if (step.kind != StepKind::Input) continue;
+    if (runs.size() < static_cast<std::size_t>(step.run)) runs.resize(step.run);
+    runs[step.run - 1] += step.event;
+  }
+  ASSERT_GE(runs.size(), 2u) << result.out;
+  EXPECT_EQ(runs[0], "a");
+  EXPECT_EQ(runs[1], "ab");
+}
+
 TEST_F(Campaigns, AFailingShardSaysHowToRepeatItAndFailsTheMerge) {
   const std::string summary = file("shard.json");
   std::vector<std::string> args =

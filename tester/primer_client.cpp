@@ -229,8 +229,9 @@ void PrimerClient::reset() {
 
 GuidedStep PrimerClient::guide() {
   constexpr std::string_view kCommand = "C_GUIDE";
-  send(guide_share_.empty() ? std::string(kCommand)
-                            : format_command(kCommand, {{"share", guide_share_}}));
+  send(guide_share_.empty()
+           ? std::string(kCommand)
+           : format_command(kCommand, {{"share", guide_share_}, {"split", "steps"}}));
   const PrimerLine answer = next_answer(kCommand);
   GuidedStep step;
   const std::string* kind = answer.item("iokind");

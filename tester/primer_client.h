@@ -70,6 +70,8 @@ struct CoverageCounts {
   std::int64_t transitions = 0;
   std::optional<std::int64_t> transitions_total;
   bool reachable = false;  // an uncovered transition can still be taken from here
+  // The same for the shard's own share of the transitions; none without a share.
+  std::optional<bool> share_reachable;
 
   /// The same numbers (the reachable flag aside).
   bool same_numbers(const CoverageCounts& other) const {
@@ -130,13 +132,16 @@ class PrimerClient {
   /// C_COVERAGE with detail=1: the counts and every state and transition.
   CoverageDetail coverage_detail();
   /// C_COVERAGE: the coverage counts; an unexpected answer is a set-up error.
+  /// With a share set, it asks about the share too (share_reachable).
   CoverageCount coverage();
   /// C_RESET: back to the initial superstate for a new run; the coverage stays.
   void reset();
   /// C_GUIDE: the next step of a coverage-guided test, without moving.
   GuidedStep guide();
-  /// Makes every later C_GUIDE carry share=SHARE ("K-1/N"): a shard's guidance
-  /// aims first at its own part of the uncovered transitions. Empty: no field.
+  /// Makes every later C_GUIDE carry share=SHARE ("K-1/N") and split=steps: a
+  /// shard's guidance aims first at its own part of the uncovered transitions,
+  /// an input and the outputs that answer it in one part; coverage() asks
+  /// whether that part can still be reached. Empty: no fields.
   void set_guide_share(std::string share) { guide_share_ = std::move(share); }
   /// C_QUIT, and reads the final A_QUIT.
   void quit();

@@ -29,15 +29,29 @@ TEST_F(PrimerClientTest, AsksForDirectionAndInput) {
   EXPECT_TRUE(primer.finished());
 }
 
-TEST_F(PrimerClientTest, AsksForGuidanceWithTheShardsShareOnceSet) {
+TEST_F(PrimerClientTest, AsksForGuidanceAndCoverageWithTheShardsShareOnceSet) {
   primer.on("C_GUIDE", {"A_GUIDE\tiokind=output\treachable=1"})
-      .on("C_GUIDE\tshare=1/4", {"A_GUIDE\tiokind=input\tevent=SHIL\treachable=0"});
+      .on("C_COVERAGE", {"A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1"})
+      .on("C_GUIDE\tshare=1/4\tsplit=steps", {"A_GUIDE\tiokind=input\tevent=SHIL\treachable=0"})
+      .on("C_COVERAGE\tshare=1/4\tsplit=steps",
+          {"A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tshare_reachable=0"});
   EXPECT_EQ(client.guide().direction, Direction::Output);
+  EXPECT_EQ(client.coverage().share_reachable, std::nullopt);
   client.set_guide_share("1/4");
   const GuidedStep step = client.guide();
   EXPECT_EQ(step.direction, Direction::Input);
   EXPECT_EQ(step.event, "SHIL");
+  const CoverageCount coverage = client.coverage();
+  EXPECT_TRUE(coverage.reachable);
+  EXPECT_EQ(coverage.share_reachable, false);
   EXPECT_TRUE(primer.finished());
+}
+
+TEST_F(PrimerClientTest, ASharedCoverageAnswerWithoutTheShareIsUnexpected) {
+  primer.on("C_COVERAGE\tshare=0/2\tsplit=steps",
+            {"A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1"});
+  client.set_guide_share("0/2");
+  EXPECT_THROW(client.coverage(), SetupError);
 }
 
 TEST_F(PrimerClientTest, PassesEventTextsUnchangedAndReadsTheVerdicts) {

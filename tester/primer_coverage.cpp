@@ -63,11 +63,18 @@ std::optional<CoverageCounts> PrimerClient::coverage_counts() {
 }
 
 CoverageCount PrimerClient::coverage() {
-  send(std::string(kCoverage));
+  send(guide_share_.empty()
+           ? std::string(kCoverage)
+           : format_command(kCoverage, {{"share", guide_share_}, {"split", "steps"}}));
   const PrimerLine answer = next_answer(kCoverage);
   CoverageCounts counts;
   if (answer.tag != "A_COVERAGE" || !parse_counts(answer, counts))
     unexpected(kCoverage, answer.text);
+  if (!guide_share_.empty()) {
+    const std::string* share = answer.item("share_reachable");
+    if (!share || (*share != "0" && *share != "1")) unexpected(kCoverage, answer.text);
+    counts.share_reachable = *share == "1";
+  }
   return counts;
 }
 

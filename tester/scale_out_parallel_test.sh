@@ -4,8 +4,7 @@
 # merge after them. The merge must pass with the union of the shards' coverage
 # for the correct implementation, give the same result when the test is run
 # again from its seed, and fail for a faulty implementation. Exits 77
-# (skipped), saying why, when the tester has no --shard yet or GNU parallel is
-# not installed.
+# (skipped), saying why, when GNU parallel is not installed.
 #
 #   scale_out_parallel_test.sh TESTER PRIMER IMPLEMENTATIONS_DIR RECIPES_DIR
 set -uo pipefail

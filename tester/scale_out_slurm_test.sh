@@ -4,8 +4,8 @@
 # Slurm recipe, examples/scale-out/slurm.sh: a job array of 4 shards against a
 # slow implementation and the merge after it. The merge must pass with the
 # union of the shards' coverage for the correct implementation and fail for a
-# faulty one. Exits 77 (skipped), saying why, when the tester has no --shard
-# yet, or Slurm or MUNGE is not installed or cannot start here.
+# faulty one. Exits 77 (skipped), saying why, when Slurm or MUNGE is not
+# installed or cannot start here.
 #
 #   scale_out_slurm_test.sh TESTER PRIMER IMPLEMENTATIONS_DIR RECIPES_DIR
 set -uo pipefail

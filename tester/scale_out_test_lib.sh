@@ -11,9 +11,13 @@ fail() {
   exit 1
 }
 
-# Skips unless the tester runs shards and the programs are installed.
+# Skips unless the programs are installed; a tester without shards is a fault.
 need() {  # TESTER PROGRAM...
-  "$1" --help 2>&1 | grep -q -- '--shard' || skip "the tester has no --shard option yet"
+  # Read whole: grep -q leaving early would end the tester by SIGPIPE, which
+  # pipefail counts as no match.
+  local help
+  help=$("$1" --help 2>&1)
+  [[ $help == *--shard* ]] || fail "$1 --help names no --shard option"
   shift
   local program
   for program in "$@"; do
