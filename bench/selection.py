@@ -140,19 +140,21 @@ def primer_launcher(args, binaries, options):
     return _launchers[key]
 
 
-def shortest_words(mutate_output):
-    """The length of each mutant's shortest distinguishing input word, from mutate's lines."""
+def shortest_words(mutate_output, mutants):
+    """The length of each mutant's shortest distinguishing input word, from mutate's lines
+    ("FILE: CHANGE; distinguishing inputs: N")."""
     lengths = {}
     for line in mutate_output.splitlines():
-        match = re.match(r"^(.*): .*; distinguishing inputs: (\d+)$", line)
-        if match:
-            lengths[os.path.abspath(match.group(1))] = int(match.group(2))
+        match = re.search(r"; distinguishing inputs: (\d+)$", line)
+        for mutant in mutants:
+            if match and line.startswith(mutant + ": "):
+                lengths[mutant] = int(match.group(1))
     return lengths
 
 
 def shrink_figures(result, shortest):
-    """(reported inputs ÷ shortest, as found ÷ shortest, shrinking seconds, test seconds) of a
-    detected mutant; None where mutate did not give the shortest word."""
+    """What shrinking a detected mutant's failure came to; None where mutate did not give the
+    length of the shortest distinguishing word."""
     if shortest is None:
         return None
     record = result.get("shrink_record", {})
@@ -162,7 +164,9 @@ def shrink_figures(result, shortest):
     def ratio(inputs):
         # A failure before any input is shown best with none.
         return inputs / shortest if shortest else (1.0 if inputs == 0 else float("inf"))
-    return ratio(reported), ratio(found), record.get("seconds", 0.0), record.get("test_seconds", 0.0)
+    return {"ratio": ratio(reported), "found_ratio": ratio(found),
+            "replays": record.get("replays", 0), "shortcut_replays": record.get("shortcut_replays", 0),
+            "seconds": record.get("seconds", 0.0), "test_seconds": record.get("test_seconds", 0.0)}
 
 
 def percentile(values, share):
@@ -173,15 +177,18 @@ def percentile(values, share):
 def print_shrink_figures(label, figures):
     if not figures:
         return
-    reported = [f[0] for f in figures]
-    found = [f[1] for f in figures]
-    slower = sum(f[2] > f[3] for f in figures)
-    time_ratio = [f[2] / f[3] for f in figures if f[3] > 0]
-    print("%-38s reported/shortest median %.2f, 90th pct %.2f, largest %.2f (as found: median %.1f, "
-          "90th pct %.1f); shrinking/test time median %.2f, largest %.2f, longer in %d of %d"
-          % (label, percentile(reported, 0.5), percentile(reported, 0.9), max(reported),
-             percentile(found, 0.5), percentile(found, 0.9), percentile(time_ratio, 0.5),
-             max(time_ratio) if time_ratio else float("nan"), slower, len(figures)))
+    ratio = [f["ratio"] for f in figures]
+    found = [f["found_ratio"] for f in figures]
+    replays = [f["replays"] for f in figures]
+    seconds = [f["seconds"] for f in figures]
+    longer = sum(f["seconds"] > f["test_seconds"] for f in figures)
+    print("%-38s inputs/shortest median %.2f, 90th pct %.2f, largest %.2f (as found %.1f, %.1f); "
+          "replays median %d, largest %d, %d on other inputs; seconds median %.2f, largest %.2f "
+          "(test: median %.2f), longer than the test %d/%d"
+          % (label, percentile(ratio, 0.5), percentile(ratio, 0.9), max(ratio), percentile(found, 0.5),
+             percentile(found, 0.9), percentile(replays, 0.5), max(replays),
+             sum(f["shortcut_replays"] for f in figures), percentile(seconds, 0.5), max(seconds),
+             percentile([f["test_seconds"] for f in figures], 0.5), longer, len(figures)))
 
 
 def coverage_at(samples, step):
@@ -250,7 +257,7 @@ def main():
                                "--count", str(args.mutants), "--skip-equivalent", "-o", mutant_dir,
                                *options], capture_output=True, text=True, check=True)
         mutants = sorted(os.path.join(mutant_dir, f) for f in os.listdir(mutant_dir))
-        shortest = shortest_words(made.stdout)
+        shortest = shortest_words(made.stdout, mutants)
         jobs = []
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             for guidance in ("random", "coverage"):
@@ -295,7 +302,7 @@ def main():
                                 "  ".join("%d:%d%%" % (mark, 100 * coverage_at(samples, mark) // total)
                                           for mark in marks)))
         for guidance in ("random", "coverage"):
-            figures = [shrink_figures(r, shortest.get(os.path.abspath(m))) for g, m, r in results
+            figures = [shrink_figures(r, shortest.get(m)) for g, m, r in results
                        if g == guidance and m and r["verdict"] == "fail"]
             figures = [f for f in figures if f]
             shrunk[guidance] += figures
