@@ -6,7 +6,11 @@ each (mutate --skip-equivalent), played by model-play, runs tester with
 -g random and -g coverage side by side within a budget of max(10000, 5 x bound)
 steps, and prints for both the detection rate, the steps until the failure and
 transition coverage over the steps of a test against the model itself (which
-must pass: a failure there is a false verdict). For each model it also prints
+must pass: a failure there is a false verdict), and for the failures the
+inputs of the trace the tester reports (after shrinking) over the length of the
+shortest distinguishing input word that mutate computes, with the time
+shrinking took over the time the test took to find the failure. For each model
+it also prints
 the inputs that guided selection needs to take every reachable transition once
 against a lower bound: the larger of the number of reachable input transitions
 and the sum, over the input transitions that leave for good the part of the
@@ -22,6 +26,7 @@ import collections
 import concurrent.futures
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -115,6 +120,8 @@ def run_tester(args, binaries, model, options, implementation, guidance, budget,
                 if record["record"] == "coverage":
                     result["coverage_steps"].append((record["step"], record["transitions"],
                                                      record["transitions_total"]))
+                elif record["record"] == "shrink":
+                    result["shrink_record"] = record
         return result
 
 
@@ -131,6 +138,57 @@ def primer_launcher(args, binaries, options):
         os.chmod(path, 0o755)
         _launchers[key] = path
     return _launchers[key]
+
+
+def shortest_words(mutate_output, mutants):
+    """The length of each mutant's shortest distinguishing input word, from mutate's lines
+    ("FILE: CHANGE; distinguishing inputs: N")."""
+    lengths = {}
+    for line in mutate_output.splitlines():
+        match = re.search(r"; distinguishing inputs: (\d+)$", line)
+        for mutant in mutants:
+            if match and line.startswith(mutant + ": "):
+                lengths[mutant] = int(match.group(1))
+    return lengths
+
+
+def shrink_figures(result, shortest):
+    """What shrinking a detected mutant's failure came to; None where mutate did not give the
+    length of the shortest distinguishing word."""
+    if shortest is None:
+        return None
+    record = result.get("shrink_record", {})
+    reported = sum(step["kind"] == "input" for step in result["trace"])
+    found = record.get("original_inputs", reported)
+
+    def ratio(inputs):
+        # A failure before any input is shown best with none.
+        return inputs / shortest if shortest else (1.0 if inputs == 0 else float("inf"))
+    return {"ratio": ratio(reported), "found_ratio": ratio(found),
+            "replays": record.get("replays", 0), "shortcut_replays": record.get("shortcut_replays", 0),
+            "seconds": record.get("seconds", 0.0), "test_seconds": record.get("test_seconds", 0.0)}
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[int(share * (len(ordered) - 1))] if ordered else float("nan")
+
+
+def print_shrink_figures(label, figures):
+    if not figures:
+        return
+    ratio = [f["ratio"] for f in figures]
+    found = [f["found_ratio"] for f in figures]
+    replays = [f["replays"] for f in figures]
+    seconds = [f["seconds"] for f in figures]
+    longer = sum(f["seconds"] > f["test_seconds"] for f in figures)
+    print("%-38s inputs/shortest median %.2f, 90th pct %.2f, largest %.2f (as found %.1f, %.1f); "
+          "replays median %d, largest %d, %d on other inputs; seconds median %.2f, largest %.2f "
+          "(test: median %.2f), longer than the test %d/%d"
+          % (label, percentile(ratio, 0.5), percentile(ratio, 0.9), max(ratio), percentile(found, 0.5),
+             percentile(found, 0.9), percentile(replays, 0.5), max(replays),
+             sum(f["shortcut_replays"] for f in figures), percentile(seconds, 0.5), max(seconds),
+             percentile([f["test_seconds"] for f in figures], 0.5), longer, len(figures)))
 
 
 def coverage_at(samples, step):
@@ -169,6 +227,7 @@ def main():
     false_verdicts = 0
     totals = {g: {"mutants": 0, "killed": 0, "steps": []} for g in ("random", "coverage")}
     ratios = []
+    shrunk = {g: [] for g in ("random", "coverage")}
     print("budget: max(%d, %d x bound) steps; %d mutants per model, seed %d"
           % (args.min_budget, args.budget_factor, args.mutants, args.seed))
     print()
@@ -198,6 +257,7 @@ def main():
                                "--count", str(args.mutants), "--skip-equivalent", "-o", mutant_dir,
                                *options], capture_output=True, text=True, check=True)
         mutants = sorted(os.path.join(mutant_dir, f) for f in os.listdir(mutant_dir))
+        shortest = shortest_words(made.stdout, mutants)
         jobs = []
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             for guidance in ("random", "coverage"):
@@ -241,6 +301,12 @@ def main():
             print("%-38s %s" % ("    coverage over steps, " + guidance,
                                 "  ".join("%d:%d%%" % (mark, 100 * coverage_at(samples, mark) // total)
                                           for mark in marks)))
+        for guidance in ("random", "coverage"):
+            figures = [shrink_figures(r, shortest.get(m)) for g, m, r in results
+                       if g == guidance and m and r["verdict"] == "fail"]
+            figures = [f for f in figures if f]
+            shrunk[guidance] += figures
+            print_shrink_figures("    shrunk failures, " + guidance, figures)
         sys.stdout.flush()
     print()
     for guidance in ("random", "coverage") if not args.coverage_only else ():
@@ -248,6 +314,8 @@ def main():
         print("%-8s detected %d/%d mutants (%.1f%%), median steps to the failure %s" % (
             guidance, t["killed"], t["mutants"], 100.0 * t["killed"] / max(1, t["mutants"]),
             statistics.median(t["steps"]) if t["steps"] else "-"))
+    for guidance in ("random", "coverage") if not args.coverage_only else ():
+        print_shrink_figures("shrunk failures, " + guidance, shrunk[guidance])
     if ratios:
         print("inputs to full coverage / bound: median %.2f, worst %.2f (%d models)"
               % (statistics.median(ratios), max(ratios), len(ratios)))

@@ -31,6 +31,7 @@ struct ShrinkNote {
   std::int64_t inputs = 0;           // of the run reported
   std::int64_t replays = 0;
   bool shorter = false;  // the run reported is a replay, not the run as found
+  std::string stopped;   // why shrinking stopped before its end (a set-up error), or empty
 };
 
 /// What a whole test came to.

@@ -46,6 +46,11 @@ constexpr int kExitPass = 0;
 constexpr int kExitFail = 1;
 constexpr int kExitError = 2;
 
+// "1 replay", "2 replays".
+std::string counted(std::size_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
 // How long primer and the implementation may take to end once their input has
 // ended, before they are stopped.
 constexpr int kPrimerGraceMs = 5000;
@@ -443,7 +448,12 @@ class Session {
     if (!replayed && !options_.no_shrink && !outcome.last.passed) shrink(campaign, client, outcome);
     if (model) records_->write(*model);
     if (implementation_) implementation_->stop(kImplementationGraceMs);
-    client.quit();
+    try {
+      client.quit();
+    } catch (const SetupError&) {
+      // primer may have ended while shrinking, which said so and kept the failure.
+      if (!outcome.shrink || outcome.shrink->stopped.empty()) throw;
+    }
     primer_->stop(kPrimerGraceMs);
 
     records_->end_progress();
@@ -540,14 +550,51 @@ class Session {
             : std::chrono::steady_clock::duration(default_shrink_time(
                   std::chrono::milliseconds(static_cast<std::int64_t>(outcome.seconds * 1000))));
     shrink_options.tries = options_.shrink_tries.value_or(1);
+    shrink_options.quiescence_checked = settings_.strategy != "traces";
+    if (options_.verbose) {
+      shrink_options.on_replay = [this](const ShrinkReplayNote& replay) {
+        records_->clear_progress();
+        std::cout << "        shrink replay " << replay.number << ": "
+                  << counted(replay.inputs, "input") << ", ";
+        switch (replay.outcome) {
+          case ShrinkReplayNote::Outcome::fails:
+            std::cout << "fails after " << replay.given;
+            break;
+          case ShrinkReplayNote::Outcome::passes:
+            std::cout << "passes";
+            break;
+          case ShrinkReplayNote::Outcome::not_applicable:
+            std::cout << "input " << replay.given + 1 << " not allowed there";
+            break;
+        }
+        std::cout << std::endl;
+      };
+    }
     ShrunkFailure shrunk = shrink_failure(campaign, client, outcome.last, shrink_options);
     outcome.shrink = shrunk.note;
+    if (options_.verbose) {
+      records_->clear_progress();
+      std::cout << "        shrinking took "
+                << counted(static_cast<std::size_t>(shrunk.note.replays), "replay") << " ("
+                << shrunk.shortcut_replays << " on other inputs) and "
+                << counted(shrunk.model_queries, "question")
+                << " to primer about the inputs after a prefix ("
+                << counted(shrunk.model_walks, "reset") << ", "
+                << counted(shrunk.model_steps, "step") << ")" << std::endl;
+    }
     if (records_->wanted()) {
       Json record = Json::object();
       record["record"] = "shrink";
       record["original_inputs"] = shrunk.note.original_inputs;
       record["inputs"] = shrunk.note.inputs;
       record["replays"] = shrunk.note.replays;
+      record["shortcut_replays"] = shrunk.shortcut_replays;
+      record["model_queries"] = shrunk.model_queries;
+      record["model_walks"] = shrunk.model_walks;
+      record["model_steps"] = shrunk.model_steps;
+      record["seconds"] = shrunk.seconds;
+      record["test_seconds"] = outcome.seconds;
+      if (!shrunk.note.stopped.empty()) record["stopped"] = text_to_json(shrunk.note.stopped);
       records_->write(record);
     }
     if (!shrunk.note.shorter) return;

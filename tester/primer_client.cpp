@@ -177,6 +177,21 @@ bool PrimerClient::check_quiescence() {
   unexpected(kCommand, answer.text);
 }
 
+std::vector<std::string> PrimerClient::enabled_inputs() {
+  constexpr std::string_view kCommand = "C_INPUTS";
+  send(std::string(kCommand));
+  PrimerLine answer = next_answer(kCommand);
+  if (answer.tag != "A_INPUTS_START") unexpected(kCommand, answer.text);
+  std::vector<std::string> inputs;
+  for (;;) {
+    answer = next_answer(kCommand);
+    if (answer.tag == "A_INPUTS_END") return inputs;
+    const std::string* event = answer.item("event");
+    if (answer.tag != "A_EVENT" || !event || event->empty()) unexpected(kCommand, answer.text);
+    inputs.push_back(*event);
+  }
+}
+
 std::vector<AllowedOutput> PrimerClient::allowed_outputs() {
   constexpr std::string_view kCommand = "C_OUTPUTS";
   send(std::string(kCommand));

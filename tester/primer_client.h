@@ -120,6 +120,8 @@ class PrimerClient {
   /// C_OUTPUT for observed quiescence on the output channel; false when it is
   /// not allowed.
   bool check_quiescence();
+  /// C_INPUTS: every input enabled now, in primer's order.
+  std::vector<std::string> enabled_inputs();
   /// C_OUTPUTS: every output allowed now, quiescence included.
   std::vector<AllowedOutput> allowed_outputs();
   /// C_EOT: whether the test may end here.

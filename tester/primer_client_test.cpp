@@ -110,6 +110,9 @@ TEST_F(PrimerClientTest, ReadsBlocksAndStateAnswers) {
       .on("C_OUTPUTS", {"A_OUTPUTS_START", "A_EVENT\tevent=Delta\tchannel=out\tsuspension=1",
                         "A_EVENT\tevent=LIQ\tchannel=out\tsuspension=0", "A_OUTPUTS_END"})
       .on("C_OUTPUTS", {"A_OUTPUTS_START", "A_OUTPUTS_END"})
+      .on("C_INPUTS", {"A_INPUTS_START", "A_EVENT\tevent=SHIL\tchannel=in",
+                       "A_EVENT\tevent=G ! 3\tchannel=in", "A_INPUTS_END"})
+      .on("C_INPUTS", {"A_INPUTS_START", "A_INPUTS_END"})
       .on("C_STATEID", {"A_STATEID super=4\tinit=1-2\ttrans="})
       .on("C_EOT", {"A_EOT_NO"})
       .on("C_EOT", {"A_EOT_YES"})
@@ -117,6 +120,8 @@ TEST_F(PrimerClientTest, ReadsBlocksAndStateAnswers) {
   EXPECT_EQ(client.allowed_outputs(),
             (std::vector<AllowedOutput>{{"Delta", true}, {"LIQ", false}}));
   EXPECT_TRUE(client.allowed_outputs().empty());
+  EXPECT_EQ(client.enabled_inputs(), (std::vector<std::string>{"SHIL", "G ! 3"}));
+  EXPECT_TRUE(client.enabled_inputs().empty());
   EXPECT_EQ(client.superstate(), (Superstate{4, "1-2", ""}));
   EXPECT_FALSE(client.may_end());
   EXPECT_TRUE(client.may_end());

@@ -72,6 +72,7 @@ void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunS
     out << "; shrunk from " << outcome.shrink->original_inputs << " to "
         << plural(outcome.shrink->inputs, "input") << " in "
         << plural(outcome.shrink->replays, "replay");
+    if (!outcome.shrink->stopped.empty()) out << "; shrinking stopped: " << outcome.shrink->stopped;
   }
   out << "\n";
   out << "Trace (seed " << settings.seed;
@@ -130,6 +131,8 @@ Json summary_to_json(const std::string& verdict, const RunSettings& settings,
       shrink["original_inputs"] = outcome.shrink->original_inputs;
       shrink["inputs"] = outcome.shrink->inputs;
       shrink["replays"] = outcome.shrink->replays;
+      if (!outcome.shrink->stopped.empty())
+        shrink["stopped"] = text_to_json(outcome.shrink->stopped);
       summary["shrink"] = shrink;
     }
   }

@@ -1,55 +1,111 @@
 #include "tester/shrink_run.h"
 
 #include <any>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tester/prefix_inputs.h"
 #include "tester/shrink/shrink.h"
 
 namespace tester {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+ShrinkReplayNote::Outcome note_outcome(ReplayOutcome outcome) {
+  switch (outcome) {
+    case ReplayOutcome::fails:
+      return ShrinkReplayNote::Outcome::fails;
+    case ReplayOutcome::passes:
+      return ShrinkReplayNote::Outcome::passes;
+    case ReplayOutcome::not_applicable:
+      break;
+  }
+  return ShrinkReplayNote::Outcome::not_applicable;
+}
+
+}  // namespace
 
 ShrunkFailure shrink_failure(Campaign& campaign, PrimerClient& primer, const RunOutcome& failing,
                              const ShrinkOptions& options) {
-  // The superstate before each input of the run as found: the one after the
-  // step before it, or the initial one, which a reset primer tells.
-  primer.reset();
-  const std::int64_t initial = primer.superstate().id;
+  const Clock::time_point started = Clock::now();
+  ShrunkFailure shrunk;
+  shrunk.run = failing;
   FailingRun run;
-  std::int64_t current = initial;
   for (const StepRecord& step : failing.trace) {
-    if (step.kind == StepKind::Input) {
-      run.inputs.push_back(step.event);
-      run.superstates.push_back(current);
-    }
-    if (step.judgement != Judgement::Rejected && step.judgement != Judgement::Malformed)
-      current = step.superstate.id;
+    if (step.kind == StepKind::Input) run.inputs.push_back(step.event);
   }
-  run.superstates.push_back(current);
+  shrunk.note.original_inputs = shrunk.note.inputs = static_cast<std::int64_t>(run.inputs.size());
 
-  const ReplayFunction replay = [&campaign, &primer](const std::vector<std::string>& inputs) {
-    InputsOutcome done = campaign.run_inputs(inputs);
+  PrefixInputs model(primer, options.quiescence_checked);
+  model.learn(failing.trace);
+  std::size_t replays = 0;
+  const ReplayFunction replay = [&](const std::vector<std::string>& inputs) {
     Replay result;
-    result.outcome = !done.applicable      ? ReplayOutcome::not_applicable
-                     : done.outcome.passed ? ReplayOutcome::passes
-                                           : ReplayOutcome::fails;
-    result.inputs_given = done.supers.size();
-    result.superstates = std::move(done.supers);
-    result.superstates.push_back(primer.superstate().id);
-    result.record = std::move(done.outcome);
+    try {
+      InputsOutcome done = campaign.run_inputs(inputs);
+      result.outcome = !done.applicable      ? ReplayOutcome::not_applicable
+                       : done.outcome.passed ? ReplayOutcome::passes
+                                             : ReplayOutcome::fails;
+      result.inputs_given = done.supers.size();
+      result.superstates = std::move(done.supers);
+      result.superstates.push_back(primer.superstate().id);
+      model.learn(done.outcome.trace);
+      result.record = std::move(done.outcome);
+    } catch (const SetupError& error) {
+      throw StopShrinking{error.what()};
+    }
+    if (options.on_replay) {
+      options.on_replay(
+          {++replays, inputs.size(), result.inputs_given, note_outcome(result.outcome)});
+    }
     return result;
   };
-  ShrinkLimits limits;
-  limits.time = options.time;
-  limits.tries = options.tries;
-  const ShrinkResult result = shrink_failing_run(run, replay, limits);
+  const AllowedInputsFunction allowed = [&model](const std::vector<std::string>& prefix) {
+    try {
+      return model.allowed(prefix);
+    } catch (const SetupError& error) {
+      throw StopShrinking{error.what()};
+    }
+  };
 
-  ShrunkFailure shrunk;
+  ShrinkResult result;
+  try {
+    // The superstate before each input of the run as found: the one after the
+    // step before it, or the initial one, which a reset primer tells.
+    primer.reset();
+    std::int64_t current = primer.superstate().id;
+    for (const StepRecord& step : failing.trace) {
+      if (step.kind == StepKind::Input) run.superstates.push_back(current);
+      if (step.judgement != Judgement::Rejected && step.judgement != Judgement::Malformed)
+        current = step.superstate.id;
+    }
+    run.superstates.push_back(current);
+    ShrinkLimits limits;
+    limits.time = options.time;
+    limits.tries = options.tries;
+    result = shrink_failing_run(run, replay, limits, allowed);
+  } catch (const SetupError& error) {
+    // primer failed before the search began: nothing was replayed.
+    result.inputs = run.inputs;
+    result.original_length = run.inputs.size();
+    result.end = ShrinkEnd::stopped;
+    result.stop_reason = error.what();
+  }
+
   shrunk.note.original_inputs = static_cast<std::int64_t>(result.original_length);
   shrunk.note.inputs = static_cast<std::int64_t>(result.inputs.size());
   shrunk.note.replays = static_cast<std::int64_t>(result.replays);
   shrunk.note.shorter = result.replay_number != 0;
-  shrunk.run = shrunk.note.shorter ? std::any_cast<RunOutcome>(result.record) : failing;
+  if (result.end == ShrinkEnd::stopped) shrunk.note.stopped = result.stop_reason;
+  if (shrunk.note.shorter) shrunk.run = std::any_cast<RunOutcome>(result.record);
+  shrunk.shortcut_replays = result.shortcut_replays;
+  shrunk.model_queries = result.allowed_queries;
+  shrunk.model_walks = model.walks();
+  shrunk.model_steps = model.steps();
+  shrunk.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   return shrunk;
 }
 

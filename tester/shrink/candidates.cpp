@@ -55,13 +55,18 @@ bool Candidates::improves(const std::vector<std::string>& candidate) {
   return false;
 }
 
+void Candidates::check_time() const {
+  if (limits_.time && limits_.now() - start_ >= *limits_.time) throw OutOfBudget{ShrinkEnd::time};
+}
+
 Replay Candidates::replay_once(const std::vector<std::string>& candidate) {
   if (limits_.max_replays != 0 && replays_ >= limits_.max_replays) {
     throw OutOfBudget{ShrinkEnd::replays};
   }
-  if (limits_.time && limits_.now() - start_ >= *limits_.time) throw OutOfBudget{ShrinkEnd::time};
-  ++replays_;
+  check_time();
+  // A replay that could not be made (it threw) is not counted.
   Replay replay = replay_(candidate);
+  ++replays_;
   const std::size_t given = replay.inputs_given;
   if (given > candidate.size()) {
     throw std::invalid_argument("shrink: a replay of " + std::to_string(candidate.size()) +

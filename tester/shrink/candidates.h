@@ -30,6 +30,9 @@ class Candidates {
   /// replay and may not make one.
   bool improves(const std::vector<std::string>& candidate);
 
+  /// Throws OutOfBudget when the time is up.
+  void check_time() const;
+
   /// True when the candidate has been decided (it needs no replay).
   bool decided(const std::vector<std::string>& candidate) const {
     return decided_.contains(candidate);

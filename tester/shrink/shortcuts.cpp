@@ -18,6 +18,7 @@ const std::vector<AllowedInput>* Shortcuts::allowed_after(const Inputs& prefix) 
   auto known = asked_.find(prefix);
   if (known != asked_.end()) return &known->second;
   if (queries_left_ == 0) return nullptr;
+  candidates_.check_time();
   --queries_left_;
   return &asked_.emplace(prefix, allowed_(prefix)).first->second;
 }
@@ -25,8 +26,17 @@ const std::vector<AllowedInput>* Shortcuts::allowed_after(const Inputs& prefix) 
 bool Shortcuts::affordable(const Inputs& candidate, bool& improved) {
   if (replays_left_ == 0) return false;
   const std::size_t before = candidates_.replays();
+  // The replays are counted when a replay ends the search too.
+  struct Count {
+    Shortcuts& shortcuts;
+    std::size_t before;
+    ~Count() {
+      const std::size_t made = shortcuts.candidates_.replays() - before;
+      shortcuts.replays_made_ += made;
+      shortcuts.replays_left_ -= std::min(shortcuts.replays_left_, made);
+    }
+  } count{*this, before};
   improved = candidates_.improves(candidate);
-  replays_left_ -= std::min(replays_left_, candidates_.replays() - before);
   return true;
 }
 

@@ -28,6 +28,10 @@ class Shortcuts {
   /// Throws OutOfBudget as Candidates does.
   bool improve();
 
+  /// The replays this phase made, and the prefixes it asked about.
+  std::size_t replays() const { return replays_made_; }
+  std::size_t queries() const { return asked_.size(); }
+
  private:
   using Inputs = std::vector<std::string>;
 
@@ -41,6 +45,7 @@ class Shortcuts {
   const AllowedInputsFunction& allowed_;
   std::size_t replays_left_;
   std::size_t queries_left_;
+  std::size_t replays_made_ = 0;
   std::map<Inputs, std::vector<AllowedInput>> asked_;
   std::set<Inputs> probed_;
 };

@@ -93,6 +93,9 @@ ShrinkResult shrink_failing_run(const FailingRun& run, const ReplayFunction& rep
     } while (shortcuts.improve());
   } catch (const shrinking::OutOfBudget& out) {
     result.end = out.end;
+  } catch (const StopShrinking& stop) {
+    result.end = ShrinkEnd::stopped;
+    result.stop_reason = stop.reason;
   }
   result.inputs = candidates.best();
   result.superstates = candidates.best_superstates();
@@ -100,6 +103,8 @@ ShrinkResult shrink_failing_run(const FailingRun& run, const ReplayFunction& rep
   result.replay_number = candidates.best_replay_number();
   result.replays = candidates.replays();
   result.not_applicable = candidates.not_applicable();
+  result.shortcut_replays = shortcuts.replays();
+  result.allowed_queries = shortcuts.queries();
   return result;
 }
 

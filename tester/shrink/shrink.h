@@ -43,6 +43,13 @@ struct Replay {
   std::any record;
 };
 
+/// Thrown by a replay or an allowed-inputs function that cannot go on (the
+/// implementation cannot be started any more, say): the search ends at once
+/// with the shortest failing run found so far, and says why.
+struct StopShrinking {
+  std::string reason;
+};
+
 /// Replays the inputs as one run from the initial state.
 using ReplayFunction = std::function<Replay(const std::vector<std::string>& inputs)>;
 
@@ -55,8 +62,9 @@ struct AllowedInput {
   std::optional<std::int64_t> superstate;
 };
 /// The inputs the specification allows after the prefix, in a fixed order;
-/// none when the prefix itself is not allowed. Asked without replaying the
-/// implementation, so it is taken as cheap, and asked once per prefix.
+/// none when the prefix itself is not allowed, or not known well enough to
+/// say. Asked without replaying the implementation, so it is taken as cheap,
+/// and asked once per prefix.
 using AllowedInputsFunction =
     std::function<std::vector<AllowedInput>(const std::vector<std::string>& prefix)>;
 
@@ -70,7 +78,8 @@ struct FailingRun {
 
 struct ShrinkLimits {
   /// How long the search may go on, from its start; none: no limit. A replay
-  /// under way is not interrupted: the time is checked before each one.
+  /// under way is not interrupted: the time is checked before each one, and
+  /// before each question about the inputs a prefix allows.
   std::optional<std::chrono::steady_clock::duration> time;
   /// The clock the time is measured with (tests give their own).
   std::function<std::chrono::steady_clock::time_point()> now = [] {
@@ -91,6 +100,7 @@ enum class ShrinkEnd {
   finished,  // no candidate left to try
   time,      // the time ran out
   replays,   // max_replays were made
+  stopped,   // a replay or a question threw StopShrinking
 };
 
 struct ShrinkResult {
@@ -106,13 +116,20 @@ struct ShrinkResult {
   /// Replays made, of which not applicable.
   std::size_t replays = 0;
   std::size_t not_applicable = 0;
+  /// Of the replays, those made on other inputs at earlier superstates; and
+  /// the prefixes asked about the inputs they allow.
+  std::size_t shortcut_replays = 0;
+  std::size_t allowed_queries = 0;
   ShrinkEnd end = ShrinkEnd::finished;
+  /// Why the search stopped, when it ended as stopped.
+  std::string stop_reason;
 };
 
 /// Shrinks the run. `allowed` may be empty: the search then tries no other
 /// inputs. Throws std::invalid_argument when the run's or a replay's
 /// superstates do not match its inputs, or a replay claims more inputs than it
-/// was given, or tries is 0; whatever `replay` or `allowed` throw passes through.
+/// was given, or tries is 0; whatever else than StopShrinking `replay` or
+/// `allowed` throw passes through.
 ShrinkResult shrink_failing_run(const FailingRun& run, const ReplayFunction& replay,
                                 const ShrinkLimits& limits = {},
                                 const AllowedInputsFunction& allowed = {});

@@ -228,7 +228,11 @@ TEST(Shrink, AShorterWayThroughTheSpecificationShortensWhatDroppingCannot) {
     // delta debugging tries on it (c, p1 p2, c p2, c p1) are all.
     if (tell) {
       EXPECT_EQ(result.replays, dropped.replays + 5);
+      EXPECT_EQ(result.shortcut_replays, 1u);
+    } else {
+      EXPECT_GT(result.shortcut_replays, 1u);
     }
+    EXPECT_EQ(result.allowed_queries, system.queries);
     EXPECT_LE(system.queries, 10u);
 
     ShrinkLimits no_shortcuts;
@@ -289,6 +293,56 @@ TEST(Shrink, TheTimeLimitStopsItWithTheBestSoFar) {
   EXPECT_EQ(result.replays, 5u);
   EXPECT_LT(result.inputs.size(), original.size());
   expect_sound(system, result, original);
+}
+
+TEST(Shrink, TheTimeLimitHoldsForQuestionsAboutTheInputsToo) {
+  // Replays take no time, each question a second: the search asks at most
+  // as many as the time allows, and keeps what the replays found.
+  FakeSystem system = pattern_system(2, true);
+  const Inputs original = long_run(2);
+  const FailingRun run = system.failing_run(original);
+  std::chrono::steady_clock::time_point now{};
+  ShrinkLimits limits;
+  limits.now = [&now] { return now; };
+  limits.time = std::chrono::seconds(1);
+  const ShrinkResult result = shrink_failing_run(run, system.replay_function(), limits,
+                                                 [&system, &now](const Inputs& prefix) {
+                                                   now += std::chrono::seconds(1);
+                                                   return system.allowed(prefix, true);
+                                                 });
+  EXPECT_EQ(result.end, ShrinkEnd::time);
+  EXPECT_EQ(system.queries, 1u);
+  EXPECT_EQ(text(result.inputs), "a a a p1 p2");
+  expect_sound(system, result, original);
+}
+
+TEST(Shrink, AStopEndsItAtOnceWithTheBestSoFar) {
+  // The third replay, or the first question about the inputs, cannot be made.
+  for (bool in_question : {false, true}) {
+    SCOPED_TRACE(in_question ? "stopped in a question" : "stopped in a replay");
+    FakeSystem system = pattern_system(2, true);
+    const Inputs original = long_run(2);
+    const FailingRun run = system.failing_run(original);
+    ReplayFunction replay = [&system, in_question](const Inputs& inputs) {
+      if (!in_question && system.replayed.size() == 2) throw StopShrinking{"no more processes"};
+      return system.replay(inputs);
+    };
+    AllowedInputsFunction allowed = [&system, in_question](const Inputs& prefix) {
+      if (in_question) throw StopShrinking{"primer ended"};
+      return system.allowed(prefix, true);
+    };
+    const ShrinkResult result = shrink_failing_run(run, replay, {}, allowed);
+    EXPECT_EQ(result.end, ShrinkEnd::stopped);
+    EXPECT_EQ(result.stop_reason, in_question ? "primer ended" : "no more processes");
+    if (in_question) {
+      // Phases 1 and 2 were over: only the shorter ways were lost.
+      EXPECT_EQ(text(result.inputs), "a a a p1 p2");
+    } else {
+      EXPECT_EQ(result.replays, 2u);  // the one that could not be made is not counted
+    }
+    EXPECT_LT(result.inputs.size(), original.size());
+    expect_sound(system, result, original);
+  }
 }
 
 TEST(Shrink, TheReplayLimitStopsItWithTheBestSoFar) {
