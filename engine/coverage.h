@@ -62,3 +62,21 @@ struct GuideAdvice {
 /// one number when several inputs are equally good, none otherwise. Nothing
 /// moves.
 GuideAdvice ut_guide(GuideShare share);
+
+/// Target checks (see engine/checks.h): inputs given right after a transition
+/// that tell the state it reaches from the others.
+struct CheckSummary {
+  uint32_t done;
+  uint32_t total;
+  bool known;      ///< the checks exist: the model's graph is complete
+  bool reachable;  ///< a check can still be done from the current superstate
+};
+/// The check counts; computes the checks on first use. Draws nothing.
+CheckSummary ut_checks();
+/// "checks=C/T\tchecks_reachable=0|1" (T is "?" while the checks do not exist).
+void ut_print_checks(FILE* stream);
+/// As ut_guide, with target checks as well: the pending transition's next
+/// check input first (drawing nothing), then uncovered transitions as
+/// ut_guide, then the nearest transition with open checks; at random only
+/// when neither goal can be reached.
+GuideAdvice ut_guide_checked(GuideShare share);

@@ -50,21 +50,27 @@ void put_guide(GuideAdvice advice) {
   std::printf("\treachable=%d\n", advice.reachable ? 1 : 0);
 }
 
+/// A flag field, read as the suspension flag is: an integer, non-zero meaning yes.
+bool flag(const char* value) {
+  return value != nullptr && static_cast<int>(std::strtol(value, nullptr, 10)) != 0;
+}
+
 }  // namespace
 
 main_command coverage_command(char* fields) {
   char* detail = nullptr;
-  Pair_t keys[] = {{"detail", &detail}};
-  get_pairs(fields, keys, 1);
-  // Read as the suspension flag is: an integer, non-zero meaning yes.
-  bool wanted = detail != nullptr && static_cast<int>(std::strtol(detail, nullptr, 10)) != 0;
-  return wanted ? C_CoverageDetail() : C_Coverage();
+  char* check = nullptr;
+  Pair_t keys[] = {{"detail", &detail}, {"check", &check}};
+  get_pairs(fields, keys, 2);
+  if (flag(detail)) return C_CoverageDetail();
+  return flag(check) ? C_CoverageChecked() : C_Coverage();
 }
 
 main_command guide_command(char* fields) {
   char* share_text = nullptr;
-  Pair_t keys[] = {{"share", &share_text}};
-  get_pairs(fields, keys, 1);
+  char* check = nullptr;
+  Pair_t keys[] = {{"share", &share_text}, {"check", &check}};
+  get_pairs(fields, keys, 2);
   GuideShare share;
   if (share_text != nullptr && !read_share(share_text, &share)) {
     return C_Error(mkcasestring("WrongValue"), mkcasestring("share is not K/N with K below N"));
@@ -72,6 +78,7 @@ main_command guide_command(char* fields) {
   main_command command = C_Guide();
   command->share_part = share.part;
   command->share_count = share.count;
+  command->check = flag(check);
   return command;
 }
 
@@ -93,9 +100,18 @@ void answer_coverage_command(main_command command) {
       ut_print_coverage_detail(stdout);
       put("A_COVERAGE_END\n");
       break;
-    case sel_C_Guide:
-      put_guide(ut_guide(GuideShare{command->share_part, command->share_count}));
+    case sel_C_CoverageChecked:
+      put("A_COVERAGE\t");
+      ut_print_coverage(stdout);
+      put("\t");
+      ut_print_checks(stdout);
+      put("\n");
       break;
+    case sel_C_Guide: {
+      GuideShare share{command->share_part, command->share_count};
+      put_guide(command->check ? ut_guide_checked(share) : ut_guide(share));
+      break;
+    }
     default:
       KC_NO_DEFAULT("answer_coverage_command");
   }

@@ -106,6 +106,9 @@ class Campaign {
   // Sets the run lengths from the model's depth.
   void choose_run_lengths(CampaignOutcome& out);
   void note_coverage(std::int64_t step, const CoverageCount& coverage);
+  // Something uncovered, or with target checks an open check, can still be
+  // reached from where the run is.
+  bool more_to_do(const CoverageCount& coverage) const;
 
   const RunSettings& settings_;
   PrimerClient& primer_;

@@ -229,8 +229,10 @@ void PrimerClient::reset() {
 
 GuidedStep PrimerClient::guide() {
   constexpr std::string_view kCommand = "C_GUIDE";
-  send(guide_share_.empty() ? std::string(kCommand)
-                            : format_command(kCommand, {{"share", guide_share_}}));
+  std::vector<std::pair<std::string, std::string>> fields;
+  if (!guide_share_.empty()) fields.emplace_back("share", guide_share_);
+  if (guide_checks_) fields.emplace_back("check", "1");
+  send(fields.empty() ? std::string(kCommand) : format_command(kCommand, fields));
   const PrimerLine answer = next_answer(kCommand);
   GuidedStep step;
   const std::string* kind = answer.item("iokind");

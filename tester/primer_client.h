@@ -70,6 +70,11 @@ struct CoverageCounts {
   std::int64_t transitions = 0;
   std::optional<std::int64_t> transitions_total;
   bool reachable = false;  // an uncovered transition can still be taken from here
+  // With target checks (C_COVERAGE check=1): checks done and in all (none
+  // while primer has no checks), and whether one can still be done from here.
+  std::int64_t checks = 0;
+  std::optional<std::int64_t> checks_total;
+  bool checks_reachable = false;
 
   /// The same numbers (the reachable flag aside).
   bool same_numbers(const CoverageCounts& other) const {
@@ -138,6 +143,9 @@ class PrimerClient {
   /// Makes every later C_GUIDE carry share=SHARE ("K-1/N"): a shard's guidance
   /// aims first at its own part of the uncovered transitions. Empty: no field.
   void set_guide_share(std::string share) { guide_share_ = std::move(share); }
+  /// Makes every later C_GUIDE and C_COVERAGE carry check=1: guidance with
+  /// target checks, and their counts.
+  void set_guide_checks(bool checks) { guide_checks_ = checks; }
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
 
@@ -157,6 +165,7 @@ class PrimerClient {
   std::function<void(const std::string&)> note_;
   int answer_timeout_ms_;
   std::string guide_share_;
+  bool guide_checks_ = false;
 };
 
 }  // namespace tester

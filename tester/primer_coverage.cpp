@@ -41,6 +41,14 @@ bool parse_counts(const PrimerLine& answer, CoverageCounts& counts) {
          reachable && (*reachable == "0" || *reachable == "1");
 }
 
+// "checks=C/T<TAB>checks_reachable=0|1" of C_COVERAGE with check=1.
+bool parse_checks(const PrimerLine& answer, CoverageCounts& counts) {
+  const std::string* reachable = answer.item("checks_reachable");
+  counts.checks_reachable = reachable && *reachable == "1";
+  return parse_share(answer.item("checks"), counts.checks, counts.checks_total) && reachable &&
+         (*reachable == "0" || *reachable == "1");
+}
+
 bool parse_number(const PrimerLine& answer, const char* key, std::int64_t& value) {
   const std::string* text = answer.item(key);
   const std::optional<std::int64_t> number = text ? parse_count(*text) : std::nullopt;
@@ -63,10 +71,11 @@ std::optional<CoverageCounts> PrimerClient::coverage_counts() {
 }
 
 CoverageCount PrimerClient::coverage() {
-  send(std::string(kCoverage));
+  send(guide_checks_ ? format_command(kCoverage, {{"check", "1"}}) : std::string(kCoverage));
   const PrimerLine answer = next_answer(kCoverage);
   CoverageCounts counts;
-  if (answer.tag != "A_COVERAGE" || !parse_counts(answer, counts))
+  if (answer.tag != "A_COVERAGE" || !parse_counts(answer, counts) ||
+      (guide_checks_ && !parse_checks(answer, counts)))
     unexpected(kCoverage, answer.text);
   return counts;
 }
