@@ -405,9 +405,9 @@ GuideAdvice guide(GuideShare wanted, bool checked) {
   ut_events inputs = ut_inputs(UT_NoChannel());
   ut_events outputs = ut_outputs(UT_NoChannel());
   GuideAdvice advice{nullptr, nullptr, false};
-  if (checked) advice = advise_pending(inputs);
-  if (!advice.reachable && share.count > 1) advice = advise(share_targets, inputs, outputs);
+  if (share.count > 1) advice = advise(share_targets, inputs, outputs);
   if (!advice.reachable) advice = advise(all_targets, inputs, outputs);
+  if (!advice.reachable && checked) advice = advise_pending(inputs);
   if (!advice.reachable && checked && checks_counted) {
     advice = advise(check_targets, inputs, outputs);
   }

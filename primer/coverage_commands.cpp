@@ -60,7 +60,8 @@ bool flag(const char* value) {
 main_command coverage_command(char* fields) {
   char* detail = nullptr;
   char* check = nullptr;
-  Pair_t keys[] = {{"detail", &detail}, {"check", &check}};
+  // Sorted by key: they are looked up by binary search.
+  Pair_t keys[] = {{"check", &check}, {"detail", &detail}};
   get_pairs(fields, keys, 2);
   if (flag(detail)) return C_CoverageDetail();
   return flag(check) ? C_CoverageChecked() : C_Coverage();
@@ -69,7 +70,7 @@ main_command coverage_command(char* fields) {
 main_command guide_command(char* fields) {
   char* share_text = nullptr;
   char* check = nullptr;
-  Pair_t keys[] = {{"share", &share_text}, {"check", &check}};
+  Pair_t keys[] = {{"check", &check}, {"share", &share_text}};
   get_pairs(fields, keys, 2);
   GuideShare share;
   if (share_text != nullptr && !read_share(share_text, &share)) {
