@@ -63,7 +63,7 @@ std::int64_t model_depth(const CoverageDetail& detail) {
 }
 
 bool Campaign::more_to_do(const CoverageCount& coverage) const {
-  return coverage.reachable || (settings_.guidance == Guidance::Check && coverage.checks_reachable);
+  return coverage.reachable || (checking_ && coverage.checks_reachable);
 }
 
 Campaign::Campaign(const RunSettings& settings, PrimerClient& primer, StartImplementation start,
@@ -132,6 +132,9 @@ CampaignOutcome Campaign::run() {
     // Nothing uncovered is reachable from the initial state: no run can cover
     // more, and runs are of the run length, whatever they find.
     const CoverageCount at_start = primer_.coverage();
+    // Target checks once every transition is covered that a run can reach.
+    if (settings_.guidance == Guidance::Check && !at_start.reachable) checking_ = true;
+    primer_.set_guide_checks(checking_);
     const bool saturated = !more_to_do(at_start);
     plan.max_steps = saturated          ? out.saturated_run_length
                      : automatic_length ? kUnlimited

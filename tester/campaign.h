@@ -106,8 +106,8 @@ class Campaign {
   // Sets the run lengths from the model's depth.
   void choose_run_lengths(CampaignOutcome& out);
   void note_coverage(std::int64_t step, const CoverageCount& coverage);
-  // Something uncovered, or with target checks an open check, can still be
-  // reached from where the run is.
+  // Something uncovered, or once the checks have begun an open check, can
+  // still be reached from where the run is.
   bool more_to_do(const CoverageCount& coverage) const;
 
   const RunSettings& settings_;
@@ -119,6 +119,9 @@ class Campaign {
   std::optional<CoverageCount> last_coverage_;
   std::int64_t last_coverage_step_ = -1;
   double start_seconds_ = 0;
+  // With -g check: every transition is covered that a run can reach, and
+  // guidance goes on to the target checks.
+  bool checking_ = false;
 };
 
 }  // namespace tester

@@ -143,8 +143,9 @@ class PrimerClient {
   /// Makes every later C_GUIDE carry share=SHARE ("K-1/N"): a shard's guidance
   /// aims first at its own part of the uncovered transitions. Empty: no field.
   void set_guide_share(std::string share) { guide_share_ = std::move(share); }
-  /// Makes every later C_GUIDE and C_COVERAGE carry check=1: guidance with
-  /// target checks, and their counts.
+  /// Makes every later C_COVERAGE carry check=1: the counts of target checks.
+  void set_coverage_checks(bool checks) { coverage_checks_ = checks; }
+  /// Makes every later C_GUIDE carry check=1: guidance with target checks.
   void set_guide_checks(bool checks) { guide_checks_ = checks; }
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
@@ -165,6 +166,7 @@ class PrimerClient {
   std::function<void(const std::string&)> note_;
   int answer_timeout_ms_;
   std::string guide_share_;
+  bool coverage_checks_ = false;
   bool guide_checks_ = false;
 };
 

@@ -71,11 +71,11 @@ std::optional<CoverageCounts> PrimerClient::coverage_counts() {
 }
 
 CoverageCount PrimerClient::coverage() {
-  send(guide_checks_ ? format_command(kCoverage, {{"check", "1"}}) : std::string(kCoverage));
+  send(coverage_checks_ ? format_command(kCoverage, {{"check", "1"}}) : std::string(kCoverage));
   const PrimerLine answer = next_answer(kCoverage);
   CoverageCounts counts;
   if (answer.tag != "A_COVERAGE" || !parse_counts(answer, counts) ||
-      (guide_checks_ && !parse_checks(answer, counts)))
+      (coverage_checks_ && !parse_checks(answer, counts)))
     unexpected(kCoverage, answer.text);
   return counts;
 }
