@@ -115,7 +115,7 @@ bool all_checked() {
 /// One guided step; false when every transition a test can reach is covered
 /// (and, with checks, every check done).
 bool guided_step(bool checked = false) {
-  GuideAdvice advice = checked ? ut_guide_checked({}) : ut_guide({});
+  GuideAdvice advice = checked ? ut_guide_checked({}, true) : ut_guide({});
   if (!advice.reachable) {
     if (all_covered() && (!checked || all_checked())) return false;
     ut_restart();

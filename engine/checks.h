@@ -54,3 +54,5 @@ void guidance_checked(uint32_t transition);
 /// Some check can still be done from the current superstate: a pending one
 /// whose input is enabled, or a transition with open checks within reach.
 bool guidance_check_reachable();
+/// The pending transition has an open check whose input is enabled here.
+bool guidance_check_pending();

@@ -46,6 +46,25 @@ class ChecksTest : public EngineTest {
     start(edges, "a,b,r", "ok,err", "ioco", seed);
   }
 
+  /// Takes guided steps on the model itself, restarting where nothing
+  /// uncovered is left, until every transition is covered; then restarts.
+  static void cover_all() {
+    testing::internal::CaptureStdout();
+    for (int given = 0; given < 400; ++given) {
+      CoverageSummary coverage = ut_coverage();
+      if (coverage.transitions_covered == coverage.transitions_total) break;
+      GuideAdvice advice = ut_guide({});
+      if (!advice.reachable || advice.input == nullptr) {
+        ut_restart();
+        continue;
+      }
+      ut_check_input(advice.input, true);
+      ut_check_output(ut_random_output(UT_NoChannel()));
+    }
+    ut_restart();
+    testing::internal::GetCapturedStdout();
+  }
+
   /// The mutant: step 3 b goes to 0 instead of the sink (same output).
   static std::pair<std::string, uint32_t> mutant(uint32_t state, const std::string& input) {
     for (const MealyStep& step : kModel) {
@@ -112,18 +131,19 @@ TEST_F(ChecksTest, EachStateIsCheckedByTheInputsThatTellItFromTheOthers) {
 
 TEST_F(ChecksTest, AnInputRightAfterATransitionChecksItAndOutputsBetweenKeepItPending) {
   start_model();
-  ut_checks();
-  testing::internal::CaptureStdout();
+  // With every transition covered before the checks exist, none is done.
+  cover_all();
+  EXPECT_EQ(ut_checks().done, 0u);
   ut_check_input(event("a"), true);
   EXPECT_EQ(checks::pending(), model_graph::kNone);  // into a state without checks
   ut_check_output(event("ok"));
   ASSERT_NE(checks::pending(), model_graph::kNone);  // 0 a ok 1: checked by b
   ut_check_output(event("Delta"));
   ASSERT_NE(checks::pending(), model_graph::kNone);
-  // The check's input is proposed without a draw.
-  const int draws = draws_so_far();
-  GuideAdvice advice = ut_guide_checked({});
-  EXPECT_EQ(draws_so_far(), draws + 1);
+  EXPECT_TRUE(ut_checks().pending);
+  // Nothing is left uncovered: the check's input is proposed.
+  GuideAdvice advice = ut_guide_checked({}, true);
+  EXPECT_TRUE(advice.reachable);
   ASSERT_NE(advice.input, nullptr);
   EXPECT_EQ(event_text(advice.input), "b");
   ut_check_input(event("b"), true);
@@ -138,7 +158,6 @@ TEST_F(ChecksTest, AnInputRightAfterATransitionChecksItAndOutputsBetweenKeepItPe
   ut_restart();
   EXPECT_EQ(checks::pending(), model_graph::kNone);
   EXPECT_EQ(ut_checks().done, 1u);
-  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(ChecksTest, ChecksCatchARedirectedStepThatTransitionCoverageMisses) {
@@ -153,7 +172,7 @@ TEST_F(ChecksTest, ChecksCatchARedirectedStepThatTransitionCoverageMisses) {
     TearDown();
 
     start_model(seed);
-    EXPECT_TRUE(detects([] { return ut_guide_checked({}); }, 400)) << "seed " << seed;
+    EXPECT_TRUE(detects([] { return ut_guide_checked({}, true); }, 400)) << "seed " << seed;
     TearDown();
   }
 }
@@ -163,7 +182,7 @@ TEST_F(ChecksTest, EveryCheckIsDoneOnTheModelItself) {
   testing::internal::CaptureStdout();
   int given = 0;
   for (; given < 400; ++given) {
-    GuideAdvice advice = ut_guide_checked({});
+    GuideAdvice advice = ut_guide_checked({}, true);
     if (!advice.reachable) {
       if (current_states() == std::vector<uint32_t>{0}) break;
       ut_restart();

@@ -213,6 +213,7 @@ CheckSummary ut_checks() {
   summary.done = checks::done();
   summary.total = checks::total();
   summary.reachable = summary.known && guidance_check_reachable();
+  summary.pending = summary.known && guidance_check_pending();
   return summary;
 }
 
@@ -223,5 +224,6 @@ void ut_print_checks(FILE* stream) {
   } else {
     fprintf(stream, "checks=%u/?", summary.done);
   }
-  fprintf(stream, "\tchecks_reachable=%d", summary.reachable ? 1 : 0);
+  fprintf(stream, "\tchecks_reachable=%d\tcheck_pending=%d", summary.reachable ? 1 : 0,
+          summary.pending ? 1 : 0);
 }

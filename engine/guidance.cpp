@@ -398,17 +398,17 @@ GuideAdvice advise_pending(ut_events inputs) {
   return {nullptr, nullptr, false};
 }
 
-/// With checks: a pending check first, then uncovered transitions, then
-/// transitions with open checks; otherwise at random.
-GuideAdvice guide(GuideShare wanted, bool checked) {
+/// Checks 0: uncovered transitions, else at random. 1: then the pending
+/// transition's checks. 2: then also transitions with open checks.
+GuideAdvice guide(GuideShare wanted, int checks) {
   prepare(wanted);
   ut_events inputs = ut_inputs(UT_NoChannel());
   ut_events outputs = ut_outputs(UT_NoChannel());
   GuideAdvice advice{nullptr, nullptr, false};
   if (share.count > 1) advice = advise(share_targets, inputs, outputs);
   if (!advice.reachable) advice = advise(all_targets, inputs, outputs);
-  if (!advice.reachable && checked) advice = advise_pending(inputs);
-  if (!advice.reachable && checked && checks_counted) {
+  if (!advice.reachable && checks >= 1) advice = advise_pending(inputs);
+  if (!advice.reachable && checks >= 2 && checks_counted) {
     advice = advise(check_targets, inputs, outputs);
   }
   if (!advice.reachable) advice = advise_at_random(inputs);
@@ -480,22 +480,26 @@ bool guidance_distances_agree_with_a_new_search() {
 }
 
 GuideAdvice ut_guide(GuideShare wanted) {
-  return guide(wanted, false);
+  return guide(wanted, 0);
 }
 
-GuideAdvice ut_guide_checked(GuideShare wanted) {
+GuideAdvice ut_guide_checked(GuideShare wanted, bool aim_at_open_checks) {
   checks::prepare();
-  return guide(wanted, true);
+  return guide(wanted, aim_at_open_checks ? 2 : 1);
 }
 
-bool guidance_check_reachable() {
+bool guidance_check_pending() {
   checks::prepare();
   prepare(share);
   if (!checks_counted) return false;
   ut_events inputs = ut_inputs(UT_NoChannel());
   const bool pending = advise_pending(inputs).reachable;
   freelist_ut_events(inputs);
-  if (pending) return true;
+  return pending;
+}
+
+bool guidance_check_reachable() {
+  if (guidance_check_pending()) return true;
   std::unordered_map<ut_event, uint32_t> score = scores(check_targets);
   return std::any_of(score.begin(), score.end(),
                      [](const auto& entry) { return entry.second != kFar; });

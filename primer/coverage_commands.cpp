@@ -79,7 +79,7 @@ main_command guide_command(char* fields) {
   main_command command = C_Guide();
   command->share_part = share.part;
   command->share_count = share.count;
-  command->check = flag(check);
+  command->check = check != nullptr ? static_cast<int>(std::strtol(check, nullptr, 10)) : 0;
   return command;
 }
 
@@ -110,7 +110,8 @@ void answer_coverage_command(main_command command) {
       break;
     case sel_C_Guide: {
       GuideShare share{command->share_part, command->share_count};
-      put_guide(command->check ? ut_guide_checked(share) : ut_guide(share));
+      put_guide(command->check != 0 ? ut_guide_checked(share, command->check >= 2)
+                                    : ut_guide(share));
       break;
     }
     default:

@@ -139,7 +139,7 @@ struct impl_main_command : kc_node {
   casestring casestring_2 = nullptr;
   unsigned share_part = 0;   // C_Guide: the share aimed at first,
   unsigned share_count = 1;  // as part of so many (1: no share)
-  bool check = false;        // C_Guide: with target checks
+  int check = 0;             // C_Guide: target checks (1 pending, 2 open ones too)
 };
 struct impl_command : kc_node {
   nocasestring nocasestring_1 = nullptr;

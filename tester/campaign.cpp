@@ -63,7 +63,8 @@ std::int64_t model_depth(const CoverageDetail& detail) {
 }
 
 bool Campaign::more_to_do(const CoverageCount& coverage) const {
-  return coverage.reachable || (checking_ && coverage.checks_reachable);
+  if (settings_.guidance != Guidance::Check) return coverage.reachable;
+  return coverage.reachable || coverage.check_pending || (checking_ && coverage.checks_reachable);
 }
 
 Campaign::Campaign(const RunSettings& settings, PrimerClient& primer, StartImplementation start,
@@ -134,7 +135,7 @@ CampaignOutcome Campaign::run() {
     const CoverageCount at_start = primer_.coverage();
     // Target checks once every transition is covered that a run can reach.
     if (settings_.guidance == Guidance::Check && !at_start.reachable) checking_ = true;
-    primer_.set_guide_checks(checking_);
+    if (settings_.guidance == Guidance::Check) primer_.set_guide_checks(checking_ ? 2 : 1);
     const bool saturated = !more_to_do(at_start);
     plan.max_steps = saturated          ? out.saturated_run_length
                      : automatic_length ? kUnlimited

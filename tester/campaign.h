@@ -106,8 +106,9 @@ class Campaign {
   // Sets the run lengths from the model's depth.
   void choose_run_lengths(CampaignOutcome& out);
   void note_coverage(std::int64_t step, const CoverageCount& coverage);
-  // Something uncovered, or once the checks have begun an open check, can
-  // still be reached from where the run is.
+  // Something uncovered can still be reached from where the run is, or with
+  // -g check the check of the transition just taken be given, or, once every
+  // transition is covered, an open check be reached.
   bool more_to_do(const CoverageCount& coverage) const;
 
   const RunSettings& settings_;
@@ -120,7 +121,8 @@ class Campaign {
   std::int64_t last_coverage_step_ = -1;
   double start_seconds_ = 0;
   // With -g check: every transition is covered that a run can reach, and
-  // guidance goes on to the target checks.
+  // guidance aims at the open target checks, not only at those of the
+  // transition just taken.
   bool checking_ = false;
 };
 

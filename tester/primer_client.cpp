@@ -231,7 +231,7 @@ GuidedStep PrimerClient::guide() {
   constexpr std::string_view kCommand = "C_GUIDE";
   std::vector<std::pair<std::string, std::string>> fields;
   if (!guide_share_.empty()) fields.emplace_back("share", guide_share_);
-  if (guide_checks_) fields.emplace_back("check", "1");
+  if (guide_checks_ > 0) fields.emplace_back("check", std::to_string(guide_checks_));
   send(fields.empty() ? std::string(kCommand) : format_command(kCommand, fields));
   const PrimerLine answer = next_answer(kCommand);
   GuidedStep step;

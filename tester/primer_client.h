@@ -75,6 +75,7 @@ struct CoverageCounts {
   std::int64_t checks = 0;
   std::optional<std::int64_t> checks_total;
   bool checks_reachable = false;
+  bool check_pending = false;  // the transition just taken has a check to give here
 
   /// The same numbers (the reachable flag aside).
   bool same_numbers(const CoverageCounts& other) const {
@@ -145,8 +146,10 @@ class PrimerClient {
   void set_guide_share(std::string share) { guide_share_ = std::move(share); }
   /// Makes every later C_COVERAGE carry check=1: the counts of target checks.
   void set_coverage_checks(bool checks) { coverage_checks_ = checks; }
-  /// Makes every later C_GUIDE carry check=1: guidance with target checks.
-  void set_guide_checks(bool checks) { guide_checks_ = checks; }
+  /// Makes every later C_GUIDE carry check=LEVEL: guidance with target checks,
+  /// 1 those of the transition just taken, 2 also the nearest open ones; 0
+  /// none (no field).
+  void set_guide_checks(int level) { guide_checks_ = level; }
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
 
@@ -167,7 +170,7 @@ class PrimerClient {
   int answer_timeout_ms_;
   std::string guide_share_;
   bool coverage_checks_ = false;
-  bool guide_checks_ = false;
+  int guide_checks_ = 0;
 };
 
 }  // namespace tester

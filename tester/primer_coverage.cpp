@@ -41,12 +41,18 @@ bool parse_counts(const PrimerLine& answer, CoverageCounts& counts) {
          reachable && (*reachable == "0" || *reachable == "1");
 }
 
-// "checks=C/T<TAB>checks_reachable=0|1" of C_COVERAGE with check=1.
+bool parse_flag_item(const PrimerLine& answer, const char* key, bool& value) {
+  const std::string* text = answer.item(key);
+  value = text && *text == "1";
+  return text && (*text == "0" || *text == "1");
+}
+
+// "checks=C/T<TAB>checks_reachable=0|1<TAB>check_pending=0|1" of C_COVERAGE
+// with check=1.
 bool parse_checks(const PrimerLine& answer, CoverageCounts& counts) {
-  const std::string* reachable = answer.item("checks_reachable");
-  counts.checks_reachable = reachable && *reachable == "1";
-  return parse_share(answer.item("checks"), counts.checks, counts.checks_total) && reachable &&
-         (*reachable == "0" || *reachable == "1");
+  return parse_share(answer.item("checks"), counts.checks, counts.checks_total) &&
+         parse_flag_item(answer, "checks_reachable", counts.checks_reachable) &&
+         parse_flag_item(answer, "check_pending", counts.check_pending);
 }
 
 bool parse_number(const PrimerLine& answer, const char* key, std::int64_t& value) {
