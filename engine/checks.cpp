@@ -32,11 +32,11 @@ constexpr size_t kGreedyClasses = 2048;
 constexpr uint32_t kRefused = 0;
 
 bool computed = false;
-std::vector<uint32_t> check_first;  // by transition: its first check
-std::vector<uint32_t> check_count;  // by transition: its checks
-std::vector<uint32_t> check_label;  // by check: the input's label class
-std::vector<bool> check_done;       // by check
-std::vector<uint32_t> open_left;    // by transition
+std::vector<uint32_t> check_first;                // by transition: its first check
+std::vector<uint32_t> check_count;                // by transition: its checks
+std::vector<uint32_t> check_label;                // by check: the input's label class
+std::vector<bool> check_done;                     // by check
+std::vector<uint32_t> open_left;                  // by transition
 std::vector<std::vector<uint32_t>> state_inputs;  // by state: the inputs that check it
 uint32_t checks_done = 0;
 uint32_t checks_total = 0;
@@ -139,7 +139,8 @@ std::vector<uint32_t> greedy_inputs(const std::vector<std::vector<uint32_t>>& cl
     }
     if (best_told == 0) break;
     chosen.push_back(best);
-    std::erase_if(left, [&classes, &mine, best](size_t d) { return classes[d][best] != mine[best]; });
+    std::erase_if(left,
+                  [&classes, &mine, best](size_t d) { return classes[d][best] != mine[best]; });
   }
   return chosen;
 }

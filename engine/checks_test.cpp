@@ -28,10 +28,10 @@ struct MealyStep {
 };
 constexpr uint32_t kSink = 4;
 const std::vector<MealyStep> kModel = {
-    {0, "a", "ok", 1},  {0, "b", "ok", 0},  {0, "r", "err", kSink},
-    {1, "a", "ok", 2},  {1, "b", "ok", 0},  {1, "r", "err", kSink},
-    {2, "a", "ok", 3},  {2, "b", "ok", 0},  {2, "r", "err", kSink},
-    {3, "a", "ok", 0},  {3, "b", "err", kSink}, {3, "r", "err", kSink},
+    {0, "a", "ok", 1},          {0, "b", "ok", 0},          {0, "r", "err", kSink},
+    {1, "a", "ok", 2},          {1, "b", "ok", 0},          {1, "r", "err", kSink},
+    {2, "a", "ok", 3},          {2, "b", "ok", 0},          {2, "r", "err", kSink},
+    {3, "a", "ok", 0},          {3, "b", "err", kSink},     {3, "r", "err", kSink},
     {kSink, "a", "err", kSink}, {kSink, "b", "err", kSink}, {kSink, "r", "err", kSink},
 };
 
