@@ -10,7 +10,9 @@
 // - campaign: a whole guided test from no coverage to full coverage, and a
 //   random walk of as many steps, with the coverage each reaches.
 // The "floor_random" benchmarks are the floors the ratios at the end compare
-// guidance with.
+// guidance with. The "checked" ones do the same with target checks: their
+// computation at the first command that asks for them, a step, and a whole
+// test until every transition is covered and every check done.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -105,11 +107,17 @@ void random_step() {
   }
 }
 
-/// One guided step; false when every transition a test can reach is covered.
-bool guided_step() {
-  GuideAdvice advice = ut_guide({});
+bool all_checked() {
+  CheckSummary checks = ut_checks();
+  return checks.done == checks.total;
+}
+
+/// One guided step; false when every transition a test can reach is covered
+/// (and, with checks, every check done).
+bool guided_step(bool checked = false) {
+  GuideAdvice advice = checked ? ut_guide_checked({}, true) : ut_guide({});
   if (!advice.reachable) {
-    if (all_covered()) return false;
+    if (all_covered() && (!checked || all_checked())) return false;
     ut_restart();
   } else if (advice.input != nullptr) {
     ut_check_input(advice.input, true);
@@ -135,12 +143,13 @@ void BM_Proposal(benchmark::State& state, bool guided) {
       benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Step(benchmark::State& state, bool guided) {
+// guided: 0 random, 1 guided, 2 guided with checks.
+void BM_Step(benchmark::State& state, int guided) {
   start_engine(model().table());
   for (auto _ : state) {
-    if (!guided) {
+    if (guided == 0) {
       random_step();
-    } else if (!guided_step()) {
+    } else if (!guided_step(guided == 2)) {
       // Guidance has nothing left to aim at: a new test.
       state.PauseTiming();
       start_engine(model().table());
@@ -154,14 +163,16 @@ void BM_Step(benchmark::State& state, bool guided) {
 // Steps of the last guided campaign: the random walk gets as many.
 long campaign_steps = 0;
 
-void BM_Campaign(benchmark::State& state, bool guided) {
+void BM_Campaign(benchmark::State& state, int guided) {
   long steps = 0;
   for (auto _ : state) {
     state.PauseTiming();
     start_engine(model().table());
     state.ResumeTiming();
     steps = 0;
-    if (guided) {
+    if (guided == 2) {
+      while (guided_step(true)) ++steps;
+    } else if (guided == 1) {
       while (guided_step()) ++steps;
       campaign_steps = steps;
     } else {
@@ -174,18 +185,37 @@ void BM_Campaign(benchmark::State& state, bool guided) {
   state.counters["steps/s"] =
       benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["covered%"] = covered_percent();
+  if (guided == 2) state.counters["checks"] = ut_checks().total;
+}
+
+/// Computing the checks, at the first command that asks for them.
+void BM_PrepareChecks(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    start_engine(model().table());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ut_checks());
+  }
+  state.counters["checks"] = ut_checks().total;
 }
 
 const bool registered = [] {
   benchmark::RegisterBenchmark("floor_random/proposal_mealy100k", BM_Proposal, false);
   benchmark::RegisterBenchmark("guided/proposal_mealy100k", BM_Proposal, true);
-  benchmark::RegisterBenchmark("floor_random/step_mealy100k", BM_Step, false);
-  benchmark::RegisterBenchmark("guided/step_mealy100k", BM_Step, true);
+  benchmark::RegisterBenchmark("floor_random/step_mealy100k", BM_Step, 0);
+  benchmark::RegisterBenchmark("guided/step_mealy100k", BM_Step, 1);
+  benchmark::RegisterBenchmark("checked/step_mealy100k", BM_Step, 2);
+  benchmark::RegisterBenchmark("checked/prepare_mealy100k", BM_PrepareChecks)
+      ->Iterations(3)
+      ->Unit(benchmark::kMillisecond);
   // The guided campaign first: it sets the random walk's length.
-  benchmark::RegisterBenchmark("guided/campaign_mealy100k", BM_Campaign, true)
+  benchmark::RegisterBenchmark("guided/campaign_mealy100k", BM_Campaign, 1)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("floor_random/campaign_mealy100k", BM_Campaign, false)
+  benchmark::RegisterBenchmark("floor_random/campaign_mealy100k", BM_Campaign, 0)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("checked/campaign_mealy100k", BM_Campaign, 2)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   return true;

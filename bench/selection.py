@@ -3,7 +3,7 @@
 
 For every learned model in a folder (DOT Mealy machines) and K seeded mutants of
 each (mutate --skip-equivalent), played by model-play, runs tester with
--g random and -g coverage side by side within a budget of max(10000, 5 x bound)
+-g random, -g coverage and -g check side by side within a budget of max(10000, 5 x bound)
 steps, and prints for both the detection rate, the steps until the failure and
 transition coverage over the steps of a test against the model itself (which
 must pass: a failure there is a false verdict), and for the failures the
@@ -19,6 +19,7 @@ inputs) from the initial state to their source plus one.
 
 Usage: bench/selection.py [--bin DIR] [--models DIR] [--mutants K] [--seed N]
                           [--min-budget STEPS] [--budget-factor F] [--jobs J]
+                          [--guidances random,coverage,check]
 Exit status 1 when a false verdict was seen.
 """
 import argparse
@@ -127,6 +128,20 @@ def run_tester(args, binaries, model, options, implementation, guidance, budget,
 
 _launchers = {}
 
+# The guidances compared; the inputs to full coverage are measured for those
+# that aim at coverage.
+GUIDANCES = ("random", "coverage", "check")
+FULL_COVERAGE_GUIDANCES = ("coverage", "check")
+
+
+def full_coverage(args, binaries, model, options, guidance, budget, bound):
+    """Inputs until every reachable transition is taken once, and their ratio to the bound."""
+    result = run_tester(args, binaries, model, options, model, guidance, max(budget, 100 * bound),
+                        args.seed, ("--coverage", "100"))
+    covered, total = result["coverage"]["transitions"]
+    inputs = result["inputs"] if covered == total else None
+    return inputs, (inputs / bound if inputs else None)
+
 
 def primer_launcher(args, binaries, options):
     key = tuple(options)
@@ -215,6 +230,8 @@ def main():
     parser.add_argument("--only", default="", help="only models whose file name holds this text")
     parser.add_argument("--skip", default="",
                         help="comma-separated texts: leave out models whose file name holds one")
+    parser.add_argument("--guidances", default=",".join(GUIDANCES),
+                        help="comma-separated guidances to compare (default: all three)")
     parser.add_argument("--coverage-only", action="store_true",
                         help="only the inputs to full coverage against the bound (no mutants)")
     args = parser.parse_args()
@@ -224,84 +241,83 @@ def main():
     models = sorted(os.path.join(args.models, name) for name in os.listdir(args.models)
                     if name.endswith(".dot") and args.only in name
                     and not any(skip and skip in name for skip in args.skip.split(",")))
+    guidances = [g for g in args.guidances.split(",") if g]
+    full_guidances = [g for g in FULL_COVERAGE_GUIDANCES if g in guidances] or ["coverage"]
     false_verdicts = 0
-    totals = {g: {"mutants": 0, "killed": 0, "steps": []} for g in ("random", "coverage")}
-    ratios = []
-    shrunk = {g: [] for g in ("random", "coverage")}
+    totals = {g: {"mutants": 0, "killed": 0, "steps": []} for g in guidances}
+    ratios = {g: [] for g in full_guidances}
+    shrunk = {g: [] for g in guidances}
     print("budget: max(%d, %d x bound) steps; %d mutants per model, seed %d"
           % (args.min_budget, args.budget_factor, args.mutants, args.seed))
     print()
-    header = ("model", "trans", "bound", "full@", "ratio", "budget", "killed rnd", "killed cov",
-              "steps rnd", "steps cov", "cov rnd", "cov cov")
-    print("%-38s %6s %6s %7s %6s %7s %10s %10s %9s %9s %8s %8s" % header)
+    short = {"random": "rnd", "coverage": "cov", "check": "chk"}
+    header = ["%-38s" % "model", "%6s" % "trans", "%6s" % "bound", "%7s" % "budget"]
+    for g in full_guidances:
+        header += ["%8s" % ("full@" + short[g]), "%6s" % ("r " + short[g])]
+    if not args.coverage_only:
+        for column in ("killed", "steps", "cov"):
+            header += ["%10s" % (column + " " + short[g]) for g in guidances]
+    print(" ".join(header))
     for model in models:
         name = os.path.basename(model)
         options = reading_options(model)
         graph = Graph(os.path.join(binaries, "primer"), model, options)
-        transitions, bound = graph.bound()
+        _, bound = graph.bound()
+        transitions = len(graph.transitions)
         budget = max(args.min_budget, args.budget_factor * bound)
-        if args.coverage_only:
-            full_result = run_tester(args, binaries, model, options, model, "coverage",
-                                     max(budget, 100 * bound), args.seed, ("--coverage", "100"))
-            covered, total = full_result["coverage"]["transitions"]
-            full_inputs = full_result["inputs"] if covered == total else None
-            ratio = full_inputs / bound if full_inputs else None
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            full_jobs = {g: pool.submit(full_coverage, args, binaries, model, options, g, budget, bound)
+                         for g in full_guidances}
+            jobs = []
+            mutants = []
+            shortest = {}
+            if not args.coverage_only:
+                mutant_dir = os.path.join(args.work, name + ".mutants")
+                made = subprocess.run([os.path.join(binaries, "mutate"), model, "--seed", str(args.seed),
+                                "--count", str(args.mutants), "--skip-equivalent", "-o", mutant_dir,
+                                *options], capture_output=True, text=True, check=True)
+                mutants = sorted(os.path.join(mutant_dir, f) for f in os.listdir(mutant_dir))
+                shortest = shortest_words(made.stdout, mutants)
+                for guidance in guidances:
+                    for mutant in [None, *mutants]:
+                        jobs.append((guidance, mutant, pool.submit(
+                            run_tester, args, binaries, model, options, mutant or model, guidance,
+                            budget, args.seed)))
+            results = [(g, m, job.result()) for g, m, job in jobs]
+            fulls = {g: job.result() for g, job in full_jobs.items()}
+        line = ["%-38s" % name[:38], "%6d" % transitions, "%6d" % bound, "%7d" % budget]
+        for g in full_guidances:
+            inputs, ratio = fulls[g]
             if ratio:
-                ratios.append(ratio)
-            print("%-38s %6d %6d %7s %6s %7d" % (name[:38], total, bound, full_inputs or "-",
-                                                 "%.2f" % ratio if ratio else "-", budget))
+                ratios[g].append(ratio)
+            line += ["%8s" % (inputs or "-"), "%6s" % ("%.2f" % ratio if ratio else "-")]
+        if args.coverage_only:
+            print(" ".join(line))
             sys.stdout.flush()
             continue
-        mutant_dir = os.path.join(args.work, name + ".mutants")
-        made = subprocess.run([os.path.join(binaries, "mutate"), model, "--seed", str(args.seed),
-                               "--count", str(args.mutants), "--skip-equivalent", "-o", mutant_dir,
-                               *options], capture_output=True, text=True, check=True)
-        mutants = sorted(os.path.join(mutant_dir, f) for f in os.listdir(mutant_dir))
-        shortest = shortest_words(made.stdout, mutants)
-        jobs = []
-        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            for guidance in ("random", "coverage"):
-                jobs.append((guidance, None, pool.submit(run_tester, args, binaries, model, options,
-                                                          model, guidance, budget, args.seed)))
-                for mutant in mutants:
-                    jobs.append((guidance, mutant, pool.submit(run_tester, args, binaries, model,
-                                                               options, mutant, guidance, budget,
-                                                               args.seed)))
-            # Inputs until every reachable transition is taken once.
-            full = pool.submit(run_tester, args, binaries, model, options, model, "coverage",
-                               max(budget, 100 * bound), args.seed, ("--coverage", "100"))
-            results = [(g, m, job.result()) for g, m, job in jobs]
-            full_result = full.result()
         row = {}
-        for guidance in ("random", "coverage"):
+        for guidance in guidances:
             killed = [r for g, m, r in results if g == guidance and m and r["verdict"] == "fail"]
             clean = [r for g, m, r in results if g == guidance and not m]
             false_verdicts += sum(r["verdict"] != "pass" for r in clean)
             totals[guidance]["mutants"] += len(mutants)
             totals[guidance]["killed"] += len(killed)
             totals[guidance]["steps"] += [r["steps"] for r in killed]
-            row[guidance] = (len(killed), statistics.median([r["steps"] for r in killed]) if killed else 0,
-                             clean[0]["coverage"]["transitions"])
-        covered, total = full_result["coverage"]["transitions"]
-        full_inputs = full_result["inputs"] if covered == total else None
-        ratio = full_inputs / bound if full_inputs else None
-        if ratio:
-            ratios.append(ratio)
-        print("%-38s %6d %6d %7s %6s %7d %10s %10s %9d %9d %8s %8s" % (
-            name[:38], total, bound, full_inputs if full_inputs else "-",
-            "%.2f" % ratio if ratio else "-", budget,
-            "%d/%d" % (row["random"][0], len(mutants)), "%d/%d" % (row["coverage"][0], len(mutants)),
-            row["random"][1], row["coverage"][1],
-            "%d%%" % (100 * row["random"][2][0] // row["random"][2][1]),
-            "%d%%" % (100 * row["coverage"][2][0] // row["coverage"][2][1])))
+            covered, total = clean[0]["coverage"]["transitions"]
+            row[guidance] = ("%d/%d" % (len(killed), len(mutants)),
+                             "%d" % statistics.median([r["steps"] for r in killed]) if killed else "-",
+                             "%d%%" % (100 * covered // total))
+        for column in range(3):
+            line += ["%10s" % row[g][column] for g in guidances]
+        print(" ".join(line))
         # Coverage over the steps of the test against the model itself.
         marks = [budget // 100, budget // 20, budget // 10, budget // 4, budget // 2, budget]
-        for guidance in ("random", "coverage"):
+        for guidance in guidances:
             samples = next(r for g, m, r in results if g == guidance and not m)["coverage_steps"]
             print("%-38s %s" % ("    coverage over steps, " + guidance,
-                                "  ".join("%d:%d%%" % (mark, 100 * coverage_at(samples, mark) // total)
+                                "  ".join("%d:%d%%" % (mark, 100 * coverage_at(samples, mark) // transitions)
                                           for mark in marks)))
-        for guidance in ("random", "coverage"):
+        for guidance in guidances:
             figures = [shrink_figures(r, shortest.get(m)) for g, m, r in results
                        if g == guidance and m and r["verdict"] == "fail"]
             figures = [f for f in figures if f]
@@ -309,16 +325,17 @@ def main():
             print_shrink_figures("    shrunk failures, " + guidance, figures)
         sys.stdout.flush()
     print()
-    for guidance in ("random", "coverage") if not args.coverage_only else ():
+    for guidance in guidances if not args.coverage_only else ():
         t = totals[guidance]
         print("%-8s detected %d/%d mutants (%.1f%%), median steps to the failure %s" % (
             guidance, t["killed"], t["mutants"], 100.0 * t["killed"] / max(1, t["mutants"]),
             statistics.median(t["steps"]) if t["steps"] else "-"))
-    for guidance in ("random", "coverage") if not args.coverage_only else ():
+    for guidance in guidances if not args.coverage_only else ():
         print_shrink_figures("shrunk failures, " + guidance, shrunk[guidance])
-    if ratios:
-        print("inputs to full coverage / bound: median %.2f, worst %.2f (%d models)"
-              % (statistics.median(ratios), max(ratios), len(ratios)))
+    for guidance, values in ratios.items():
+        if values:
+            print("%-8s inputs to full coverage / bound: median %.2f, worst %.2f (%d models)"
+                  % (guidance, statistics.median(values), max(values), len(values)))
     print("false verdicts: %d" % false_verdicts)
     return 1 if false_verdicts else 0
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/checks.h"
 #include "engine/coverage.h"
 #include "engine/coverage_internal.h"
 #include "engine/engine_internal.h"
@@ -108,6 +109,7 @@ void coverage_open(ut_gates inputs, ut_gates outputs) {
 
 void coverage_close() {
   guidance_close();
+  checks::close();
   model_graph::close();
   state_hits.clear();
   transition_hits.clear();
@@ -123,11 +125,18 @@ void coverage_close() {
 
 void coverage_take(const ut_successors* successors, int chosen) {
   int place = 0;
-  for_each_successor_entry(successors, [chosen, &place](uint32_t entry) {
+  // The transitions of this step, for the target checks (once they exist).
+  static std::vector<uint32_t> taken;
+  taken.clear();
+  const bool checking = checks::ready();
+  for_each_successor_entry(successors, [chosen, &place, checking](uint32_t entry) {
     if (chosen != 0 && ++place != chosen) return;
     const uint32_t transition = coverage_transition_of(entry);
-    if (transition != kNone) hit_transition(transition);
+    if (transition == kNone) return;
+    hit_transition(transition);
+    if (checking) taken.push_back(transition);
   });
+  if (checking) checks::step_taken(taken);
 }
 
 uint32_t coverage_hits(uint32_t transition) {
@@ -195,4 +204,26 @@ void ut_print_coverage_detail(FILE* stream) {
             model_graph::stable_id(t), source[t], model_graph::target(t),
             kind_name(model_graph::kind(t)), transition_hits[t], label.c_str());
   }
+}
+
+CheckSummary ut_checks() {
+  checks::prepare();
+  CheckSummary summary{};
+  summary.known = checks::ready();
+  summary.done = checks::done();
+  summary.total = checks::total();
+  summary.reachable = summary.known && guidance_check_reachable();
+  summary.pending = summary.known && guidance_check_pending();
+  return summary;
+}
+
+void ut_print_checks(FILE* stream) {
+  CheckSummary summary = ut_checks();
+  if (summary.known) {
+    fprintf(stream, "checks=%u/%u", summary.done, summary.total);
+  } else {
+    fprintf(stream, "checks=%u/?", summary.done);
+  }
+  fprintf(stream, "\tchecks_reachable=%d\tcheck_pending=%d", summary.reachable ? 1 : 0,
+          summary.pending ? 1 : 0);
 }

@@ -75,3 +75,23 @@ struct GuideAdvice {
 /// one number when several inputs are equally good, none otherwise. Nothing
 /// moves.
 GuideAdvice ut_guide(GuideShare share);
+
+/// Target checks (see engine/checks.h): inputs given right after a transition
+/// that tell the state it reaches from the others.
+struct CheckSummary {
+  uint32_t done;
+  uint32_t total;
+  bool known;      ///< the checks exist: the model's graph is complete
+  bool reachable;  ///< a check can still be done from the current superstate
+  bool pending;    ///< the transition just taken has an open check enabled here
+};
+/// The check counts; computes the checks on first use. Draws nothing.
+CheckSummary ut_checks();
+/// "checks=C/T\tchecks_reachable=0|1\tcheck_pending=0|1" (T is "?" while the
+/// checks do not exist).
+void ut_print_checks(FILE* stream);
+/// As ut_guide, with target checks as well: uncovered transitions as
+/// ut_guide; when none can be reached, the pending transition's next check
+/// input (drawing nothing); then, when aiming at open checks, the nearest
+/// transition with open checks; at random only when nothing is left.
+GuideAdvice ut_guide_checked(GuideShare share, bool aim_at_open_checks);

@@ -24,6 +24,9 @@
 // transitions of the share only, which guidance follows while one of them can
 // be reached, and one aiming at every uncovered transition. A share split by
 // steps hashes each transition's step head instead of the transition itself.
+// Guidance with target checks keeps a third set, aiming at the transitions
+// whose checks are not all done (engine/checks.h), the same way.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/checks.h"
 #include "engine/coverage.h"
 #include "engine/coverage_internal.h"
 #include "engine/engine_internal.h"
@@ -52,6 +56,7 @@ uint32_t add_steps(uint32_t distance, uint32_t steps) {
 // One set of target transitions: the uncovered transitions of the share, or
 // all uncovered ones.
 struct Targets {
+  bool checks = false;                  // aims at open checks, not at uncovered transitions
   std::vector<uint32_t> internal_left;  // per state: uncovered internal steps it has
   std::vector<uint32_t> visible_left;   // per state: uncovered visible transitions
   std::vector<uint32_t> distance;       // per state
@@ -73,6 +78,13 @@ GuideShare share;
 Targets share_targets;  // in use when share.count > 1
 Targets all_targets;
 std::vector<uint32_t> step_head;  // by transition number: see find_step_heads
+Targets checking_targets() {
+  Targets targets;
+  targets.checks = true;
+  return targets;
+}
+Targets check_targets = checking_targets();  // in use once the checks exist
+bool checks_counted = false;
 
 bool in_share(uint32_t transition) {
   const uint32_t key = share.by_steps ? step_head[transition] : transition;
@@ -125,7 +137,13 @@ void find_step_heads() {
 }
 
 bool target_of(const Targets& targets, uint32_t transition) {
-  return &targets == &all_targets || in_share(transition);
+  return targets.checks || &targets == &all_targets || in_share(transition);
+}
+
+/// The transition is one the targets aim at and not yet done with.
+bool is_open(const Targets& targets, uint32_t transition) {
+  if (targets.checks) return checks::open(transition) > 0;
+  return coverage_hits(transition) == 0 && target_of(targets, transition);
 }
 
 uint32_t own_distance(const Targets& targets, uint32_t state) {
@@ -141,7 +159,7 @@ void count_targets(Targets& targets) {
   targets.in_raised.assign(states, false);
   for (uint32_t t = 0; t < source_of.size(); ++t) {
     uint32_t source = source_of[t];
-    if (source == kNone || coverage_hits(t) > 0 || !target_of(targets, t)) continue;
+    if (source == kNone || !is_open(targets, t)) continue;
     if (model_graph::kind(t) == Kind::internal) {
       ++targets.internal_left[source];
     } else {
@@ -174,6 +192,8 @@ void build() {
   find_step_heads();
   count_targets(all_targets);
   if (share.count > 1) count_targets(share_targets);
+  checks_counted = checks::ready();
+  if (checks_counted) count_targets(check_targets);
   built = true;
   built_version = model_graph::version();
 }
@@ -292,8 +312,13 @@ void prepare(GuideShare wanted) {
   } else if (share_changed && share.count > 1) {
     count_targets(share_targets);
   }
+  if (!checks_counted && checks::ready()) {
+    count_targets(check_targets);
+    checks_counted = true;
+  }
   refresh(all_targets);
   if (share.count > 1) refresh(share_targets);
+  if (checks_counted) refresh(check_targets);
 }
 
 void note_covered(Targets& targets, uint32_t transition, uint32_t source) {
@@ -320,7 +345,7 @@ std::unordered_map<ut_event, uint32_t> scores(const Targets& targets) {
       const uint32_t transition = coverage_transition_of(entry);
       if (transition == kNone || transition >= source_of.size()) return;
       if (source_of[transition] == kNone) return;
-      uint32_t score = coverage_hits(transition) == 0 && target_of(targets, transition)
+      uint32_t score = is_open(targets, transition)
                            ? 1
                            : add_steps(targets.distance[model_graph::target(transition)], 1);
       auto [found, added] = best.try_emplace(event, score);
@@ -398,6 +423,50 @@ GuideAdvice advise_at_random(ut_events inputs) {
   return {input, input->chan, false};
 }
 
+/// The label class behind an event of the menu, or kNone.
+uint32_t label_of(ut_event event) {
+  uint32_t label = kNone;
+  if (event->dest == nullptr) return label;
+  for_each_successor_entry(event->dest, [&label](uint32_t entry) {
+    const uint32_t transition = coverage_transition_of(entry);
+    if (label == kNone && transition != kNone) label = model_graph::label(transition);
+  });
+  return label;
+}
+
+/// The next input of the pending transition's checks, when one is enabled.
+/// Draws nothing.
+GuideAdvice advise_pending(ut_events inputs) {
+  if (checks::pending() == kNone) return {nullptr, nullptr, false};
+  for (uint32_t wanted : checks::pending_inputs()) {
+    for (ut_events cell = inputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
+      if (label_of(cell->ut_event_1) == wanted) {
+        return {cell->ut_event_1, cell->ut_event_1->chan, true};
+      }
+    }
+  }
+  return {nullptr, nullptr, false};
+}
+
+/// Checks 0: uncovered transitions, else at random. 1: then the pending
+/// transition's checks. 2: then also transitions with open checks.
+GuideAdvice guide(GuideShare wanted, int checks) {
+  prepare(wanted);
+  ut_events inputs = ut_inputs(UT_NoChannel());
+  ut_events outputs = ut_outputs(UT_NoChannel());
+  GuideAdvice advice{nullptr, nullptr, false};
+  if (share.count > 1) advice = advise(share_targets, inputs, outputs);
+  if (!advice.reachable) advice = advise(all_targets, inputs, outputs);
+  if (!advice.reachable && checks >= 1) advice = advise_pending(inputs);
+  if (!advice.reachable && checks >= 2 && checks_counted) {
+    advice = advise(check_targets, inputs, outputs);
+  }
+  if (!advice.reachable) advice = advise_at_random(inputs);
+  freelist_ut_events(inputs);
+  freelist_ut_events(outputs);
+  return advice;
+}
+
 }  // namespace
 
 uint32_t share_of(uint32_t stable_id, uint32_t count) {
@@ -430,6 +499,14 @@ void guidance_close() {
   share = GuideShare{};
   share_targets = Targets{};
   all_targets = Targets{};
+  check_targets = checking_targets();
+  checks_counted = false;
+}
+
+void guidance_checked(uint32_t transition) {
+  if (!built || !checks_counted || transition >= source_of.size()) return;
+  uint32_t source = source_of[transition];
+  if (source != kNone) note_covered(check_targets, transition, source);
 }
 
 bool guidance_reachable() {
@@ -443,8 +520,9 @@ bool guidance_reachable() {
 
 bool guidance_distances_agree_with_a_new_search() {
   prepare(share);
-  for (Targets* targets : {&all_targets, &share_targets}) {
+  for (Targets* targets : {&all_targets, &share_targets, &check_targets}) {
     if (targets == &share_targets && share.count <= 1) continue;
+    if (targets == &check_targets && !checks_counted) continue;
     std::vector<uint32_t> kept = targets->distance;
     search(*targets);
     if (kept != targets->distance) return false;
@@ -453,16 +531,29 @@ bool guidance_distances_agree_with_a_new_search() {
 }
 
 GuideAdvice ut_guide(GuideShare wanted) {
-  prepare(wanted);
+  return guide(wanted, 0);
+}
+
+GuideAdvice ut_guide_checked(GuideShare wanted, bool aim_at_open_checks) {
+  checks::prepare();
+  return guide(wanted, aim_at_open_checks ? 2 : 1);
+}
+
+bool guidance_check_pending() {
+  checks::prepare();
+  prepare(share);
+  if (!checks_counted) return false;
   ut_events inputs = ut_inputs(UT_NoChannel());
-  ut_events outputs = ut_outputs(UT_NoChannel());
-  GuideAdvice advice{nullptr, nullptr, false};
-  if (share.count > 1) advice = advise(share_targets, inputs, outputs);
-  if (!advice.reachable) advice = advise(all_targets, inputs, outputs);
-  if (!advice.reachable) advice = advise_at_random(inputs);
+  const bool pending = advise_pending(inputs).reachable;
   freelist_ut_events(inputs);
-  freelist_ut_events(outputs);
-  return advice;
+  return pending;
+}
+
+bool guidance_check_reachable() {
+  if (guidance_check_pending()) return true;
+  std::unordered_map<ut_event, uint32_t> score = scores(check_targets);
+  return std::any_of(score.begin(), score.end(),
+                     [](const auto& entry) { return entry.second != kFar; });
 }
 
 bool ut_share_reachable(GuideShare wanted) {

@@ -117,6 +117,10 @@ inline uint32_t target(uint32_t transition) {
 inline Kind kind(uint32_t transition) {
   return detail::view.label_kind[detail::view.transitions[transition].label];
 }
+/// The transition's label class: transitions with equal labels share it.
+inline uint32_t label(uint32_t transition) {
+  return detail::view.transitions[transition].label;
+}
 
 // For a state that is expanded a few states from now, asks the memory for what
 // its expansion will read from a table, in two stages (nothing for an explored

@@ -2,6 +2,7 @@
 // coverage gathered so far kept, so that one engine serves a whole test of
 // many short runs.
 #include "caesar/caesar_graph.h"
+#include "engine/checks.h"
 #include "engine/coverage.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
@@ -23,5 +24,6 @@ void ut_restart() {
     Global_previous_was_delta(cell->ut_channel_1)->was_delta = false;
   }
 
+  checks::restart();
   caesar_compute_menu();
 }

@@ -148,7 +148,31 @@ bool is_count(std::string_view text) {
   return total == "?" || is_digits(total);
 }
 
-// "states=C/T\ttransitions=C/T\treachable=0|1".
+// "checks=C/T\tchecks_reachable=0|1\tcheck_pending=0|1" (C_COVERAGE with check).
+bool is_check_items(std::string_view items) {
+  if (!starts_with(items, "checks=")) return false;
+  std::size_t tab = items.find('\t');
+  if (tab == std::string_view::npos || !is_count(items.substr(7, tab - 7))) return false;
+  items = items.substr(tab + 1);
+  for (std::string_view key : {"checks_reachable=", "check_pending="}) {
+    if (!starts_with(items, key) || items.size() < key.size() + 1) return false;
+    const char flag = items[key.size()];
+    if (flag != '0' && flag != '1') return false;
+    items = items.substr(key.size() + 1);
+    if (key == "checks_reachable=") {
+      if (!starts_with(items, "\t")) return false;
+      items = items.substr(1);
+    }
+  }
+  return items.empty();
+}
+
+bool is_coverage_items_tail(std::string_view items) {
+  return (starts_with(items, "reachable=0\t") || starts_with(items, "reachable=1\t")) &&
+         is_check_items(items.substr(12));
+}
+
+// "states=C/T\ttransitions=C/T\treachable=0|1", and the check items after a tab.
 bool is_coverage_items(std::string_view items) {
   if (!starts_with(items, "states=")) return false;
   std::size_t tab = items.find('\t');
@@ -158,6 +182,7 @@ bool is_coverage_items(std::string_view items) {
   tab = items.find('\t');
   if (tab == std::string_view::npos || !is_count(items.substr(12, tab - 12))) return false;
   items = items.substr(tab + 1);
+  if (items.size() > 12 && items[11] == '\t') return is_coverage_items_tail(items);
   return items == "reachable=0" || items == "reachable=1";
 }
 

@@ -55,6 +55,7 @@ TEST(AnswerCheck, KnowsTheCoverageCommands) {
   std::string input =
       "C_COVERAGE\n"
       "C_COVERAGE\tdetail=1\n"
+      "C_COVERAGE\tcheck=1\n"
       "c_guide\n"
       "C_GUIDE\tshare=3/2\n"
       "C_INPUT\tevent=SHIL\n"
@@ -67,6 +68,8 @@ TEST(AnswerCheck, KnowsTheCoverageCommands) {
                        "A_COVERAGE_TRANSITION\tid=0\tsource=0\ttarget=1\tkind=input\tcount=0"
                        "\tlabel=SHIL\n"
                        "A_COVERAGE_END\n"
+                       "A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tchecks=0/?"
+                       "\tchecks_reachable=0\tcheck_pending=0\n"
                        "A_GUIDE\tevent=SHIL\tchannel=in\tiokind=input\treachable=1\n"
                        "A_ERROR WrongValue: share is not K/N with K below N\n"
                        "A_INPUT_OK\tevent=SHIL\tchannel=in\n"
@@ -75,11 +78,12 @@ TEST(AnswerCheck, KnowsTheCoverageCommands) {
                        "A_QUIT\n";
   fuzz::SessionCheck check = check_session(input, output);
   EXPECT_TRUE(check.ok) << check.problem;
-  EXPECT_EQ(check.answers, 7u);
+  EXPECT_EQ(check.answers, 8u);
   EXPECT_EQ(check.errors, 1u);
 
   for (const char* bad : {"A_COVERAGE\tstates=1/4\ttransitions=0/8\n",
                           "A_COVERAGE\tstates=1\ttransitions=0/8\treachable=1\n",
+                          "A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tchecks=0/2\n",
                           "A_COVERAGE_START\tstates=1/4\ttransitions=0/8\treachable=1\nA_QUIT\n",
                           "A_GUIDE\tchannel=out\tiokind=input\treachable=1\n",
                           "A_GUIDE\tevent=SHIL\tchannel=in\tiokind=input\n"}) {

@@ -79,19 +79,26 @@ void put_share_reachable(main_command command) {
   std::printf("\tshare_reachable=%d", reachable ? 1 : 0);
 }
 
+/// A flag field, read as the suspension flag is: an integer, non-zero meaning yes.
+bool flag(const char* value) {
+  return value != nullptr && static_cast<int>(std::strtol(value, nullptr, 10)) != 0;
+}
+
 }  // namespace
 
 main_command coverage_command(char* fields) {
   char* detail = nullptr;
+  char* check = nullptr;
   char* share_text = nullptr;
   char* split_text = nullptr;
-  Pair_t keys[] = {{"detail", &detail}, {"share", &share_text}, {"split", &split_text}};
-  get_pairs(fields, keys, 3);
+  // Sorted by key: they are looked up by binary search.
+  Pair_t keys[] = {
+      {"check", &check}, {"detail", &detail}, {"share", &share_text}, {"split", &split_text}};
+  get_pairs(fields, keys, 4);
   GuideShare share;
   if (main_command error = read_share_fields(share_text, split_text, &share)) return error;
-  // Read as the suspension flag is: an integer, non-zero meaning yes.
-  bool wanted = detail != nullptr && static_cast<int>(std::strtol(detail, nullptr, 10)) != 0;
-  main_command command = wanted ? C_CoverageDetail() : C_Coverage();
+  main_command command =
+      flag(detail) ? C_CoverageDetail() : (flag(check) ? C_CoverageChecked() : C_Coverage());
   command->share_given = share_text != nullptr;
   command->share_part = share.part;
   command->share_count = share.count;
@@ -101,15 +108,18 @@ main_command coverage_command(char* fields) {
 
 main_command guide_command(char* fields) {
   char* share_text = nullptr;
+  char* check = nullptr;
   char* split_text = nullptr;
-  Pair_t keys[] = {{"share", &share_text}, {"split", &split_text}};
-  get_pairs(fields, keys, 2);
+  // Sorted by key: they are looked up by binary search.
+  Pair_t keys[] = {{"check", &check}, {"share", &share_text}, {"split", &split_text}};
+  get_pairs(fields, keys, 3);
   GuideShare share;
   if (main_command error = read_share_fields(share_text, split_text, &share)) return error;
   main_command command = C_Guide();
   command->share_part = share.part;
   command->share_count = share.count;
   command->share_by_steps = share.by_steps;
+  command->check = check != nullptr ? static_cast<int>(std::strtol(check, nullptr, 10)) : 0;
   return command;
 }
 
@@ -133,10 +143,20 @@ void answer_coverage_command(main_command command) {
       ut_print_coverage_detail(stdout);
       put("A_COVERAGE_END\n");
       break;
-    case sel_C_Guide:
-      put_guide(
-          ut_guide(GuideShare{command->share_part, command->share_count, command->share_by_steps}));
+    case sel_C_CoverageChecked:
+      put("A_COVERAGE\t");
+      ut_print_coverage(stdout);
+      put("\t");
+      ut_print_checks(stdout);
+      put_share_reachable(command);
+      put("\n");
       break;
+    case sel_C_Guide: {
+      GuideShare share{command->share_part, command->share_count, command->share_by_steps};
+      put_guide(command->check != 0 ? ut_guide_checked(share, command->check >= 2)
+                                    : ut_guide(share));
+      break;
+    }
     default:
       KC_NO_DEFAULT("answer_coverage_command");
   }

@@ -117,6 +117,7 @@ void handle(main_command command) {
     case sel_C_Coverage:
     case sel_C_CoverageDetail:
     case sel_C_Guide:
+    case sel_C_CoverageChecked:
       answer_coverage_command(command);
       break;
     default:

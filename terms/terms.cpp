@@ -72,7 +72,7 @@ constexpr KC_PHYLUM_INFO phylum_info[kc_last_phylum] = {
 };
 
 static_assert(phylum_info[phylum_ut_event].first_operator == sel_UT_Event);
-static_assert(phylum_info[phylum_main_command].last_operator == sel_C_Guide);
+static_assert(phylum_info[phylum_main_command].last_operator == sel_C_CoverageChecked);
 
 namespace {
 

@@ -139,8 +139,9 @@ struct impl_main_command : kc_node {
   casestring casestring_2 = nullptr;
   unsigned share_part = 0;      // C_Guide: the share aimed at first,
   unsigned share_count = 1;     // as part of so many (1: no share)
-  bool share_given = false;     // C_Coverage(Detail): share_part/share_count asked about
-  bool share_by_steps = false;  // C_Guide, C_Coverage(Detail): the share split by steps
+  bool share_given = false;     // C_Coverage(Detail, Checked): share_part/share_count asked about
+  bool share_by_steps = false;  // C_Guide, C_Coverage(...): the share split by steps
+  int check = 0;                // C_Guide: target checks (1 pending, 2 open ones too)
 };
 struct impl_command : kc_node {
   nocasestring nocasestring_1 = nullptr;

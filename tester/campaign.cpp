@@ -62,6 +62,11 @@ std::int64_t model_depth(const CoverageDetail& detail) {
   return depth;
 }
 
+bool Campaign::more_to_do(const CoverageCount& coverage) const {
+  if (settings_.guidance != Guidance::Check) return coverage.reachable;
+  return coverage.reachable || coverage.check_pending || (checking_ && coverage.checks_reachable);
+}
+
 Campaign::Campaign(const RunSettings& settings, PrimerClient& primer, StartImplementation start,
                    Hooks hooks)
     : settings_(settings), primer_(primer), start_(std::move(start)), hooks_(std::move(hooks)) {}
@@ -121,14 +126,17 @@ CampaignOutcome Campaign::run() {
     plan.run = run;
     plan.first_step = out.steps + 1;
     plan.budget = settings_.steps - out.steps;
-    plan.guided = settings_.guidance == Guidance::Coverage;
+    plan.guided = settings_.guidance != Guidance::Random;
     plan.settle_at_end = true;
     plan.end_at_dead_end = true;
     LineLink& implementation = begin_run(run, run == 1 || !settings_.reset_line, plan);
     // Nothing uncovered is reachable from the initial state: no run can cover
     // more, and runs are of the run length, whatever they find.
     const CoverageCount at_start = primer_.coverage();
-    const bool saturated = !at_start.reachable;
+    // Target checks once every transition is covered that a run can reach.
+    if (settings_.guidance == Guidance::Check && !at_start.reachable) checking_ = true;
+    if (settings_.guidance == Guidance::Check) primer_.set_guide_checks(checking_ ? 2 : 1);
+    const bool saturated = !more_to_do(at_start);
     // A shard whose own share can still be reached ends the run once it cannot
     // reach any more of it: the next run aims at the share afresh, rather than
     // this one covering what other shards cover. Once its share is out of
@@ -141,12 +149,17 @@ CampaignOutcome Campaign::run() {
 
     std::int64_t taken = 0;
     std::int64_t last_new = 0;
+    std::int64_t last_checks = at_start.checks;
     const std::int64_t first_step = plan.first_step;
     plan.after_step = [&, first_step, saturated, own_share, automatic_length](const StepRecord&) {
       ++taken;
       const CoverageCount coverage = primer_.coverage();
       if (!last_coverage_ || !last_coverage_->same_numbers(coverage)) {
         note_coverage(first_step + taken - 1, coverage);
+        last_new = taken;
+      }
+      if (coverage.checks != last_checks) {
+        last_checks = coverage.checks;
         last_new = taken;
       }
       if (settings_.coverage_goal && coverage.transitions_total &&
@@ -160,7 +173,7 @@ CampaignOutcome Campaign::run() {
         return Continuation::EndTest;
       }
       if (saturated) return Continuation::Continue;
-      if (!coverage.reachable) return Continuation::EndRun;
+      if (!more_to_do(coverage)) return Continuation::EndRun;
       if (own_share && !coverage.share_reachable.value_or(true)) return Continuation::EndRun;
       if (automatic_length && taken - last_new >= out.run_length) return Continuation::EndRun;
       return Continuation::Continue;

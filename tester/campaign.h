@@ -107,6 +107,10 @@ class Campaign {
   // Sets the run lengths from the model's depth.
   void choose_run_lengths(CampaignOutcome& out);
   void note_coverage(std::int64_t step, const CoverageCount& coverage);
+  // Something uncovered can still be reached from where the run is, or with
+  // -g check the check of the transition just taken be given, or, once every
+  // transition is covered, an open check be reached.
+  bool more_to_do(const CoverageCount& coverage) const;
 
   const RunSettings& settings_;
   PrimerClient& primer_;
@@ -117,6 +121,10 @@ class Campaign {
   std::optional<CoverageCount> last_coverage_;
   std::int64_t last_coverage_step_ = -1;
   double start_seconds_ = 0;
+  // With -g check: every transition is covered that a run can reach, and
+  // guidance aims at the open target checks, not only at those of the
+  // transition just taken.
+  bool checking_ = false;
 };
 
 }  // namespace tester

@@ -705,6 +705,55 @@ TEST_F(Campaigns, ARunEndsAtASinkAndTheLogMarksEachRun) {
   EXPECT_EQ(read_log(again).runs.size(), 3u);
 }
 
+// A Mealy machine whose step 3 b should end in the error sink 4; the mutant's
+// goes back to 0 with the same output. Covering every transition takes that
+// step once, and then nothing uncovered is left in the sink: -g coverage
+// restarts, -g check gives an input there, to which the mutant answers ok.
+TEST_F(Campaigns, ChecksFindAStepIntoTheErrorSinkThatGoesElsewhere) {
+  auto write = [this](const std::string& name, int mutated_target) {
+    const std::string path = file(name);
+    std::ofstream out(path);
+    out << "digraph g {\n__start0 [label=\"\" shape=\"none\"];\n";
+    const char* inputs[] = {"a", "b", "r"};
+    for (int state = 0; state <= 4; ++state) {
+      for (const char* input : inputs) {
+        std::string output = "ok";
+        int target = state;
+        if (state == 4 || input[0] == 'r' || (state == 3 && input[0] == 'b')) {
+          output = "err";
+          target = state == 3 && input[0] == 'b' ? mutated_target : 4;
+        } else if (input[0] == 'a') {
+          target = (state + 1) % 4;
+        } else {
+          target = 0;
+        }
+        out << "s" << state << " -> s" << target << " [label=\"" << input << "/" << output
+            << "\"];\n";
+      }
+    }
+    out << "__start0 -> s0;\n}\n";
+    return path;
+  };
+  const std::string model = write("model.dot", 4);
+  const std::string mutant = write("mutant.dot", 0);
+  auto test = [&](const std::string& implementation, const char* guidance, int seed) {
+    return run({"--primer", kPrimer, "-m", model, "-s", std::to_string(seed), "-n", "100", "-i",
+                "In", "-o", "Out", "-q", "announce-only", "-g", guidance, "--", MODEL_PLAY_BIN,
+                implementation});
+  };
+  // Seeds with which -g coverage does not stumble on the fault by luck (with
+  // seed 2 it tries the sink's steps right after 3 b).
+  for (int seed : {1, 3, 4}) {
+    const Result coverage = test(mutant, "coverage", seed);
+    EXPECT_EQ(coverage.status, 0) << coverage.out << coverage.err;
+    const Result check = test(mutant, "check", seed);
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    EXPECT_NE(check.out.find("output not allowed"), std::string::npos) << check.out;
+    const Result itself = test(model, "check", seed);
+    EXPECT_EQ(itself.status, 0) << itself.out << itself.err;
+  }
+}
+
 TEST_F(Campaigns, TheSeedRepeatsTheWholeTest) {
   const std::string model = chain_model(5);
   const std::string first = file("first.log");

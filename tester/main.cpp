@@ -418,6 +418,7 @@ class Session {
     // A test of one shard asks as a test without shards does.
     if (options_.shard && options_.shard->count > 1)
       client.set_guide_share(guide_share(*options_.shard));
+    client.set_coverage_checks(settings_.guidance == Guidance::Check);
     Campaign::Hooks hooks;
     hooks.on_step = [this](const StepRecord& step) { note_step(step); };
     hooks.on_run = [this](const RunMark& mark) { note_run(mark); };

@@ -193,12 +193,13 @@ const std::array<OptionSpec, 32> kOptions =
              [](const TesterOptions& o) { return o.hide.has_value(); }},
             {'g', "guidance", "HOW",
              "how each step is chosen: coverage (default: towards the nearest uncovered "
-             "transition) "
-             "or random",
+             "transition), check (coverage, and inputs that check the state each transition "
+             "reaches) or random",
              [](TesterOptions& o, std::string_view v, std::string* error) {
                o.guidance = guidance_from_name(v);
                if (!o.guidance)
-                 *error = "unknown guidance '" + std::string(v) + "': use coverage or random";
+                 *error =
+                     "unknown guidance '" + std::string(v) + "': use coverage, check or random";
                return o.guidance.has_value();
              },
              [](const TesterOptions& o) { return o.guidance.has_value(); }},

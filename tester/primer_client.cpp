@@ -244,9 +244,13 @@ void PrimerClient::reset() {
 
 GuidedStep PrimerClient::guide() {
   constexpr std::string_view kCommand = "C_GUIDE";
-  send(guide_share_.empty()
-           ? std::string(kCommand)
-           : format_command(kCommand, {{"share", guide_share_}, {"split", "steps"}}));
+  std::vector<std::pair<std::string, std::string>> fields;
+  if (!guide_share_.empty()) {
+    fields.emplace_back("share", guide_share_);
+    fields.emplace_back("split", "steps");
+  }
+  if (guide_checks_ > 0) fields.emplace_back("check", std::to_string(guide_checks_));
+  send(fields.empty() ? std::string(kCommand) : format_command(kCommand, fields));
   const PrimerLine answer = next_answer(kCommand);
   GuidedStep step;
   const std::string* kind = answer.item("iokind");

@@ -72,6 +72,12 @@ struct CoverageCounts {
   bool reachable = false;  // an uncovered transition can still be taken from here
   // The same for the shard's own share of the transitions; none without a share.
   std::optional<bool> share_reachable;
+  // With target checks (C_COVERAGE check=1): checks done and in all (none
+  // while primer has no checks), and whether one can still be done from here.
+  std::int64_t checks = 0;
+  std::optional<std::int64_t> checks_total;
+  bool checks_reachable = false;
+  bool check_pending = false;  // the transition just taken has a check to give here
 
   /// The same numbers (the reachable flag aside).
   bool same_numbers(const CoverageCounts& other) const {
@@ -145,6 +151,12 @@ class PrimerClient {
   /// an input and the outputs that answer it in one part; coverage() asks
   /// whether that part can still be reached. Empty: no fields.
   void set_guide_share(std::string share) { guide_share_ = std::move(share); }
+  /// Makes every later C_COVERAGE carry check=1: the counts of target checks.
+  void set_coverage_checks(bool checks) { coverage_checks_ = checks; }
+  /// Makes every later C_GUIDE carry check=LEVEL: guidance with target checks,
+  /// 1 those of the transition just taken, 2 also the nearest open ones; 0
+  /// none (no field).
+  void set_guide_checks(int level) { guide_checks_ = level; }
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
 
@@ -164,6 +176,8 @@ class PrimerClient {
   std::function<void(const std::string&)> note_;
   int answer_timeout_ms_;
   std::string guide_share_;
+  bool coverage_checks_ = false;
+  int guide_checks_ = 0;
 };
 
 }  // namespace tester

@@ -41,6 +41,20 @@ bool parse_counts(const PrimerLine& answer, CoverageCounts& counts) {
          reachable && (*reachable == "0" || *reachable == "1");
 }
 
+bool parse_flag_item(const PrimerLine& answer, const char* key, bool& value) {
+  const std::string* text = answer.item(key);
+  value = text && *text == "1";
+  return text && (*text == "0" || *text == "1");
+}
+
+// "checks=C/T<TAB>checks_reachable=0|1<TAB>check_pending=0|1" of C_COVERAGE
+// with check=1.
+bool parse_checks(const PrimerLine& answer, CoverageCounts& counts) {
+  return parse_share(answer.item("checks"), counts.checks, counts.checks_total) &&
+         parse_flag_item(answer, "checks_reachable", counts.checks_reachable) &&
+         parse_flag_item(answer, "check_pending", counts.check_pending);
+}
+
 bool parse_number(const PrimerLine& answer, const char* key, std::int64_t& value) {
   const std::string* text = answer.item(key);
   const std::optional<std::int64_t> number = text ? parse_count(*text) : std::nullopt;
@@ -63,12 +77,17 @@ std::optional<CoverageCounts> PrimerClient::coverage_counts() {
 }
 
 CoverageCount PrimerClient::coverage() {
-  send(guide_share_.empty()
-           ? std::string(kCoverage)
-           : format_command(kCoverage, {{"share", guide_share_}, {"split", "steps"}}));
+  std::vector<std::pair<std::string, std::string>> fields;
+  if (coverage_checks_) fields.emplace_back("check", "1");
+  if (!guide_share_.empty()) {
+    fields.emplace_back("share", guide_share_);
+    fields.emplace_back("split", "steps");
+  }
+  send(fields.empty() ? std::string(kCoverage) : format_command(kCoverage, fields));
   const PrimerLine answer = next_answer(kCoverage);
   CoverageCounts counts;
-  if (answer.tag != "A_COVERAGE" || !parse_counts(answer, counts))
+  if (answer.tag != "A_COVERAGE" || !parse_counts(answer, counts) ||
+      (coverage_checks_ && !parse_checks(answer, counts)))
     unexpected(kCoverage, answer.text);
   if (!guide_share_.empty()) {
     const std::string* share = answer.item("share_reachable");

@@ -12,9 +12,10 @@ constexpr std::array<std::pair<QuiescenceMode, std::string_view>, 3> kModeNames 
     {QuiescenceMode::Timeout, "timeout"},
 }};
 
-constexpr std::array<std::pair<Guidance, std::string_view>, 2> kGuidanceNames = {{
+constexpr std::array<std::pair<Guidance, std::string_view>, 3> kGuidanceNames = {{
     {Guidance::Random, "random"},
     {Guidance::Coverage, "coverage"},
+    {Guidance::Check, "check"},
 }};
 
 }  // namespace

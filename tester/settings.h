@@ -32,9 +32,10 @@ enum class QuiescenceMode {
 enum class Guidance {
   Random,    // primer's plain random choice (C_IOKIND, C_GETINPUT)
   Coverage,  // primer's guided choice towards the nearest uncovered transition (C_GUIDE)
+  Check,     // the same, also checking the state each transition reaches (C_GUIDE check=1)
 };
 
-/// "random" or "coverage".
+/// "random", "coverage" or "check".
 std::string_view guidance_name(Guidance guidance);
 /// The guidance of that name, or none.
 std::optional<Guidance> guidance_from_name(std::string_view name);

@@ -1,0 +1,309 @@
+// Target checks: which inputs tell each state apart from the others, the
+// checks of every transition built from them, and the transition whose checks
+// the run is following.
+//
+// A state's response to an input is what one step on it shows: "refused" when
+// the state has no transition on it, else the set of output labels enabled
+// right after it ("quiet" when there are none). States with the same response
+// to every input form a class; within a class no single input tells states
+// apart. For each class the inputs are chosen greedily: the enabled input
+// whose response differs from that of the most other classes still told from
+// it by none chosen so far, until no input tells any more. On a model with
+// very many classes (where the greedy choice would cost their number squared)
+// each class takes the one input whose response it shares with the fewest
+// other classes.
+#include "engine/checks.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/model_graph.h"
+
+namespace checks {
+namespace {
+
+using model_graph::Kind;
+using model_graph::kNone;
+
+// Beyond this many classes each class takes a single input (see above).
+constexpr size_t kGreedyClasses = 2048;
+constexpr uint32_t kRefused = 0;
+
+bool computed = false;
+std::vector<uint32_t> check_first;                // by transition: its first check
+std::vector<uint32_t> check_count;                // by transition: its checks
+std::vector<uint32_t> check_label;                // by check: the input's label class
+std::vector<bool> check_done;                     // by check
+std::vector<uint32_t> open_left;                  // by transition
+std::vector<std::vector<uint32_t>> state_inputs;  // by state: the inputs that check it
+uint32_t checks_done = 0;
+uint32_t checks_total = 0;
+uint32_t pending_transition = kNone;
+
+bool visible(uint32_t transition) {
+  Kind kind = model_graph::kind(transition);
+  return kind == Kind::input || kind == Kind::output;
+}
+
+/// States reachable from the initial one over the transitions a test can take.
+std::vector<bool> reachable_states() {
+  std::vector<bool> reached(model_graph::state_count(), false);
+  std::vector<uint32_t> queue{model_graph::initial()};
+  reached[model_graph::initial()] = true;
+  for (size_t next = 0; next < queue.size(); ++next) {
+    uint32_t state = queue[next];
+    if (!model_graph::expanded(state)) continue;
+    for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t) {
+      if (model_graph::kind(t) == Kind::unoffered) continue;
+      uint32_t target = model_graph::target(t);
+      if (!reached[target]) {
+        reached[target] = true;
+        queue.push_back(target);
+      }
+    }
+  }
+  return reached;
+}
+
+/// Input label classes in order of first appearance, and each one's column.
+std::unordered_map<uint32_t, uint32_t> input_columns(const std::vector<bool>& reached,
+                                                     std::vector<uint32_t>& labels) {
+  std::unordered_map<uint32_t, uint32_t> column;
+  for (uint32_t s = 0; s < reached.size(); ++s) {
+    if (!reached[s] || !model_graph::expanded(s)) continue;
+    for (uint32_t t = model_graph::first(s); t < model_graph::end(s); ++t) {
+      if (model_graph::kind(t) != Kind::input) continue;
+      if (column.try_emplace(model_graph::label(t), static_cast<uint32_t>(labels.size())).second) {
+        labels.push_back(model_graph::label(t));
+      }
+    }
+  }
+  return column;
+}
+
+/// Each reachable state's response to each input (kRefused, or an id of the
+/// set of outputs enabled after it).
+std::vector<std::vector<uint32_t>> responses(const std::vector<bool>& reached,
+                                             const std::unordered_map<uint32_t, uint32_t>& column,
+                                             size_t inputs) {
+  std::map<std::vector<uint32_t>, uint32_t> response_ids;
+  std::vector<std::vector<uint32_t>> table(reached.size());
+  std::vector<std::vector<uint32_t>> outputs(inputs);
+  for (uint32_t s = 0; s < reached.size(); ++s) {
+    if (!reached[s] || !model_graph::expanded(s)) continue;
+    for (auto& list : outputs) list.clear();
+    std::vector<bool> enabled(inputs, false);
+    for (uint32_t t = model_graph::first(s); t < model_graph::end(s); ++t) {
+      if (model_graph::kind(t) != Kind::input) continue;
+      uint32_t c = column.at(model_graph::label(t));
+      enabled[c] = true;
+      uint32_t after = model_graph::target(t);
+      if (!model_graph::expanded(after)) continue;
+      for (uint32_t u = model_graph::first(after); u < model_graph::end(after); ++u) {
+        if (model_graph::kind(u) == Kind::output) outputs[c].push_back(model_graph::label(u));
+      }
+    }
+    table[s].assign(inputs, kRefused);
+    for (size_t c = 0; c < inputs; ++c) {
+      if (!enabled[c]) continue;
+      std::sort(outputs[c].begin(), outputs[c].end());
+      outputs[c].erase(std::unique(outputs[c].begin(), outputs[c].end()), outputs[c].end());
+      auto id = static_cast<uint32_t>(response_ids.size() + 1);
+      table[s][c] = response_ids.try_emplace(outputs[c], id).first->second;
+    }
+  }
+  return table;
+}
+
+/// The columns chosen for one class against the others (see the header comment).
+std::vector<uint32_t> greedy_inputs(const std::vector<std::vector<uint32_t>>& classes, size_t own) {
+  const std::vector<uint32_t>& mine = classes[own];
+  std::vector<size_t> left;
+  for (size_t d = 0; d < classes.size(); ++d) {
+    if (d != own) left.push_back(d);
+  }
+  std::vector<uint32_t> chosen;
+  while (!left.empty()) {
+    size_t best_told = 0;
+    uint32_t best = 0;
+    for (uint32_t c = 0; c < mine.size(); ++c) {
+      if (mine[c] == kRefused) continue;
+      size_t told = 0;
+      for (size_t d : left) told += classes[d][c] != mine[c] ? 1 : 0;
+      if (told > best_told) {
+        best_told = told;
+        best = c;
+      }
+    }
+    if (best_told == 0) break;
+    chosen.push_back(best);
+    std::erase_if(left,
+                  [&classes, &mine, best](size_t d) { return classes[d][best] != mine[best]; });
+  }
+  return chosen;
+}
+
+/// The rarest enabled response of each class.
+std::vector<std::vector<uint32_t>> rarest_inputs(const std::vector<std::vector<uint32_t>>& classes,
+                                                 size_t inputs) {
+  std::vector<std::unordered_map<uint32_t, uint32_t>> seen(inputs);
+  for (const auto& signature : classes) {
+    for (size_t c = 0; c < inputs; ++c) ++seen[c][signature[c]];
+  }
+  std::vector<std::vector<uint32_t>> chosen(classes.size());
+  for (size_t k = 0; k < classes.size(); ++k) {
+    uint32_t fewest = UINT32_MAX;
+    for (uint32_t c = 0; c < inputs; ++c) {
+      if (classes[k][c] == kRefused) continue;
+      uint32_t sharing = seen[c][classes[k][c]];
+      if (sharing < fewest && sharing < classes.size()) {
+        fewest = sharing;
+        chosen[k] = {c};
+      }
+    }
+  }
+  return chosen;
+}
+
+void compute() {
+  const std::vector<bool> reached = reachable_states();
+  std::vector<uint32_t> labels;
+  const std::unordered_map<uint32_t, uint32_t> column = input_columns(reached, labels);
+  const std::vector<std::vector<uint32_t>> table = responses(reached, column, labels.size());
+
+  std::map<std::vector<uint32_t>, size_t> class_of;
+  std::vector<std::vector<uint32_t>> classes;
+  std::vector<size_t> state_class(reached.size(), SIZE_MAX);
+  for (uint32_t s = 0; s < reached.size(); ++s) {
+    if (table[s].empty()) continue;
+    auto [entry, added] = class_of.try_emplace(table[s], classes.size());
+    if (added) classes.push_back(table[s]);
+    state_class[s] = entry->second;
+  }
+  std::vector<std::vector<uint32_t>> class_inputs;
+  if (classes.size() <= kGreedyClasses) {
+    for (size_t k = 0; k < classes.size(); ++k) class_inputs.push_back(greedy_inputs(classes, k));
+  } else {
+    class_inputs = rarest_inputs(classes, labels.size());
+  }
+  state_inputs.assign(reached.size(), {});
+  for (uint32_t s = 0; s < reached.size(); ++s) {
+    if (state_class[s] == SIZE_MAX) continue;
+    for (uint32_t c : class_inputs[state_class[s]]) state_inputs[s].push_back(labels[c]);
+  }
+
+  const uint32_t transitions = model_graph::transition_end();
+  check_first.assign(transitions, 0);
+  check_count.assign(transitions, 0);
+  check_label.clear();
+  for (uint32_t s = 0; s < reached.size(); ++s) {
+    if (!reached[s] || !model_graph::expanded(s)) continue;
+    for (uint32_t t = model_graph::first(s); t < model_graph::end(s); ++t) {
+      if (!visible(t)) continue;
+      const std::vector<uint32_t>& inputs = state_inputs[model_graph::target(t)];
+      check_first[t] = static_cast<uint32_t>(check_label.size());
+      check_count[t] = static_cast<uint32_t>(inputs.size());
+      check_label.insert(check_label.end(), inputs.begin(), inputs.end());
+    }
+  }
+  open_left = check_count;
+  check_done.assign(check_label.size(), false);
+  checks_total = static_cast<uint32_t>(check_label.size());
+  checks_done = 0;
+  pending_transition = kNone;
+  computed = true;
+}
+
+/// Completes the open check of the transition on this input label, if any.
+void complete(uint32_t transition, uint32_t label) {
+  const uint32_t first = check_first[transition];
+  for (uint32_t i = first; i < first + check_count[transition]; ++i) {
+    if (check_done[i] || check_label[i] != label) continue;
+    check_done[i] = true;
+    ++checks_done;
+    if (--open_left[transition] == 0) guidance_checked(transition);
+    return;
+  }
+}
+
+}  // namespace
+
+bool ready() {
+  return computed;
+}
+
+void prepare() {
+  if (!computed && model_graph::complete()) compute();
+}
+
+uint32_t open(uint32_t transition) {
+  return computed && transition < open_left.size() ? open_left[transition] : 0;
+}
+
+uint32_t pending() {
+  return pending_transition;
+}
+
+std::vector<uint32_t> pending_inputs() {
+  std::vector<uint32_t> labels;
+  if (pending_transition == kNone) return labels;
+  const uint32_t first = check_first[pending_transition];
+  for (uint32_t i = first; i < first + check_count[pending_transition]; ++i) {
+    if (!check_done[i]) labels.push_back(check_label[i]);
+  }
+  return labels;
+}
+
+uint32_t done() {
+  return checks_done;
+}
+
+uint32_t total() {
+  return checks_total;
+}
+
+void step_taken(const std::vector<uint32_t>& transitions) {
+  if (!computed || transitions.empty()) return;
+  if (pending_transition != kNone) {
+    bool input = false;
+    for (uint32_t t : transitions) {
+      if (model_graph::kind(t) != Kind::input) continue;
+      if (!input) complete(pending_transition, model_graph::label(t));
+      input = true;
+    }
+    if (input) pending_transition = kNone;
+  }
+  if (pending_transition != kNone) return;
+  for (uint32_t t : transitions) {
+    if (t < open_left.size() && open_left[t] > 0) {
+      pending_transition = t;
+      return;
+    }
+  }
+}
+
+void restart() {
+  pending_transition = kNone;
+}
+
+void close() {
+  computed = false;
+  check_first.clear();
+  check_count.clear();
+  check_label.clear();
+  check_done.clear();
+  open_left.clear();
+  state_inputs.clear();
+  checks_done = 0;
+  checks_total = 0;
+  pending_transition = kNone;
+}
+
+std::vector<uint32_t> inputs_for(uint32_t state) {
+  prepare();
+  return computed && state < state_inputs.size() ? state_inputs[state] : std::vector<uint32_t>{};
+}
+
+}  // namespace checks
