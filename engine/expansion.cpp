@@ -32,6 +32,7 @@ struct QuietChannel {
 constexpr size_t kOutputBits = 64;
 std::vector<ut_channel> all_channels;  // the_channels, as looked up by prepare_expansion
 std::vector<QuietChannel> quiet_channels;
+size_t quiet_count = 0;  // quiet_channels.size(), for the loop over each state
 
 // Target and label blocks handed to the model's iterator, reused for every
 // expanded state.
@@ -141,6 +142,24 @@ LabelMemo* learn_label(CAESAR_TYPE_LABEL label, uint64_t key) {
   return &memo;
 }
 
+/// Learns every label of the table that the memo can hold, so that a table's
+/// transitions find their labels' entries filled without a test; returns how
+/// many that is. Learning a label asks the model for its visibility only.
+uint32_t learn_table_labels(const TableModel& table) {
+  const uint32_t count = table.label_count < kMemoLabels ? table.label_count : kMemoLabels;
+  if (memo_size < count) {
+    label_memo.resize(count);
+    memo_entries = label_memo.data();
+    memo_size = label_memo.size();
+  }
+  for (uint32_t label = 0; label < count; ++label) {
+    if (memo_entries[label].kind != LabelClass::unknown) continue;
+    std::memcpy(label_block, &label, sizeof label);
+    learn_label(static_cast<CAESAR_TYPE_LABEL>(label_block), label);
+  }
+  return count;
+}
+
 /// The memo entry of the label with that key, filled on first sight (block()
 /// gives the label block); null for labels beyond the memo.
 template <typename LabelBlock>
@@ -242,14 +261,13 @@ void forget_label_memo() {
 
 namespace {
 
-/// One transition of the scanned state. key names its label as label_key
-/// does; block() gives its label block, which only a label seen for the first
-/// time in this expansion needs.
+/// One transition of the scanned state. memo is its label's memo entry, null
+/// for a label beyond the memo; block() gives its label block, which only a
+/// label seen for the first time in this expansion needs.
 template <typename LabelBlock>
-[[gnu::always_inline]] inline void scan_transition(StateScan& scan, uint64_t key, LabelBlock block,
-                                                   const void* target) {
+[[gnu::always_inline]] inline void scan_transition(StateScan& scan, LabelMemo* memo,
+                                                   LabelBlock block, const void* target) {
   const int position = scan.transitions++;
-  LabelMemo* memo = memo_of(key, block);
   bool visible =
       memo != nullptr ? memo->kind == LabelClass::visible : CAESAR_VISIBLE_LABEL(block());
   if (!visible) {
@@ -280,8 +298,8 @@ template <typename LabelBlock>
 /// The model's iterator hands each transition of the scanned state to this callback.
 void add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label,
                     CAESAR_TYPE_STATE target) {
-  scan_transition(
-      callback_scan, label_key(label), [label] { return label; }, target);
+  auto block = [label] { return label; };
+  scan_transition(callback_scan, memo_of(label_key(label), block), block, target);
 }
 
 /// The transitions of the state through the model's iterator.
@@ -294,9 +312,10 @@ void scan_through_iterator(CAESAR_TYPE_STATE state, StateScan& scan) {
 
 /// The transitions of the state read from the table as its iterator passes
 /// them: a target is read where it lies in the table, and a label block is
-/// written only for a label the memo cannot answer for.
-[[gnu::always_inline]] inline void scan_table(const TableModel& table, CAESAR_TYPE_STATE state,
-                                              StateScan& scan) {
+/// written only for a label the memo cannot answer for. The memo holds the
+/// first memo_labels labels of the table, all learnt.
+[[gnu::always_inline]] inline void scan_table(const TableModel& table, uint32_t memo_labels,
+                                              CAESAR_TYPE_STATE state, StateScan& scan) {
   uint32_t number;
   std::memcpy(&number, state, sizeof number);
   if (number >= table.state_count) return;  // no such state: no transitions
@@ -304,21 +323,21 @@ void scan_through_iterator(CAESAR_TYPE_STATE state, StateScan& scan) {
   const uint32_t end = table.first_transition[number + 1];
   for (uint32_t t = table.first_transition[number]; t < end; ++t) {
     const uint32_t label = transitions[t].label;
-    scan_transition(
-        scan, label,
-        [label] {
-          std::memcpy(label_block, &label, sizeof label);
-          return static_cast<CAESAR_TYPE_LABEL>(label_block);
-        },
-        &transitions[t].target);
+    auto block = [label] {
+      std::memcpy(label_block, &label, sizeof label);
+      return static_cast<CAESAR_TYPE_LABEL>(label_block);
+    };
+    scan_transition(scan, label < memo_labels ? &memo_entries[label] : nullptr, block,
+                    &transitions[t].target);
   }
 }
 
 /// Enumerates the transitions of one state of the superstate into the menu
 /// being built; the targets of its internal steps join the superstate, to be
 /// expanded later in the same closure loop. Adds its counts to the totals.
-[[gnu::always_inline]] inline void expand_state(CAESAR_TYPE_STATE state, int* most_transitions,
-                                                int* all_transitions, int* sinks) {
+[[gnu::always_inline]] inline void expand_state(CAESAR_TYPE_STATE state, uint32_t memo_labels,
+                                                int* most_transitions, int* all_transitions,
+                                                int* sinks) {
   state_serial++;
   coverage_enter_state(state);  // coverage hook
   if (!joins_wait && state_serial % kWaitingCheckedEvery == 0) {
@@ -327,7 +346,7 @@ void scan_through_iterator(CAESAR_TYPE_STATE state, StateScan& scan) {
 
   StateScan scan;
   if (expanded_table != nullptr) {
-    scan_table(*expanded_table, state, scan);
+    scan_table(*expanded_table, memo_labels, state, scan);
   } else {
     scan_through_iterator(state, scan);
   }
@@ -339,7 +358,7 @@ void scan_through_iterator(CAESAR_TYPE_STATE state, StateScan& scan) {
   // Observing quiescence leaves the model where it is: the suspension event
   // leads back to the state itself.
   if (!scan.internal_step) {
-    for (size_t i = 0; i < quiet_channels.size(); ++i) {
+    for (size_t i = 0; i < quiet_count; ++i) {
       if (output_seen(scan, i)) continue;
       ut_channel channel = quiet_channels[i].channel;
       ut_event delta = channel->susp;
@@ -374,6 +393,7 @@ void caesar_compute_menu() {
   for (ut_channel channel : all_channels) {
     if (Global_detect_delta(channel)->detect_delta) quiet_channels.push_back({channel, 0});
   }
+  quiet_count = quiet_channels.size();
   state_serial = 0;
   if (++expansion_round == 0) {
     // After 2^32 - 1 expansions the rounds start again: forget the old ones.
@@ -392,6 +412,7 @@ void caesar_compute_menu() {
       CAESAR_HINT_SIZE_STATE == sizeof(uint32_t) && CAESAR_HINT_SIZE_LABEL == sizeof(uint32_t)
           ? model_transition_table()
           : nullptr;
+  const uint32_t memo_labels = expanded_table != nullptr ? learn_table_labels(*expanded_table) : 0;
   const bool prefetching = model_graph::state_count() >= kPrefetchFromStates;
   int most_transitions = 0;
   int all_transitions = 0;
@@ -408,7 +429,7 @@ void caesar_compute_menu() {
         coverage_prefetch_near(superstate_state(next + kNearAhead));
       }
     }
-    expand_state(superstate_state(next), &most_transitions, &all_transitions, &sinks);
+    expand_state(superstate_state(next), memo_labels, &most_transitions, &all_transitions, &sinks);
   }
   Stats.exp_nr_states = static_cast<int>(next);
   Stats.max_nr_events = most_transitions;
