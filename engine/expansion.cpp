@@ -1,13 +1,13 @@
 // Expansion of a superstate: the breadth-first closure of the current
 // superstate under internal steps, the menu of distinct visible events with
 // their successor states, and quiescence per channel. Every state's
-// transitions pass through caesar_add_transition, so that is where the time of
-// a large superstate goes: a label met before costs a look into a table by its
+// transitions pass through scan_transition, so that is where the time of a
+// large superstate goes: a label met before costs a look into a table by its
 // number, an internal step one search of the history table, a visible one an
 // append to the successor store. A table-driven model's transitions are read
 // from its table directly, in the order its iterator would pass them, so that
-// the work per transition stays in registers rather than in the globals a
-// callback needs.
+// the work per transition stays in registers rather than in the globals that
+// the iterator's callback needs.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -118,6 +118,7 @@ constexpr uint64_t kMemoLabels = 1 << 16;  // larger numbers take the general wa
 std::vector<LabelMemo> label_memo;
 LabelMemo* memo_entries = nullptr;  // label_memo's entries and their number, as the
 uint64_t memo_size = 0;             // hot path reads them
+uint32_t table_labels_learnt = 0;   // the first labels of the table, all in the memo
 
 uint64_t label_key(CAESAR_TYPE_LABEL label) {
   uint64_t key = 0;
@@ -147,6 +148,7 @@ LabelMemo* learn_label(CAESAR_TYPE_LABEL label, uint64_t key) {
 /// many that is. Learning a label asks the model for its visibility only.
 uint32_t learn_table_labels(const TableModel& table) {
   const uint32_t count = table.label_count < kMemoLabels ? table.label_count : kMemoLabels;
+  if (table_labels_learnt == count) return count;
   if (memo_size < count) {
     label_memo.resize(count);
     memo_entries = label_memo.data();
@@ -157,6 +159,7 @@ uint32_t learn_table_labels(const TableModel& table) {
     std::memcpy(label_block, &label, sizeof label);
     learn_label(static_cast<CAESAR_TYPE_LABEL>(label_block), label);
   }
+  table_labels_learnt = count;
   return count;
 }
 
@@ -257,6 +260,7 @@ void forget_label_memo() {
   label_memo.clear();
   memo_entries = nullptr;
   memo_size = 0;
+  table_labels_learnt = 0;
 }
 
 namespace {
@@ -407,7 +411,8 @@ void caesar_compute_menu() {
   pending_count = 0;
   history_put_slot = CAESAR_PUT_BASE_TABLE_1(caesar_all_states);
   joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
-  // The table's blocks are as the iterator fills them only with these sizes.
+  // A table's state and label blocks are one number each (the sizes say so):
+  // its transitions are then read from the table itself.
   expanded_table =
       CAESAR_HINT_SIZE_STATE == sizeof(uint32_t) && CAESAR_HINT_SIZE_LABEL == sizeof(uint32_t)
           ? model_transition_table()
