@@ -57,20 +57,27 @@ int main(int argc, char** argv) {
   // other processes; the fastest run of each counts, by processor time.
   double expansion = 1e30;
   double floor = 1e30;
+  double expansion_total = 0;
+  double floor_total = 0;
   size_t closure = 0;
   for (int r = 0; r < repeats; ++r) {
     restart_superstate(first);
     double start = processor_seconds();
     caesar_compute_menu();
-    expansion = std::min(expansion, processor_seconds() - start);
+    double took = processor_seconds() - start;
+    expansion = std::min(expansion, took);
+    expansion_total += took;
     start = processor_seconds();
     closure = closure_floor(model.table(), model.internal_labels());
-    floor = std::min(floor, processor_seconds() - start);
+    took = processor_seconds() - start;
+    floor = std::min(floor, took);
+    floor_total += took;
   }
   std::printf(
       "%s: %d expansions (%s) of %d states: fastest %.3f ms; floor (%zu states) %.3f ms; "
-      "ratio %.2f\n",
+      "ratio %.2f (mean %.3f ms / %.3f ms: %.2f)\n",
       model.name().c_str(), repeats, first ? "first" : "again", Stats.all_nr_states,
-      expansion * 1e3, closure, floor * 1e3, expansion / floor);
+      expansion * 1e3, closure, floor * 1e3, expansion / floor, expansion_total / repeats * 1e3,
+      floor_total / repeats * 1e3, expansion_total / floor_total);
   return 0;
 }

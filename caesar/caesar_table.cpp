@@ -362,8 +362,12 @@ namespace {
   return 0;
 }
 
-CAESAR_TYPE_BOOLEAN put_new(CAESAR_STRUCT_TABLE_1* table, uint32_t key, IndexSlot* free_slot,
-                            CAESAR_TYPE_INDEX_TABLE_1* index, CAESAR_TYPE_POINTER* item) {
+// Inlined into the searches: a call per new item would cost about as much as
+// the copy it makes.
+[[gnu::always_inline]] inline CAESAR_TYPE_BOOLEAN put_new(CAESAR_STRUCT_TABLE_1* table,
+                                                          uint32_t key, IndexSlot* free_slot,
+                                                          CAESAR_TYPE_INDEX_TABLE_1* index,
+                                                          CAESAR_TYPE_POINTER* item) {
   const CAESAR_TYPE_NATURAL number = table->count;
   unsigned char* const address = table->append_at;
   if (number >= table->check_at || address == table->append_end) {

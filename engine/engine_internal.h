@@ -66,14 +66,6 @@ void prepare_expansion();
 void forget_label_memo();
 /// Closes the current superstate under internal steps and computes its menu.
 void caesar_compute_menu();
-/// Enumerates the transitions of one state into the menu being built. A step of
-/// caesar_compute_menu's loop, and only that: the targets of internal steps may
-/// join the superstate after it returns, when the loop takes them.
-void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu);
-/// The callback through which the model hands over one transition (during
-/// caesar_expand_state).
-void caesar_add_transition(CAESAR_TYPE_STATE source, CAESAR_TYPE_LABEL label,
-                           CAESAR_TYPE_STATE target);
 /// Makes initstates, transstates and allstates show the history numbers of
 /// the superstate's first ini states, of the others, and of all of them.
 void update_superstate_table(int ini, int all);

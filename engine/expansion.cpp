@@ -1,10 +1,13 @@
 // Expansion of a superstate: the breadth-first closure of the current
 // superstate under internal steps, the menu of distinct visible events with
 // their successor states, and quiescence per channel. Every state's
-// transitions pass through caesar_add_transition, so that is where the time of
-// a large superstate goes: a label met before costs a look into a table by its
+// transitions pass through scan_transition, so that is where the time of a
+// large superstate goes: a label met before costs a look into a table by its
 // number, an internal step one search of the history table, a visible one an
-// append to the successor store.
+// append to the successor store. A table-driven model's transitions are read
+// from its table directly, in the order its iterator would pass them, so that
+// the work per transition stays in registers rather than in the globals that
+// the iterator's callback needs.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,12 +17,13 @@
 #include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "model/transition_table.h"
 
 namespace {
 
 // The channels of the_channels that detect quiescence, looked up once per
 // expansion rather than per state. An output of the state being expanded on
-// one of the first 64 of them sets its bit in state_outputs; on a later one,
+// one of the first 64 of them sets its bit in StateScan::outputs; on a later one,
 // its output_seen.
 struct QuietChannel {
   ut_channel channel;
@@ -28,19 +32,31 @@ struct QuietChannel {
 constexpr size_t kOutputBits = 64;
 std::vector<ut_channel> all_channels;  // the_channels, as looked up by prepare_expansion
 std::vector<QuietChannel> quiet_channels;
+size_t quiet_count = 0;  // quiet_channels.size(), for the loop over each state
 
 // Target and label blocks handed to the model's iterator, reused for every
 // expanded state.
 void* target_block = nullptr;
 void* label_block = nullptr;
 
-// Scratch of the expansion of one state, shared with the model's callback.
+// What the expansion of one state has found so far.
+struct StateScan {
+  int transitions = 0;         // transitions seen
+  bool internal_step = false;  // the state can move on its own: quiescent nowhere
+  uint64_t outputs = 0;        // the first quiet channels with an output of the state
+};
+// The scan of a state whose transitions the model's iterator hands to its
+// callback, which can reach nothing else.
+StateScan callback_scan;
+
 ut_events global_new_events = nullptr;  // the menu being built
-int global_state_nr_events = 0;         // transitions seen
-bool internal_step_seen = false;        // the state can move on its own: quiescent nowhere
 uint32_t state_serial = 0;              // counts expanded states, for output_seen
-uint64_t state_outputs = 0;             // the first quiet channels with an output of the state
 uint32_t expansion_round = 0;           // counts expansions, for LabelMemo::round
+
+// The transition table of a table-driven model, looked up once per expansion;
+// null for a model that computes its transitions. Its state blocks are the
+// state numbers and its label blocks the label numbers.
+const TableModel* expanded_table = nullptr;
 
 // Once the history is too large for the processor's caches, targets of
 // internal steps wait here for a few more transitions before they join the
@@ -55,9 +71,12 @@ constexpr CAESAR_TYPE_NATURAL kWaitingJoinsFrom = 1 << 15;  // states in the his
 constexpr uint32_t kWaitingCheckedEvery = 256;              // states expanded
 bool joins_wait = false;
 // States of the superstate whose memory is asked for ahead of their expansion
-// (see coverage_prefetch_far), counted from the one being expanded.
+// (see coverage_prefetch_far), counted from the one being expanded. Only for
+// a model large enough that its table and counts leave the caches: for a
+// smaller one, asking costs more than it saves.
 constexpr uint32_t kFarAhead = 16;
 constexpr uint32_t kNearAhead = 8;
+constexpr uint32_t kPrefetchFromStates = 1 << 15;  // states of the model
 void* history_put_slot = nullptr;         // the history table's, looked up once per expansion
 unsigned char* pending_states = nullptr;  // kPendingJoins states
 uint32_t pending_first = 0;
@@ -73,7 +92,7 @@ void join_oldest_pending() {
   pending_count--;
 }
 
-void await_join(CAESAR_TYPE_STATE target) {
+void await_join(const void* target) {
   if (pending_count == kPendingJoins) join_oldest_pending();
   unsigned char* waiting = pending_state(pending_count++);
   copy_state_bytes(waiting, target);
@@ -93,12 +112,13 @@ struct LabelMemo {
   uint32_t round = 0;                   // the expansion in which successors and outputs hold
   ut_event event = nullptr;             // for a visible label whose event label2event remembers
   ut_successors* successors = nullptr;  // the event's successor list in that expansion
-  uint64_t outputs = 0;                 // bits of state_outputs the event sets
+  uint64_t outputs = 0;                 // bits of StateScan::outputs the event sets
 };
 constexpr uint64_t kMemoLabels = 1 << 16;  // larger numbers take the general way
 std::vector<LabelMemo> label_memo;
 LabelMemo* memo_entries = nullptr;  // label_memo's entries and their number, as the
 uint64_t memo_size = 0;             // hot path reads them
+uint32_t table_labels_learnt = 0;   // the first labels of the table, all in the memo
 
 uint64_t label_key(CAESAR_TYPE_LABEL label) {
   uint64_t key = 0;
@@ -123,11 +143,32 @@ LabelMemo* learn_label(CAESAR_TYPE_LABEL label, uint64_t key) {
   return &memo;
 }
 
-/// The label's memo entry, filled on first sight; null for labels beyond the memo.
-LabelMemo* memo_of(CAESAR_TYPE_LABEL label) {
-  uint64_t key = label_key(label);
+/// Learns every label of the table that the memo can hold, so that a table's
+/// transitions find their labels' entries filled without a test; returns how
+/// many that is. Learning a label asks the model for its visibility only.
+uint32_t learn_table_labels(const TableModel& table) {
+  const uint32_t count = table.label_count < kMemoLabels ? table.label_count : kMemoLabels;
+  if (table_labels_learnt == count) return count;
+  if (memo_size < count) {
+    label_memo.resize(count);
+    memo_entries = label_memo.data();
+    memo_size = label_memo.size();
+  }
+  for (uint32_t label = 0; label < count; ++label) {
+    if (memo_entries[label].kind != LabelClass::unknown) continue;
+    std::memcpy(label_block, &label, sizeof label);
+    learn_label(static_cast<CAESAR_TYPE_LABEL>(label_block), label);
+  }
+  table_labels_learnt = count;
+  return count;
+}
+
+/// The memo entry of the label with that key, filled on first sight (block()
+/// gives the label block); null for labels beyond the memo.
+template <typename LabelBlock>
+[[gnu::always_inline]] inline LabelMemo* memo_of(uint64_t key, LabelBlock block) {
   if (key < memo_size && memo_entries[key].kind != LabelClass::unknown) return &memo_entries[key];
-  return learn_label(label, key);
+  return learn_label(block(), key);
 }
 
 /// The event of a visible label, as label2event gives it.
@@ -152,8 +193,8 @@ ut_successors* menu_entry(ut_event event) {
 }
 
 /// Notes the event's outputs on quiet channels: the state is not quiescent
-/// there. Returns the bits of state_outputs it set; false in *all_bits when
-/// it noted one beyond them.
+/// there. Returns the bits of StateScan::outputs to set; false in *all_bits
+/// when it noted one beyond them.
 uint64_t note_outputs(ut_event event, bool* all_bits) {
   *all_bits = true;
   if (event->kind == nullptr || event->kind->prod_sel != sel_UT_EnumOutput) return 0;
@@ -168,19 +209,20 @@ uint64_t note_outputs(ut_event event, bool* all_bits) {
       *all_bits = false;
     }
   }
-  state_outputs |= bits;
   return bits;
 }
 
-/// True when the state being expanded has an output on the i-th quiet channel.
-bool output_seen(size_t i) {
-  if (i < kOutputBits && (state_outputs >> i & 1) != 0) return true;
+/// True when the scanned state has an output on the i-th quiet channel.
+bool output_seen(const StateScan& scan, size_t i) {
+  if (i < kOutputBits && (scan.outputs >> i & 1) != 0) return true;
   return quiet_channels[i].output_seen == state_serial;
 }
 
 /// A visible transition met for the first time in this expansion (or one
-/// whose label the memo cannot hold).
-void add_visible(CAESAR_TYPE_LABEL label, LabelMemo* memo, CAESAR_TYPE_STATE target) {
+/// whose label the memo cannot hold). Returns the bits of StateScan::outputs
+/// it sets. Out of line: the scan's fields then stay in registers.
+[[gnu::noinline]] uint64_t add_visible(CAESAR_TYPE_LABEL label, LabelMemo* memo,
+                                       const void* target) {
   ut_event event = visible_event(label, memo);
   ut_successors* successors = menu_entry(event);
   add_successor_state(successors, target);
@@ -192,6 +234,7 @@ void add_visible(CAESAR_TYPE_LABEL label, LabelMemo* memo, CAESAR_TYPE_STATE tar
     memo->successors = successors;
     memo->outputs = outputs;
   }
+  return outputs;
 }
 
 }  // namespace
@@ -217,61 +260,110 @@ void forget_label_memo() {
   label_memo.clear();
   memo_entries = nullptr;
   memo_size = 0;
+  table_labels_learnt = 0;
 }
 
-void caesar_add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label,
-                           CAESAR_TYPE_STATE target) {
-  global_state_nr_events++;
+namespace {
 
-  LabelMemo* memo = memo_of(label);
-  bool visible = memo != nullptr ? memo->kind == LabelClass::visible : CAESAR_VISIBLE_LABEL(label);
+/// One transition of the scanned state. memo is its label's memo entry, null
+/// for a label beyond the memo; block() gives its label block, which only a
+/// label seen for the first time in this expansion needs.
+template <typename LabelBlock>
+[[gnu::always_inline]] inline void scan_transition(StateScan& scan, LabelMemo* memo,
+                                                   LabelBlock block, const void* target) {
+  const int position = scan.transitions++;
+  bool visible =
+      memo != nullptr ? memo->kind == LabelClass::visible : CAESAR_VISIBLE_LABEL(block());
   if (!visible) {
     // The target joins the superstate; a new one is expanded later in the same
     // closure loop. An internal step means the source can still move on its
     // own, so it is quiescent on no channel.
     if (joins_wait) {
       await_join(target);
-    } else if (join_superstate(target, history_put_slot)) {
-      Stats.nr_statematches_expanding++;
+    } else {
+      copy_state_bytes(history_put_slot, target);
+      if (join_superstate_from_put_slot()) Stats.nr_statematches_expanding++;
     }
-    internal_step_seen = true;
-    coverage_internal_step(global_state_nr_events - 1);  // coverage hook
+    scan.internal_step = true;
+    coverage_internal_step(position);  // coverage hook
     return;
   }
 
   if (memo != nullptr && memo->round == expansion_round) {
     add_successor_state(memo->successors, target);
-    state_outputs |= memo->outputs;
-    coverage_visible_step(global_state_nr_events - 1);  // coverage hook
+    scan.outputs |= memo->outputs;
+    coverage_visible_step(position);  // coverage hook
     return;
   }
-  add_visible(label, memo, target);
-  coverage_visible_step(global_state_nr_events - 1);  // coverage hook
+  scan.outputs |= add_visible(block(), memo, target);
+  coverage_visible_step(position);  // coverage hook
 }
 
-void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
-  global_new_events = *menu;
-  global_state_nr_events = 0;
-  internal_step_seen = false;
-  state_outputs = 0;
+/// The model's iterator hands each transition of the scanned state to this callback.
+void add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label,
+                    CAESAR_TYPE_STATE target) {
+  auto block = [label] { return label; };
+  scan_transition(callback_scan, memo_of(label_key(label), block), block, target);
+}
+
+/// The transitions of the state through the model's iterator.
+void scan_through_iterator(CAESAR_TYPE_STATE state, StateScan& scan) {
+  callback_scan = StateScan{};
+  CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(label_block),
+                       static_cast<CAESAR_TYPE_STATE>(target_block), add_transition);
+  scan = callback_scan;
+}
+
+/// The transitions of the state read from the table as its iterator passes
+/// them: a target is read where it lies in the table, and a label block is
+/// written only for a label the memo cannot answer for. The memo holds the
+/// first memo_labels labels of the table, all learnt.
+[[gnu::always_inline]] inline void scan_table(const TableModel& table, uint32_t memo_labels,
+                                              CAESAR_TYPE_STATE state, StateScan& scan) {
+  uint32_t number;
+  std::memcpy(&number, state, sizeof number);
+  if (number >= table.state_count) return;  // no such state: no transitions
+  const TableModelTransition* transitions = table.transitions;
+  const uint32_t end = table.first_transition[number + 1];
+  for (uint32_t t = table.first_transition[number]; t < end; ++t) {
+    const uint32_t label = transitions[t].label;
+    auto block = [label] {
+      std::memcpy(label_block, &label, sizeof label);
+      return static_cast<CAESAR_TYPE_LABEL>(label_block);
+    };
+    scan_transition(scan, label < memo_labels ? &memo_entries[label] : nullptr, block,
+                    &transitions[t].target);
+  }
+}
+
+/// Enumerates the transitions of one state of the superstate into the menu
+/// being built; the targets of its internal steps join the superstate, to be
+/// expanded later in the same closure loop. Adds its counts to the totals.
+[[gnu::always_inline]] inline void expand_state(CAESAR_TYPE_STATE state, uint32_t memo_labels,
+                                                int* most_transitions, int* all_transitions,
+                                                int* sinks) {
   state_serial++;
   coverage_enter_state(state);  // coverage hook
   if (!joins_wait && state_serial % kWaitingCheckedEvery == 0) {
     joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
   }
 
-  CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(label_block),
-                       static_cast<CAESAR_TYPE_STATE>(target_block), caesar_add_transition);
+  StateScan scan;
+  if (expanded_table != nullptr) {
+    scan_table(*expanded_table, memo_labels, state, scan);
+  } else {
+    scan_through_iterator(state, scan);
+  }
 
-  if (global_state_nr_events > Stats.max_nr_events) Stats.max_nr_events = global_state_nr_events;
-  Stats.exp_nr_events += global_state_nr_events;
-  if (global_state_nr_events == 0) Stats.nr_sink_states++;
+  if (scan.transitions > *most_transitions) *most_transitions = scan.transitions;
+  *all_transitions += scan.transitions;
+  if (scan.transitions == 0) ++*sinks;
 
   // Observing quiescence leaves the model where it is: the suspension event
   // leads back to the state itself.
-  if (!internal_step_seen) {
-    for (size_t i = 0; i < quiet_channels.size(); ++i) {
-      if (output_seen(i)) continue;
+  if (!scan.internal_step) {
+    for (size_t i = 0; i < quiet_count; ++i) {
+      if (output_seen(scan, i)) continue;
       ut_channel channel = quiet_channels[i].channel;
       ut_event delta = channel->susp;
       if (delta == nullptr) delta = ut_delta_event_cur(channel);
@@ -282,12 +374,12 @@ void caesar_expand_state(CAESAR_TYPE_STATE state, ut_events* menu) {
       coverage_suspension_step();  // coverage hook
     }
   }
-
-  *menu = global_new_events;
 }
 
+}  // namespace
+
 void caesar_compute_menu() {
-  ut_events menu = Nilut_events();
+  global_new_events = Nilut_events();
   int stored = static_cast<int>(superstate_size());
   Stats.all_nr_states = stored;
   Stats.ini_nr_states = stored;
@@ -305,6 +397,7 @@ void caesar_compute_menu() {
   for (ut_channel channel : all_channels) {
     if (Global_detect_delta(channel)->detect_delta) quiet_channels.push_back({channel, 0});
   }
+  quiet_count = quiet_channels.size();
   state_serial = 0;
   if (++expansion_round == 0) {
     // After 2^32 - 1 expansions the rounds start again: forget the old ones.
@@ -318,22 +411,39 @@ void caesar_compute_menu() {
   pending_count = 0;
   history_put_slot = CAESAR_PUT_BASE_TABLE_1(caesar_all_states);
   joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
-  for (uint32_t next = 0;; ++next) {
+  // A table's state and label blocks are one number each (the sizes say so):
+  // its transitions are then read from the table itself.
+  expanded_table =
+      CAESAR_HINT_SIZE_STATE == sizeof(uint32_t) && CAESAR_HINT_SIZE_LABEL == sizeof(uint32_t)
+          ? model_transition_table()
+          : nullptr;
+  const uint32_t memo_labels = expanded_table != nullptr ? learn_table_labels(*expanded_table) : 0;
+  const bool prefetching = model_graph::state_count() >= kPrefetchFromStates;
+  int most_transitions = 0;
+  int all_transitions = 0;
+  int sinks = 0;
+  uint32_t next = 0;
+  for (;; ++next) {
     while (next == superstate_size() && pending_count > 0) join_oldest_pending();
     if (next == superstate_size()) break;
-    if (next + kFarAhead < superstate_size()) {
-      coverage_prefetch_far(superstate_state(next + kFarAhead));
+    if (prefetching) {
+      if (next + kFarAhead < superstate_size()) {
+        coverage_prefetch_far(superstate_state(next + kFarAhead));
+      }
+      if (next + kNearAhead < superstate_size()) {
+        coverage_prefetch_near(superstate_state(next + kNearAhead));
+      }
     }
-    if (next + kNearAhead < superstate_size()) {
-      coverage_prefetch_near(superstate_state(next + kNearAhead));
-    }
-    caesar_expand_state(superstate_state(next), &menu);
-    Stats.exp_nr_states++;
+    expand_state(superstate_state(next), memo_labels, &most_transitions, &all_transitions, &sinks);
   }
+  Stats.exp_nr_states = static_cast<int>(next);
+  Stats.max_nr_events = most_transitions;
+  Stats.exp_nr_events = all_transitions;
+  Stats.nr_sink_states = sinks;
 
   Stats.all_nr_states = static_cast<int>(superstate_size());
-  caesar_events = menu;
-  Stats.nr_events = length_ut_events(menu);
+  caesar_events = global_new_events;
+  Stats.nr_events = length_ut_events(caesar_events);
   if (Stats.all_nr_states > Stats.max_nr_states) Stats.max_nr_states = Stats.all_nr_states;
 
   if (Stats.nr_sink_states > 0) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 #include "engine/engine_test_support.h"
@@ -105,6 +106,51 @@ TEST_F(ExpansionTest, EventsOutsideTheMenuHaveNoSuccessorList) {
   start({{0, "a", 1}, {1, "b", 0}}, "a,b", "x");
   EXPECT_NE(event("a")->dest, nullptr);
   EXPECT_EQ(event("b")->dest, nullptr);
+}
+
+// The expansion keeps what it learns of the first 65,536 labels of a model in a
+// memo; a transition whose label lies beyond is classified, and its event
+// found, anew each time. Both ways give the same superstate, menu, counters
+// and coverage.
+TEST_F(ExpansionTest, LabelsBeyondTheMemoExpandAsLabelsWithinIt) {
+  const std::vector<Edge> reachable = {{0, "i !1", 1}, {0, "i !2", 2}, {1, "a !1", 3},
+                                       {2, "a !1", 4}, {2, "x !2", 4}, {2, "i !1", 1}};
+  struct Seen {
+    std::vector<uint32_t> states;
+    std::string menu;
+    std::vector<std::vector<uint32_t>> successors;  // of "a !1", "x !2" and Delta
+    std::string statistics;
+    std::vector<uint32_t> hits;  // of the reachable transitions
+  };
+  auto expand_after = [this, &reachable](uint32_t filler_labels) {
+    // Labels are numbered by first appearance, so the filler's come first;
+    // their transitions, from a state no run reaches, come last in the table.
+    std::vector<Edge> edges;
+    for (uint32_t n = 0; n < filler_labels; ++n) {
+      edges.push_back({9, "f !" + std::to_string(n), 9});
+    }
+    edges.insert(edges.end(), reachable.begin(), reachable.end());
+    start(edges, "a", "x");
+    Seen seen{current_states(), menu_text(), {}, printed(ut_print_statistics), {}};
+    for (const char* text : {"a !1", "x !2", "Delta"}) {
+      seen.successors.push_back(successors(event(text)));
+    }
+    for (uint32_t t = 0; t < reachable.size(); ++t) seen.hits.push_back(coverage_hits(t));
+    TearDown();
+    return seen;
+  };
+  const Seen within = expand_after(0);
+  EXPECT_EQ(within.states, (Successors{0, 1, 2}));
+  EXPECT_EQ(within.menu, "x !2 Delta a !1");
+  EXPECT_EQ(within.successors, (std::vector<Successors>{{4, 3}, {4}, {1}}));
+  EXPECT_EQ(within.hits, (std::vector<uint32_t>{1, 1, 0, 0, 0, 1}));
+
+  const Seen beyond = expand_after(65536);
+  EXPECT_EQ(beyond.states, within.states);
+  EXPECT_EQ(beyond.menu, within.menu);
+  EXPECT_EQ(beyond.successors, within.successors);
+  EXPECT_EQ(beyond.statistics, within.statistics);
+  EXPECT_EQ(beyond.hits, within.hits);
 }
 
 // The superstate of a plain breadth-first closure in which every internal
