@@ -172,7 +172,8 @@ bool is_coverage_items_tail(std::string_view items) {
          is_check_items(items.substr(12));
 }
 
-// "states=C/T\ttransitions=C/T\treachable=0|1", and the check items after a tab.
+// "states=C/T\ttransitions=C/T\treachable=0|1", the check items after a tab, and
+// the share item after a tab.
 bool is_coverage_items(std::string_view items) {
   if (!starts_with(items, "states=")) return false;
   std::size_t tab = items.find('\t');
@@ -182,6 +183,14 @@ bool is_coverage_items(std::string_view items) {
   tab = items.find('\t');
   if (tab == std::string_view::npos || !is_count(items.substr(12, tab - 12))) return false;
   items = items.substr(tab + 1);
+  // With share=K/N: "\tshare_reachable=0|1" last.
+  constexpr std::string_view kShare = "\tshare_reachable=";
+  const std::size_t share = items.rfind(kShare);
+  if (share != std::string_view::npos) {
+    const std::string_view flag = items.substr(share + kShare.size());
+    if (flag != "0" && flag != "1") return false;
+    items = items.substr(0, share);
+  }
   if (items.size() > 12 && items[11] == '\t') return is_coverage_items_tail(items);
   return items == "reachable=0" || items == "reachable=1";
 }
@@ -322,7 +331,7 @@ bool Checker::answer(std::size_t line_number, std::string_view line, Command com
   }
   bool takes_fields = command != Command::Eot && command != Command::Stats &&
                       command != Command::StateId && command != Command::State &&
-                      command != Command::Coverage && command != Command::Reset;
+                      command != Command::Reset;
   if (takes_fields && is_command_error(head)) {
     ++next_;
     ++result_.errors;

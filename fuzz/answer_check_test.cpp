@@ -56,6 +56,9 @@ TEST(AnswerCheck, KnowsTheCoverageCommands) {
       "C_COVERAGE\n"
       "C_COVERAGE\tdetail=1\n"
       "C_COVERAGE\tcheck=1\n"
+      "C_COVERAGE\tshare=0/2\n"
+      "C_COVERAGE\tcheck=1\tshare=1/2\tsplit=steps\n"
+      "C_COVERAGE\tshare=2/2\n"
       "c_guide\n"
       "C_GUIDE\tshare=3/2\n"
       "C_INPUT\tevent=SHIL\n"
@@ -70,6 +73,10 @@ TEST(AnswerCheck, KnowsTheCoverageCommands) {
                        "A_COVERAGE_END\n"
                        "A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tchecks=0/?"
                        "\tchecks_reachable=0\tcheck_pending=0\n"
+                       "A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tshare_reachable=0\n"
+                       "A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tchecks=0/?"
+                       "\tchecks_reachable=0\tcheck_pending=0\tshare_reachable=1\n"
+                       "A_ERROR WrongValue: share is not K/N with K below N\n"
                        "A_GUIDE\tevent=SHIL\tchannel=in\tiokind=input\treachable=1\n"
                        "A_ERROR WrongValue: share is not K/N with K below N\n"
                        "A_INPUT_OK\tevent=SHIL\tchannel=in\n"
@@ -78,15 +85,17 @@ TEST(AnswerCheck, KnowsTheCoverageCommands) {
                        "A_QUIT\n";
   fuzz::SessionCheck check = check_session(input, output);
   EXPECT_TRUE(check.ok) << check.problem;
-  EXPECT_EQ(check.answers, 8u);
-  EXPECT_EQ(check.errors, 1u);
+  EXPECT_EQ(check.answers, 11u);
+  EXPECT_EQ(check.errors, 2u);
 
-  for (const char* bad : {"A_COVERAGE\tstates=1/4\ttransitions=0/8\n",
-                          "A_COVERAGE\tstates=1\ttransitions=0/8\treachable=1\n",
-                          "A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tchecks=0/2\n",
-                          "A_COVERAGE_START\tstates=1/4\ttransitions=0/8\treachable=1\nA_QUIT\n",
-                          "A_GUIDE\tchannel=out\tiokind=input\treachable=1\n",
-                          "A_GUIDE\tevent=SHIL\tchannel=in\tiokind=input\n"}) {
+  for (const char* bad :
+       {"A_COVERAGE\tstates=1/4\ttransitions=0/8\n",
+        "A_COVERAGE\tstates=1\ttransitions=0/8\treachable=1\n",
+        "A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tchecks=0/2\n",
+        "A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tshare_reachable=2\n",
+        "A_COVERAGE_START\tstates=1/4\ttransitions=0/8\treachable=1\nA_QUIT\n",
+        "A_GUIDE\tchannel=out\tiokind=input\treachable=1\n",
+        "A_GUIDE\tevent=SHIL\tchannel=in\tiokind=input\n"}) {
     SCOPED_TRACE(bad);
     std::string command = bad[2] == 'C' ? "C_COVERAGE\n" : "C_GUIDE\n";
     EXPECT_FALSE(check_session(command, std::string(kStart) + bad + "A_QUIT\n").ok);
