@@ -558,13 +558,13 @@ class Session {
         std::cout << "        shrink replay " << replay.number << ": "
                   << counted(replay.inputs, "input") << ", ";
         switch (replay.outcome) {
-          case ShrinkReplayNote::Outcome::fails:
+          case ReplayOutcome::fails:
             std::cout << "fails after " << replay.given;
             break;
-          case ShrinkReplayNote::Outcome::passes:
+          case ReplayOutcome::passes:
             std::cout << "passes";
             break;
-          case ShrinkReplayNote::Outcome::not_applicable:
+          case ReplayOutcome::not_applicable:
             std::cout << "input " << replay.given + 1 << " not allowed there";
             break;
         }

@@ -14,18 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-ShrinkReplayNote::Outcome note_outcome(ReplayOutcome outcome) {
-  switch (outcome) {
-    case ReplayOutcome::fails:
-      return ShrinkReplayNote::Outcome::fails;
-    case ReplayOutcome::passes:
-      return ShrinkReplayNote::Outcome::passes;
-    case ReplayOutcome::not_applicable:
-      break;
-  }
-  return ShrinkReplayNote::Outcome::not_applicable;
-}
-
 }  // namespace
 
 ShrunkFailure shrink_failure(Campaign& campaign, PrimerClient& primer, const RunOutcome& failing,
@@ -58,8 +46,7 @@ ShrunkFailure shrink_failure(Campaign& campaign, PrimerClient& primer, const Run
       throw StopShrinking{error.what()};
     }
     if (options.on_replay) {
-      options.on_replay(
-          {++replays, inputs.size(), result.inputs_given, note_outcome(result.outcome)});
+      options.on_replay({++replays, inputs.size(), result.inputs_given, result.outcome});
     }
     return result;
   };

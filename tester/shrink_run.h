@@ -16,6 +16,7 @@
 
 #include "tester/campaign.h"
 #include "tester/primer_client.h"
+#include "tester/shrink/shrink.h"
 
 namespace tester {
 
@@ -24,7 +25,7 @@ struct ShrinkReplayNote {
   std::size_t number = 0;  // 1 for the first
   std::size_t inputs = 0;  // of the candidate
   std::size_t given = 0;   // inputs given: up to the failure, or before the refused one
-  enum class Outcome { fails, passes, not_applicable } outcome = Outcome::passes;
+  ReplayOutcome outcome = ReplayOutcome::passes;
 };
 
 struct ShrinkOptions {
