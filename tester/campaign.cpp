@@ -134,8 +134,10 @@ CampaignOutcome Campaign::run() {
     // more, and runs are of the run length, whatever they find.
     const CoverageCount at_start = primer_.coverage();
     // Target checks once every transition is covered that a run can reach.
-    if (settings_.guidance == Guidance::Check && !at_start.reachable) checking_ = true;
-    if (settings_.guidance == Guidance::Check) primer_.set_guide_checks(checking_ ? 2 : 1);
+    if (settings_.guidance == Guidance::Check) {
+      if (!at_start.reachable) checking_ = true;
+      primer_.set_guide_checks(checking_ ? 2 : 1);
+    }
     const bool saturated = !more_to_do(at_start);
     // A shard whose own share can still be reached ends the run once it cannot
     // reach any more of it: the next run aims at the share afresh, rather than
