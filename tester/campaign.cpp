@@ -21,6 +21,17 @@ std::int64_t count_inputs(const std::vector<StepRecord>& trace) {
                        [](const StepRecord& step) { return step.kind == StepKind::Input; });
 }
 
+// Why a run that passed ended: `how` when a step's follow-up ended it, else
+// what the run itself ran into.
+std::string run_ending(const RunOutcome& outcome, const RunPlan& plan, const std::string& how) {
+  if (!how.empty()) return how;
+  if (outcome.stopped_at_eot) return "primer says the test may end here";
+  if (outcome.ended_at_dead_end) return "only quiescence can follow";
+  const auto steps = static_cast<std::int64_t>(outcome.trace.size());
+  if (steps >= plan.budget) return "step budget spent";
+  return "run length of " + std::to_string(plan.max_steps) + " steps";
+}
+
 }  // namespace
 
 std::int64_t model_depth(const CoverageDetail& detail) {
@@ -151,6 +162,7 @@ CampaignOutcome Campaign::run() {
 
     std::int64_t taken = 0;
     std::int64_t last_new = 0;
+    std::string how;  // why the run ended early, when after_step ended it
     std::int64_t last_checks = at_start.checks;
     const std::int64_t first_step = plan.first_step;
     plan.after_step = [&, first_step, saturated, own_share, automatic_length](const StepRecord&) {
@@ -167,17 +179,27 @@ CampaignOutcome Campaign::run() {
       if (settings_.coverage_goal && coverage.transitions_total &&
           static_cast<double>(coverage.transitions) * 100.0 >=
               *settings_.coverage_goal * static_cast<double>(*coverage.transitions_total)) {
-        out.stop_reason = "coverage goal reached";
+        out.stop_reason = how = "coverage goal reached";
         return Continuation::EndTest;
       }
       if (Clock::now() >= deadline) {
-        out.stop_reason = "time is up";
+        out.stop_reason = how = "time is up";
         return Continuation::EndTest;
       }
       if (saturated) return Continuation::Continue;
-      if (!more_to_do(coverage)) return Continuation::EndRun;
-      if (own_share && !coverage.share_reachable.value_or(true)) return Continuation::EndRun;
-      if (automatic_length && taken - last_new >= out.run_length) return Continuation::EndRun;
+      if (!more_to_do(coverage)) {
+        how = settings_.guidance == Guidance::Check ? "nothing uncovered or unchecked within reach"
+                                                    : "nothing uncovered within reach";
+        return Continuation::EndRun;
+      }
+      if (own_share && !coverage.share_reachable.value_or(true)) {
+        how = "nothing of its share within reach";
+        return Continuation::EndRun;
+      }
+      if (automatic_length && taken - last_new >= out.run_length) {
+        how = "nothing new for " + std::to_string(out.run_length) + " steps";
+        return Continuation::EndRun;
+      }
       return Continuation::Continue;
     };
 
@@ -189,6 +211,7 @@ CampaignOutcome Campaign::run() {
     note_coverage(out.steps, primer_.coverage());
     const bool passed = outcome.passed;
     if (outcome.stopped_at_eot) out.stop_reason = "primer says the test may end here";
+    if (passed && hooks_.on_run_end) hooks_.on_run_end(run, run_ending(outcome, plan, how));
     out.last = std::move(outcome);
     if (!passed) {
       out.failed_run = run;

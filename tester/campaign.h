@@ -78,6 +78,8 @@ class Campaign {
     std::function<void(const StepRecord&)> on_step;
     std::function<void(const RunMark&)> on_run;
     std::function<void(std::int64_t step, const CoverageCount&)> on_coverage;
+    // After each run that passed, with why it ended, in fixed words.
+    std::function<void(std::int64_t run, const std::string& how)> on_run_end;
   };
   /// Starts a fresh implementation process, ending the one before, if any.
   using StartImplementation = std::function<LineLink&()>;

@@ -679,13 +679,19 @@ TEST_F(Campaigns, ARunEndsAtASinkAndTheLogMarksEachRun) {
   ASSERT_TRUE(run_log.end);
   EXPECT_EQ(run_log.end->runs, 3);
 
-  // Coverage records: at the start, where it grew, at the end of each run.
+  // Coverage records: at the start, where it grew, at the end of each run;
+  // after each run that passed, why it ended.
   std::ifstream in(log);
   std::vector<Json> coverage;
+  std::vector<std::string> endings;
   for (std::string line; std::getline(in, line);) {
     Json record = Json::parse(line);
     if (record["record"] == "coverage") coverage.push_back(record);
+    if (record["record"] == "run_end") endings.push_back(record["how"]);
   }
+  EXPECT_EQ(endings,
+            (std::vector<std::string>{"nothing uncovered within reach",
+                                      "nothing uncovered within reach", "coverage goal reached"}));
   ASSERT_FALSE(coverage.empty());
   EXPECT_EQ(coverage.front()["step"], 0);
   EXPECT_EQ(coverage.back()["step"], 14);
@@ -795,6 +801,13 @@ TEST_F(Campaigns, ARunLengthCutsEveryRun) {
   for (const StepRecord& step : read_log(log).steps) ++steps_per_run[step.run];
   // A run cut by its length still watches the answer to its last input.
   for (const auto& [run_number, steps] : steps_per_run) EXPECT_LE(steps, 5) << run_number;
+  // The report says why each run ended: the last one at the budget.
+  const std::string report = file("cut.html");
+  ASSERT_EQ(run({"report", log, "--html", report}).status, 0);
+  std::ifstream in(report);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(page.find("<td class=\"message\">run length of 4 steps</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"message\">step budget spent</td>"), std::string::npos);
 }
 
 TEST_F(Campaigns, AResetLineStartsTheRunsAfterTheFirst) {

@@ -275,6 +275,14 @@ class Session {
     }
   }
 
+  void note_run_end(std::int64_t run, const std::string& how) {
+    if (records_->wanted()) records_->write(run_end_to_json(run, how));
+    if (options_.verbose) {
+      records_->clear_progress();
+      std::cout << "        run " << run << " ended: " << how << std::endl;
+    }
+  }
+
   void note_coverage(std::int64_t step, const CoverageCount& coverage) {
     if (records_->wanted()) records_->write(coverage_to_json(step, coverage));
   }
@@ -422,6 +430,7 @@ class Session {
     Campaign::Hooks hooks;
     hooks.on_step = [this](const StepRecord& step) { note_step(step); };
     hooks.on_run = [this](const RunMark& mark) { note_run(mark); };
+    hooks.on_run_end = [this](std::int64_t run, const std::string& how) { note_run_end(run, how); };
     hooks.on_coverage = [this](std::int64_t step, const CoverageCount& coverage) {
       note_coverage(step, coverage);
     };

@@ -141,7 +141,18 @@ void ReportBuilder::add(const Json& record, const std::string& where) {
     end(record, where);
   } else if (*type == "shrink") {
     shrink(record, where);
+  } else if (*type == "run_end") {
+    run_end(record, where);
   }
+}
+
+void ReportBuilder::run_end(const Json& record, const std::string& where) {
+  if (!run_ || count_field(record, "run", where) != run_->index)
+    refuse(where, "a \"run_end\" record outside its run");
+  const auto how = record.find("how");
+  const std::optional<std::string> text = how == record.end() ? std::nullopt : text_from_json(*how);
+  if (!text) refuse(where, "the field \"how\" is missing or not a string");
+  run_->how = *text;
 }
 
 void ReportBuilder::shrink(const Json& record, const std::string& where) {
@@ -194,6 +205,7 @@ void ReportBuilder::close_run() {
   run.index = run_->index;
   run.steps = run_->steps;
   run.seconds = static_cast<double>(run_->last_time_ms) / 1000.0;
+  run.message = std::move(run_->how);
   runs_.push_back(std::move(run));
   run_.reset();
 }
@@ -360,6 +372,7 @@ report::TestReport ReportBuilder::report() const {
     run.index = run_->index;
     run.steps = run_->steps;
     run.seconds = static_cast<double>(run_->last_time_ms) / 1000.0;
+    run.message = run_->how;
     out.runs.push_back(run);
     trace = run_->trace;
   }

@@ -45,6 +45,7 @@ class ReportBuilder {
     std::int64_t index = 0;
     std::int64_t steps = 0;
     std::int64_t last_time_ms = 0;
+    std::string how;  // why it ended, when it passed and the log says
     std::vector<report::Step> trace;
   };
   struct Verdict {
@@ -64,6 +65,7 @@ class ReportBuilder {
   void model(const Json& record, const std::string& where);
   void end(const Json& record, const std::string& where);
   void shrink(const Json& record, const std::string& where);
+  void run_end(const Json& record, const std::string& where);
   std::string message(const report::Run* last_run) const;
 
   ReportContext context_;

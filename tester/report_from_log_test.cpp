@@ -104,6 +104,19 @@ TEST(ReportFromLog, ShrunkFailureKeepsTheRunAsFoundFailed) {
   EXPECT_NE(made.message.find("; shrunk from 3 to 1 inputs in 4 replays"), std::string::npos);
 }
 
+TEST(ReportFromLog, APassingRunSaysHowItEnded) {
+  const report::TestReport made = from_lines(
+      {kStart, R"({"record":"run","run":1,"start":"fresh"})", step(1, R"("run":1,)" + kInput),
+       R"({"record":"run_end","run":1,"how":"nothing uncovered within reach"})",
+       R"({"record":"run","run":2,"start":"fresh"})", step(2, R"("run":2,)" + kInput),
+       step(3, R"("run":2,)" + kRejected),
+       R"({"record":"end","verdict":"fail","cause":"output not allowed","steps":3,"message":"no"})"});
+  ASSERT_EQ(made.runs.size(), 2u);
+  EXPECT_EQ(made.runs[0].verdict, report::Verdict::Pass);
+  EXPECT_EQ(made.runs[0].message, "nothing uncovered within reach");
+  EXPECT_EQ(made.runs[1].message, "no");
+}
+
 TEST(ReportFromLog, VerdictsAndRunsOfOneRunLogs) {
   struct Case {
     const char* name;
@@ -200,6 +213,10 @@ TEST(ReportFromLog, MalformedLogsAreRefusedWithTheirLine) {
        "t.log:2: run 2 where run 1 was due"},
       {{kStart, step(2, kInput)}, "t.log:2: step 2 where step 1 was due"},
       {{kStart, run1, step(1, R"("run":2,)" + kInput)}, "t.log:3: the step names another run"},
+      {{kStart, run1, R"({"record":"run_end","run":2,"how":"x"})"},
+       "t.log:3: a \"run_end\" record outside its run"},
+      {{kStart, run1, R"({"record":"run_end","run":1})"},
+       "t.log:3: the field \"how\" is missing or not a string"},
       {{kStart, R"({"record":"coverage","step":1,"states":-1,"transitions":0})"},
        "t.log:2: the field \"states\" is not a count"},
       {{kStart, R"({"record":"coverage","step":1,"states":1,"transitions":0,"states_total":"x"})"},

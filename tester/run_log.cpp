@@ -110,6 +110,14 @@ Json run_to_json(const RunMark& mark) {
   return record;
 }
 
+Json run_end_to_json(std::int64_t run, const std::string& how) {
+  Json record = Json::object();
+  record["record"] = "run_end";
+  record["run"] = run;
+  record["how"] = how;
+  return record;
+}
+
 Json coverage_to_json(std::int64_t step, const CoverageCount& coverage) {
   const auto total = [](const std::optional<std::int64_t>& value) {
     return value ? Json(*value) : Json();

@@ -61,6 +61,8 @@ Json step_to_json(const StepRecord& step);
 Json primer_line_to_json(const std::string& line);
 Json end_to_json(const RunEnd& end);
 Json run_to_json(const RunMark& mark);
+/// After run `run` passed: why it ended (`how`, in the campaign's fixed words).
+Json run_end_to_json(std::int64_t run, const std::string& how);
 /// Coverage after `step` steps of the test (0: at its start).
 Json coverage_to_json(std::int64_t step, const CoverageCount& coverage);
 /// `[covered, total]`, the total null when unknown.

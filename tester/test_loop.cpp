@@ -380,6 +380,7 @@ RunOutcome OnlineTest::run(const RunPlan& plan) {
         }
       }
       if (plan_.end_at_dead_end && dead_end_) {
+        outcome_.ended_at_dead_end = true;
         ended_early = true;
         break;
       }

@@ -30,6 +30,7 @@ struct RunOutcome {
   std::int64_t failed_step = 0;
   std::vector<AllowedOutput> allowed;
   bool stopped_at_eot = false;           // passed early: primer said the test may end
+  bool ended_at_dead_end = false;        // passed: only quiescence could follow (RunPlan)
   std::vector<std::string> divergences;  // on a replay: where the run left the logged one
 };
 
