@@ -167,6 +167,30 @@ TEST_F(GuidanceTest, AShareOutOfReachIsToldApartFromEverythingOutOfReach) {
   EXPECT_TRUE(ut_share_reachable({1, 2}));
 }
 
+TEST_F(GuidanceTest, AShareSplitByAWalkIsAStretchOfIt) {
+  // A ring of inputs a b c d: the walk takes them in that order. Two parts of
+  // the whole walk: a b c (3 steps), then d (3 steps to reach, 1 to take).
+  // With a budget of 2 steps, pieces of 1 step: a, b, c, d alternate.
+  start({{0, "a", 1}, {1, "b", 2}, {2, "c", 3}, {3, "d", 0}}, "a,b,c,d", "x");
+  using Split = GuideShare::Split;
+  const GuideShare whole_first{0, 2, Split::walk, 0};
+  const GuideShare whole_second{1, 2, Split::walk, 0};
+  const GuideShare short_first{0, 2, Split::walk, 2};
+  const GuideShare short_second{1, 2, Split::walk, 2};
+  EXPECT_EQ(guide(whole_second), "a");
+  input("a");
+  input("b");
+  EXPECT_TRUE(ut_share_reachable(whole_first));
+  EXPECT_TRUE(ut_share_reachable(short_first));
+  EXPECT_TRUE(ut_share_reachable(short_second));
+  input("c");
+  EXPECT_FALSE(ut_share_reachable(whole_first));
+  EXPECT_TRUE(ut_share_reachable(whole_second));
+  EXPECT_FALSE(ut_share_reachable(short_first));
+  EXPECT_TRUE(ut_share_reachable(short_second));
+  EXPECT_TRUE(guidance_distances_agree_with_a_new_search());
+}
+
 TEST_F(GuidanceTest, SharesSplitIdsEvenly) {
   std::vector<int> parts(4, 0);
   for (uint32_t id = 0; id < 4000; id++) parts[share_of(id, 4)]++;
