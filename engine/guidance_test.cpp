@@ -168,26 +168,26 @@ TEST_F(GuidanceTest, AShareOutOfReachIsToldApartFromEverythingOutOfReach) {
 }
 
 TEST_F(GuidanceTest, AShareSplitByAWalkIsAStretchOfIt) {
-  // A ring of inputs a b c d: the walk takes them in that order. Two parts of
-  // the whole walk: a b c (3 steps), then d (3 steps to reach, 1 to take).
-  // With a budget of 2 steps, pieces of 1 step: a, b, c, d alternate.
+  // A ring of inputs a b c d, 2 steps each: the walk takes them in that
+  // order. Two parts of the whole walk: a b c (6 steps), then d (6 steps to
+  // reach, 2 to take). With a budget of 8 steps, pieces of at most 4: a b,
+  // then c, then d in the first part again.
   start({{0, "a", 1}, {1, "b", 2}, {2, "c", 3}, {3, "d", 0}}, "a,b,c,d", "x");
   using Split = GuideShare::Split;
   const GuideShare whole_first{0, 2, Split::walk, 0};
   const GuideShare whole_second{1, 2, Split::walk, 0};
-  const GuideShare short_first{0, 2, Split::walk, 2};
-  const GuideShare short_second{1, 2, Split::walk, 2};
+  const GuideShare short_first{0, 2, Split::walk, 8};
+  const GuideShare short_second{1, 2, Split::walk, 8};
   EXPECT_EQ(guide(whole_second), "a");
   input("a");
   input("b");
   EXPECT_TRUE(ut_share_reachable(whole_first));
-  EXPECT_TRUE(ut_share_reachable(short_first));
   EXPECT_TRUE(ut_share_reachable(short_second));
   input("c");
   EXPECT_FALSE(ut_share_reachable(whole_first));
   EXPECT_TRUE(ut_share_reachable(whole_second));
-  EXPECT_FALSE(ut_share_reachable(short_first));
-  EXPECT_TRUE(ut_share_reachable(short_second));
+  EXPECT_FALSE(ut_share_reachable(short_second));
+  EXPECT_TRUE(ut_share_reachable(short_first));
   EXPECT_TRUE(guidance_distances_agree_with_a_new_search());
 }
 
