@@ -168,26 +168,25 @@ TEST_F(GuidanceTest, AShareOutOfReachIsToldApartFromEverythingOutOfReach) {
 }
 
 TEST_F(GuidanceTest, AShareSplitByAWalkIsAStretchOfIt) {
-  // A ring of inputs a b c d, 2 steps each: the walk takes them in that
-  // order. Two parts of the whole walk: a b c (6 steps), then d (6 steps to
-  // reach, 2 to take). With a budget of 8 steps, pieces of at most 4: a b,
-  // then c, then d in the first part again.
-  start({{0, "a", 1}, {1, "b", 2}, {2, "c", 3}, {3, "d", 0}}, "a,b,c,d", "x");
+  // Two loops of inputs out of 0, a b and c d, 2 steps each: the walk takes
+  // a b c d. Two parts of the whole walk: a b, then c d. With a budget of 4
+  // steps, pieces of at most 2: a, b, c, d, in parts 0 1 0 1, but a is the
+  // way into b: a b d in part 1, c in part 0.
+  start({{0, "a", 1}, {1, "b", 0}, {0, "c", 2}, {2, "d", 0}}, "a,b,c,d", "x");
   using Split = GuideShare::Split;
   const GuideShare whole_first{0, 2, Split::walk, 0};
   const GuideShare whole_second{1, 2, Split::walk, 0};
-  const GuideShare short_first{0, 2, Split::walk, 8};
-  const GuideShare short_second{1, 2, Split::walk, 8};
-  EXPECT_EQ(guide(whole_second), "a");
-  input("a");
-  input("b");
+  const GuideShare short_first{0, 2, Split::walk, 4};
+  const GuideShare short_second{1, 2, Split::walk, 4};
+  EXPECT_EQ(guide(whole_second), "c");
+  EXPECT_EQ(guide(short_first), "c");
+  input("c");
+  EXPECT_FALSE(ut_share_reachable(short_first));
+  EXPECT_TRUE(ut_share_reachable(short_second));
+  input("d");
+  EXPECT_FALSE(ut_share_reachable(whole_second));
   EXPECT_TRUE(ut_share_reachable(whole_first));
   EXPECT_TRUE(ut_share_reachable(short_second));
-  input("c");
-  EXPECT_FALSE(ut_share_reachable(whole_first));
-  EXPECT_TRUE(ut_share_reachable(whole_second));
-  EXPECT_FALSE(ut_share_reachable(short_second));
-  EXPECT_TRUE(ut_share_reachable(short_first));
   EXPECT_TRUE(guidance_distances_agree_with_a_new_search());
 }
 

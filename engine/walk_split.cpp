@@ -42,27 +42,34 @@ uint32_t test_steps(const Graph& graph, uint32_t transition) {
   return graph.input[transition] ? 2 : 1;
 }
 
-/// A test's steps on the cheapest way from the initial state to each state;
-/// kNone when none leads there.
-std::vector<uint32_t> steps_from_initial(const Graph& graph, const Outgoing& out) {
-  std::vector<uint32_t> distance(graph.states, kNone);
-  using Entry = std::pair<uint32_t, uint32_t>;  // distance, state
+/// The cheapest ways from the initial state: for each state a test's steps to
+/// it (kNone when none leads there) and the last transition on the way.
+struct WaysIn {
+  std::vector<uint32_t> steps;
+  std::vector<uint32_t> via;
+};
+
+WaysIn ways_from_initial(const Graph& graph, const Outgoing& out) {
+  WaysIn ways{std::vector<uint32_t>(graph.states, kNone),
+              std::vector<uint32_t>(graph.states, kNone)};
+  using Entry = std::pair<uint32_t, uint32_t>;  // steps, state
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-  distance[graph.initial] = 0;
+  ways.steps[graph.initial] = 0;
   queue.push({0, graph.initial});
   while (!queue.empty()) {
     const auto [at, state] = queue.top();
     queue.pop();
-    if (at != distance[state]) continue;
+    if (at != ways.steps[state]) continue;
     for (uint32_t i = out.first[state]; i < out.first[state + 1]; ++i) {
       const uint32_t t = out.transitions[i];
       const uint32_t via = at + test_steps(graph, t);
-      if (via >= distance[graph.target[t]]) continue;
-      distance[graph.target[t]] = via;
+      if (via >= ways.steps[graph.target[t]]) continue;
+      ways.steps[graph.target[t]] = via;
+      ways.via[graph.target[t]] = t;
       queue.push({via, graph.target[t]});
     }
   }
-  return distance;
+  return ways;
 }
 
 /// The transitions the walk takes, in order; kNone where it goes back to the
@@ -167,10 +174,11 @@ class Walker {
 /// Cuts the walk into pieces of at most `limit` test steps, each counting the
 /// way from the initial state to its first transition, and only before the first
 /// transition of a step. Returns how many pieces it made; with `piece_of`, also
-/// the piece in which each transition is first taken.
+/// the piece in which each transition is first taken, and with `starts` the
+/// state where each piece starts.
 uint32_t cut(const Graph& graph, const std::vector<uint32_t>& entries,
              const std::vector<uint32_t>& from_initial, uint64_t limit,
-             std::vector<uint32_t>* piece_of) {
+             std::vector<uint32_t>* piece_of, std::vector<uint32_t>* starts) {
   uint64_t spent = 0;
   uint32_t piece = 0;
   bool started = false;
@@ -180,9 +188,11 @@ uint32_t cut(const Graph& graph, const std::vector<uint32_t>& entries,
     if (!started) {
       started = true;
       spent = from_initial[graph.source[t]];
+      if (starts != nullptr) starts->push_back(graph.source[t]);
     } else if (spent + step > limit && graph.step_head[t] == t) {
       ++piece;
       spent = from_initial[graph.source[t]];
+      if (starts != nullptr) starts->push_back(graph.source[t]);
     }
     spent += step;
     if (piece_of != nullptr && (*piece_of)[t] == kNone) (*piece_of)[t] = piece;
@@ -199,7 +209,8 @@ std::vector<uint32_t> parts(const Graph& graph, uint32_t count, uint64_t budget,
   if (graph.states == 0 || graph.initial >= graph.states) return part;
   const Outgoing out = outgoing_of(graph);
   const std::vector<uint32_t> entries = Walker(graph, out).walk(max_work);
-  const std::vector<uint32_t> from_initial = steps_from_initial(graph, out);
+  const WaysIn ways = ways_from_initial(graph, out);
+  const std::vector<uint32_t>& from_initial = ways.steps;
 
   // The least limit that cuts the whole walk into `count` pieces at most.
   uint64_t steps = 0;
@@ -208,7 +219,7 @@ std::vector<uint32_t> parts(const Graph& graph, uint32_t count, uint64_t budget,
   uint64_t high = steps + 1;
   while (low < high) {
     const uint64_t middle = low + (high - low) / 2;
-    if (cut(graph, entries, from_initial, middle, nullptr) <= count) {
+    if (cut(graph, entries, from_initial, middle, nullptr, nullptr) <= count) {
       high = middle;
     } else {
       low = middle + 1;
@@ -218,7 +229,25 @@ std::vector<uint32_t> parts(const Graph& graph, uint32_t count, uint64_t budget,
   if (budget > 0 && count > 0) limit = std::min(limit, std::max<uint64_t>(1, budget / count));
 
   std::vector<uint32_t> piece_of(transitions, kNone);
-  cut(graph, entries, from_initial, limit, &piece_of);
+  std::vector<uint32_t> starts;
+  cut(graph, entries, from_initial, limit, &piece_of, &starts);
+  // A shard takes the way from the initial state into its first piece on
+  // every run: the transitions on it go to the first piece that walks in over
+  // them, so that the shard of the piece where the walk first took them need
+  // not. (Later pieces of a part are reached, if at all, from its first.)
+  std::vector<uint32_t> walked_in(transitions, kNone);
+  const auto first_pieces = std::min<size_t>(starts.size(), count);
+  for (uint32_t piece = 1; piece < first_pieces; ++piece) {
+    for (uint32_t s = starts[piece]; s != graph.initial && ways.via[s] != kNone;
+         s = graph.source[ways.via[s]]) {
+      const uint32_t t = ways.via[s];
+      if (walked_in[t] != kNone) break;  // the rest of the way is marked
+      walked_in[t] = piece;
+    }
+  }
+  for (uint32_t t = 0; t < transitions; ++t) {
+    if (walked_in[t] != kNone) piece_of[t] = walked_in[t];
+  }
   for (uint32_t t = 0; t < transitions; ++t) {
     if (graph.source[t] == kNone) continue;
     const uint32_t head = graph.step_head[t] != kNone ? graph.step_head[t] : t;

@@ -8,7 +8,9 @@
 // way from the initial state to where the piece begins; piece P goes
 // to part P mod N. So each part is a stretch of one test's work that a shard
 // can walk without crossing the others', and the parts together redo the
-// single test.
+// single test. The transitions on the cheapest way from the initial state to
+// where one of the first N pieces starts go to the first such piece whose way
+// takes them: its shard takes them anyway, on every run.
 #pragma once
 
 #include <cstdint>

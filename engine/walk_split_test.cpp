@@ -54,22 +54,26 @@ TEST_P(WalkSplitTest, CutsTheWalkAsCountedByHand) {
 INSTANTIATE_TEST_SUITE_P(
     Graphs, WalkSplitTest,
     testing::Values(
-        // A ring of outputs walked once, 4 steps: 3 is the least limit that makes two
-        // pieces (with 2, the second piece pays 2 steps from the initial state
-        // to where it starts and holds one step only).
-        Case{"RingInTwo", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, 2, 0, {0, 0, 0, 1}},
-        // A budget of 4 steps for two shards: pieces of at most 2, so three
-        // pieces, the third going to part 0 again.
-        Case{"RingForASmallBudget", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, 2, 4, {0, 0, 1, 0}},
-        // The same budget in pieces of 4 steps: the whole walk is cut as for no
-        // budget. Of inputs, which cost 2 steps each, it cuts as before.
-        Case{"RingOfOutputsForABudget", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, 2, 8, {0, 0, 0, 1}},
+        // Two loops out of the initial state walked one after the other, 4
+        // steps: 2 is the least limit that makes two pieces (with 1, each
+        // step is a piece, as the way back into a loop costs a step).
+        Case{"TwoLoopsInTwo", 3, {{0, 1}, {1, 0}, {0, 2}, {2, 0}}, 2, 0, {0, 0, 1, 1}},
+        // A ring: the second piece starts at 3, and the way there is the whole
+        // first piece, which its shard takes anyway.
+        Case{"RingInTwo", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, 2, 0, {1, 1, 1, 1}},
+        // A budget of 2 steps for two shards: pieces of 1 step each, the
+        // third and fourth in the parts again; the first goes with the way
+        // into the second.
+        Case{"TwoLoopsForASmallBudget", 3, {{0, 1}, {1, 0}, {0, 2}, {2, 0}}, 2, 2, {1, 1, 0, 1}},
+        // Inputs cost two steps each: 8 steps for two shards cut the ring of
+        // inputs into pieces of at most 4 (a b, c, d), where it is cut into
+        // two for no budget.
         Case{"RingOfInputsForABudget",
              4,
              {{0, 1, 'i'}, {1, 2, 'i'}, {2, 3, 'i'}, {3, 0, 'i'}},
              2,
              8,
-             {0, 0, 1, 0}},
+             {1, 1, 1, 0}},
         // A Mealy machine's steps: each output goes with the input it answers,
         // even where the limit would cut between them.
         Case{"StepsStayWhole",
@@ -82,8 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         // second piece starts at no cost; a transition out of a state that
         // cannot be reached is in no piece.
         Case{"DeadEndAndUnreachable", 4, {{0, 1}, {0, 2}, {3, 0}}, 2, 0, {0, 1, kNone}},
-        // An internal step costs nothing and stays with the input before it.
-        Case{"InternalStepCostsNothing", 3, {{0, 1}, {1, 2, 't', 0}, {2, 0}}, 2, 0, {0, 0, 1}},
+        // An internal step costs nothing and stays with the output before it.
+        Case{"InternalStepCostsNothing",
+             3,
+             {{0, 1}, {1, 0, 't', 0}, {0, 2}, {2, 0}},
+             2,
+             0,
+             {0, 0, 1, 1}},
         // One part: everything the walk takes.
         Case{"OnePart", 2, {{0, 1}, {1, 0}, {1, 1}}, 1, 0, {0, 0, 0}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
@@ -100,7 +109,8 @@ TEST(WalkSplit, AWalkStoppedByItsWorkLeavesTheRestInNoPart) {
   // state stops it before.
   const walk_split::Graph graph = graph_of(3, {{0, 1}, {1, 2}, {2, 1}, {0, 0}});
   EXPECT_EQ(walk_split::parts(graph, 2, 0), (std::vector<uint32_t>{0, 0, 0, 1}));
-  EXPECT_EQ(walk_split::parts(graph, 2, 0, 1), (std::vector<uint32_t>{0, 0, 1, kNone}));
+  // Cut after 0 1 2: the second piece starts at 2, reached over 0 1.
+  EXPECT_EQ(walk_split::parts(graph, 2, 0, 1), (std::vector<uint32_t>{1, 1, 1, kNone}));
 }
 
 }  // namespace
