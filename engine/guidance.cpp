@@ -83,8 +83,18 @@ Targets share_targets;  // in use when share.count > 1
 Targets all_targets;
 std::vector<uint32_t> step_head;  // by transition number: see find_step_heads
 // By transition number, for a share split by a walk: its part, or kNone where
-// the step head's hash decides.
+// the step head's hash decides; empty for other splits. The cut is kept with
+// what it was made for, so a driver that asks with another split between
+// costs no new walk.
 std::vector<uint32_t> walk_part;
+struct WalkCut {
+  std::vector<uint32_t> part;
+  uint32_t count = 0;
+  uint64_t budget = 0;
+  uint64_t graph_version = 0;
+  bool made = false;
+};
+WalkCut walk_cut;
 Targets checking_targets() {
   Targets targets;
   targets.checks = true;
@@ -110,6 +120,11 @@ void find_walk_parts() {
   if (share.split != GuideShare::Split::walk || share.count <= 1 || !model_graph::complete()) {
     return;
   }
+  if (walk_cut.made && walk_cut.count == share.count && walk_cut.budget == share.budget &&
+      walk_cut.graph_version == model_graph::version()) {
+    walk_part = walk_cut.part;
+    return;
+  }
   walk_split::Graph graph;
   graph.states = model_graph::state_count();
   graph.initial = model_graph::initial();
@@ -125,6 +140,7 @@ void find_walk_parts() {
     graph.input[t] = model_graph::kind(t) == Kind::input;
   }
   walk_part = walk_split::parts(graph, share.count, share.budget);
+  walk_cut = WalkCut{walk_part, share.count, share.budget, model_graph::version(), true};
 }
 
 /// For each transition a test can take, the first transition of the step it
@@ -536,6 +552,7 @@ void guidance_close() {
   source_of.clear();
   step_head.clear();
   walk_part.clear();
+  walk_cut = WalkCut{};
   share = GuideShare{};
   share_targets = Targets{};
   all_targets = Targets{};
