@@ -17,18 +17,24 @@ makes sure the replay saw what primer saw. From that it prints:
   together) at which the union of the J shards first covers 50, 90, 95 and
   100% of the transitions, and the ratio to one shard's time to the coverage
   that one shard reached;
-- union against one run: the union of the J shards' first B/J steps each
-  (what a test of total budget B would have done: a shard's runs do not
-  depend on its budget until it is spent) against the first B steps of one
-  shard, for B = S/4, S/2, S and the whole budget F x S;
+- union against one run: the union of the coverage of a test of J shards with
+  a total budget of B steps (run again for each B, without the delay: shards
+  cut the model by a walk sized for the test's budget, so a shorter test is
+  not the start of a longer one) against the first B steps of one shard, for
+  B = S/4, S/2, S and the whole budget F x S (the timed test's union);
 - the wall time of each whole `tester -j J`.
 
 Goals (issue 22): 2 shards reach one shard's coverage in at most 0.6x its
 time; the union covers at least 95% of what one run with the same total budget
 covers. Exit status 1 when a goal is missed, 2 on an error.
 
+`--split steps` measures the shares that shards used before they followed a
+walk (`split=steps`: a hash of each step's first transition): primer is
+started behind a filter that rewrites the shards' share fields.
+
 Usage: bench/scale_out.py [--bin DIR] [--models DIR] [--only NAME,...]
                           [--delay MS] [--seed N] [--factor F] [--jobs 1,2,4]
+                          [--split walk|steps]
 """
 import argparse
 import json
@@ -45,13 +51,18 @@ DEFAULT_MODELS = ("asml-m41", "bluetooth-CYW43455")
 RESET = "RESET"
 
 
-def primer_launcher(work, binaries, options):
+def primer_launcher(work, binaries, options, split="walk"):
     """tester passes --model and --hide to primer; other reading options reach
-    it through a launcher."""
+    it through a launcher. With split "steps", the launcher rewrites the
+    shards' fields to the earlier split."""
     path = os.path.join(work, "primer")
     with open(path, "w") as script:
         words = " ".join("'%s'" % w for w in [os.path.join(binaries, "primer"), *options])
-        script.write('#!/bin/sh\nexec %s "$@"\n' % words)
+        if split == "steps":
+            script.write("#!/bin/sh\nsed -u 's/\\tsplit=walk\\(\\tbudget=[0-9]*\\)\\{0,1\\}/"
+                         "\\tsplit=steps/' | %s \"$@\"\n" % words)
+        else:
+            script.write('#!/bin/sh\nexec %s "$@"\n' % words)
     os.chmod(path, 0o755)
     return path
 
@@ -149,15 +160,16 @@ def first_taken(graph, log_path):
     return first, len(steps)
 
 
-def run_jobs(args, binaries, primer, model, options, jobs, budget, work):
-    out = os.path.join(work, "j%d" % jobs)
+def run_jobs(args, binaries, primer, model, options, jobs, budget, work, delay=None):
+    delay = args.delay if delay is None else delay
+    out = os.path.join(work, "j%d-n%d-d%d" % (jobs, budget, delay))
     os.makedirs(out, exist_ok=True)
     summary, log = os.path.join(out, "all.json"), os.path.join(out, "all.log")
     command = [os.path.join(binaries, "tester"), "-j", str(jobs), "--primer", primer, "-m", model,
                "-i", "In", "-o", "Out", "-q", "announce-only", "-s", str(args.seed),
                "-n", str(budget), "--reset", RESET, "--summary", summary, "--log", log, "--",
                os.path.join(binaries, "model-play"), *options, "--reset-line", RESET,
-               "--delay", str(args.delay), model]
+               "--delay", str(delay), model]
     started = time.monotonic()
     done = subprocess.run(command, capture_output=True, text=True)
     wall = time.monotonic() - started
@@ -193,6 +205,8 @@ def main():
     parser.add_argument("--factor", type=float, default=1.5,
                         help="total budget: this many times the steps to full coverage")
     parser.add_argument("--jobs", default="1,2,4")
+    parser.add_argument("--split", choices=("walk", "steps"), default="walk",
+                        help="the shards' split: walk (tester's), or steps (the earlier one)")
     args = parser.parse_args()
     binaries = os.path.abspath(args.bin)
     counts = [int(j) for j in args.jobs.split(",")]
@@ -201,15 +215,15 @@ def main():
     work = tempfile.mkdtemp(prefix="scale-out-bench-")
     load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
     print("scale-out: %d cores, load %.1f at start; implementation: model-play --delay %d "
-          "(ms a line), reset line; seed %d; results in %s" % (os.cpu_count(), load, args.delay,
-                                                             args.seed, work))
+          "(ms a line), reset line; seed %d; split %s; results in %s" % (
+              os.cpu_count(), load, args.delay, args.seed, args.split, work))
     missed = []
     for name in args.only.split(","):
         model = os.path.join(args.models, name + ".dot")
         options = reading_options(model)
         model_work = os.path.join(work, name)
         os.makedirs(model_work)
-        primer = primer_launcher(model_work, binaries, options)
+        primer = primer_launcher(model_work, binaries, options, args.split)
         graph = Graph(primer, model)
         # Steps to full coverage, without the delay.
         full_summary = os.path.join(model_work, "full.json")
@@ -283,13 +297,19 @@ def main():
         for jobs in counts:
             cells = []
             for total in budgets:
-                union = set()
-                for k, first in enumerate(results[jobs]["firsts"], start=1):
-                    limit = shard_budget(total, k, jobs)
-                    union.update(tid for tid, (step, _) in first.items() if step <= limit)
+                if jobs == 1:
+                    # One shard's runs do not depend on its budget until it is spent.
+                    union = sum(1 for step, _ in results[1]["firsts"][0].values()
+                                if step <= total)
+                elif total == budget:
+                    union = len(results[jobs]["times"])
+                else:
+                    merged, _, _ = run_jobs(args, binaries, primer, model, options, jobs, total,
+                                            os.path.join(model_work, "runs"), delay=0)
+                    union = len(merged["covered"]["transitions"])
                 one = sum(1 for step, _ in results[1]["firsts"][0].values() if step <= total)
-                share = len(union) / one if one else 1.0
-                cells.append("%6d (%5.1f%%)" % (len(union), 100.0 * share))
+                share = union / one if one else 1.0
+                cells.append("%6d (%5.1f%%)" % (union, 100.0 * share))
                 if jobs > 1 and share < 0.95:
                     missed.append("%s: %d shards with %d steps cover %.1f%% of one run's"
                                   % (name, jobs, total, 100.0 * share))

@@ -40,17 +40,25 @@ void ut_print_coverage_detail(FILE* stream);
 /// the state history and the superstate numbers carry on.
 void ut_restart();
 
-/// Share count and part: guidance aims first at the uncovered transitions whose
-/// stable id falls in the part (see share_of), then at the others. Split by
-/// steps, a transition that can only follow another one falls where that one
-/// does: a transition out of a state other than the initial one that one
-/// transition alone enters and that offers no input (an output that answers an
-/// input, an internal step after it) goes with the transition that enters it,
-/// so the shares of a Mealy machine's steps do not cut a step in two.
+/// Share count and part: guidance aims first at the uncovered transitions of
+/// the part, then at the others. How the transitions are cut into parts:
+/// - transitions: by a hash of each transition's stable id (see share_of);
+/// - steps: by a hash of the stable id of the first transition of its step. A
+///   transition out of a state other than the initial one that one transition
+///   alone enters and that offers no input (an output that answers an input,
+///   an internal step after it) goes with the transition that enters it, so
+///   the shares of a Mealy machine's steps do not cut a step in two;
+/// - walk: as steps, but by one walk over the complete graph (see
+///   engine/walk_split.h) cut into consecutive pieces of at most budget / count
+///   steps (budget 0: pieces that cut the whole walk into count), so each part
+///   is a connected stretch of what one test would do; transitions the walk
+///   cannot reach, and any of a graph not yet complete, as steps.
 struct GuideShare {
+  enum class Split : uint8_t { transitions, steps, walk };
   uint32_t part = 0;
   uint32_t count = 1;
-  bool by_steps = false;
+  Split split = Split::transitions;
+  uint64_t budget = 0;  ///< the whole test's steps, for Split::walk; 0 unknown
 };
 /// The part (below count) in which a transition with this stable id falls.
 uint32_t share_of(uint32_t stable_id, uint32_t count);

@@ -23,7 +23,10 @@
 // With a share, two sets of distances are kept: one aiming at the uncovered
 // transitions of the share only, which guidance follows while one of them can
 // be reached, and one aiming at every uncovered transition. A share split by
-// steps hashes each transition's step head instead of the transition itself.
+// steps hashes each transition's step head instead of the transition itself; a
+// share split by a walk looks the step head's part up in the cut of one walk
+// over the complete graph (engine/walk_split.h), made when the graph or the
+// share changes.
 // Guidance with target checks keeps a third set, aiming at the transitions
 // whose checks are not all done (engine/checks.h), the same way.
 #include <algorithm>
@@ -40,6 +43,7 @@
 #include "engine/coverage_internal.h"
 #include "engine/engine_internal.h"
 #include "engine/model_graph.h"
+#include "engine/walk_split.h"
 
 namespace {
 
@@ -78,6 +82,19 @@ GuideShare share;
 Targets share_targets;  // in use when share.count > 1
 Targets all_targets;
 std::vector<uint32_t> step_head;  // by transition number: see find_step_heads
+// By transition number, for a share split by a walk: its part, or kNone where
+// the step head's hash decides; empty for other splits. The cut is kept with
+// what it was made for, so a driver that asks with another split between
+// costs no new walk.
+std::vector<uint32_t> walk_part;
+struct WalkCut {
+  std::vector<uint32_t> part;
+  uint32_t count = 0;
+  uint64_t budget = 0;
+  uint64_t graph_version = 0;
+  bool made = false;
+};
+WalkCut walk_cut;
 Targets checking_targets() {
   Targets targets;
   targets.checks = true;
@@ -87,8 +104,43 @@ Targets check_targets = checking_targets();  // in use once the checks exist
 bool checks_counted = false;
 
 bool in_share(uint32_t transition) {
-  const uint32_t key = share.by_steps ? step_head[transition] : transition;
+  if (share.split == GuideShare::Split::walk && transition < walk_part.size() &&
+      walk_part[transition] != kNone) {
+    return walk_part[transition] == share.part;
+  }
+  const uint32_t key =
+      share.split == GuideShare::Split::transitions ? transition : step_head[transition];
   return share_of(model_graph::stable_id(key), share.count) == share.part;
+}
+
+/// Cuts one walk over the graph into the share's parts; only over a complete
+/// graph, whose numbering every shard shares.
+void find_walk_parts() {
+  walk_part.clear();
+  if (share.split != GuideShare::Split::walk || share.count <= 1 || !model_graph::complete()) {
+    return;
+  }
+  if (walk_cut.made && walk_cut.count == share.count && walk_cut.budget == share.budget &&
+      walk_cut.graph_version == model_graph::version()) {
+    walk_part = walk_cut.part;
+    return;
+  }
+  walk_split::Graph graph;
+  graph.states = model_graph::state_count();
+  graph.initial = model_graph::initial();
+  graph.source = source_of;
+  graph.step_head = step_head;
+  graph.target.resize(source_of.size(), kNone);
+  graph.internal.resize(source_of.size(), false);
+  graph.input.resize(source_of.size(), false);
+  for (uint32_t t = 0; t < source_of.size(); ++t) {
+    if (source_of[t] == kNone) continue;
+    graph.target[t] = model_graph::target(t);
+    graph.internal[t] = model_graph::kind(t) == Kind::internal;
+    graph.input[t] = model_graph::kind(t) == Kind::input;
+  }
+  walk_part = walk_split::parts(graph, share.count, share.budget);
+  walk_cut = WalkCut{walk_part, share.count, share.budget, model_graph::version(), true};
 }
 
 /// For each transition a test can take, the first transition of the step it
@@ -190,6 +242,7 @@ void build() {
     incoming[next[model_graph::target(t)]++] = source_of[t] | weight;
   }
   find_step_heads();
+  find_walk_parts();
   count_targets(all_targets);
   if (share.count > 1) count_targets(share_targets);
   checks_counted = checks::ready();
@@ -304,12 +357,14 @@ void refresh(Targets& targets) {
 }
 
 void prepare(GuideShare wanted) {
-  bool share_changed =
-      wanted.count != share.count || wanted.part != share.part || wanted.by_steps != share.by_steps;
+  const bool cut_changed =
+      wanted.count != share.count || wanted.split != share.split || wanted.budget != share.budget;
+  const bool share_changed = cut_changed || wanted.part != share.part;
   share = wanted;
   if (!built || built_version != model_graph::version()) {
     build();
   } else if (share_changed && share.count > 1) {
+    if (cut_changed) find_walk_parts();
     count_targets(share_targets);
   }
   if (!checks_counted && checks::ready()) {
@@ -496,6 +551,8 @@ void guidance_close() {
   incoming.clear();
   source_of.clear();
   step_head.clear();
+  walk_part.clear();
+  walk_cut = WalkCut{};
   share = GuideShare{};
   share_targets = Targets{};
   all_targets = Targets{};

@@ -167,6 +167,29 @@ TEST_F(GuidanceTest, AShareOutOfReachIsToldApartFromEverythingOutOfReach) {
   EXPECT_TRUE(ut_share_reachable({1, 2}));
 }
 
+TEST_F(GuidanceTest, AShareSplitByAWalkIsAStretchOfIt) {
+  // Two loops of inputs out of 0, a b and c d, 2 steps each: the walk takes
+  // a b c d. Two parts of the whole walk: a b, then c d. With a budget of 4
+  // steps, pieces of at most 2: a, b, c, d, in parts 0 1 0 1, but a is the
+  // way into b: a b d in part 1, c in part 0.
+  start({{0, "a", 1}, {1, "b", 0}, {0, "c", 2}, {2, "d", 0}}, "a,b,c,d", "x");
+  using Split = GuideShare::Split;
+  const GuideShare whole_first{0, 2, Split::walk, 0};
+  const GuideShare whole_second{1, 2, Split::walk, 0};
+  const GuideShare short_first{0, 2, Split::walk, 4};
+  const GuideShare short_second{1, 2, Split::walk, 4};
+  EXPECT_EQ(guide(whole_second), "c");
+  EXPECT_EQ(guide(short_first), "c");
+  input("c");
+  EXPECT_FALSE(ut_share_reachable(short_first));
+  EXPECT_TRUE(ut_share_reachable(short_second));
+  input("d");
+  EXPECT_FALSE(ut_share_reachable(whole_second));
+  EXPECT_TRUE(ut_share_reachable(whole_first));
+  EXPECT_TRUE(ut_share_reachable(short_second));
+  EXPECT_TRUE(guidance_distances_agree_with_a_new_search());
+}
+
 TEST_F(GuidanceTest, SharesSplitIdsEvenly) {
   std::vector<int> parts(4, 0);
   for (uint32_t id = 0; id < 4000; id++) parts[share_of(id, 4)]++;

@@ -32,24 +32,70 @@ bool read_share(const char* text, GuideShare* share) {
          share->part < share->count;
 }
 
-/// "transitions" (the default) or "steps".
+/// "transitions" (the default), "steps" or "walk".
 bool read_split(const char* text, GuideShare* share) {
   if (text == nullptr || std::strcmp(text, "transitions") == 0) return true;
-  share->by_steps = std::strcmp(text, "steps") == 0;
-  return share->by_steps;
+  if (std::strcmp(text, "steps") == 0) {
+    share->split = GuideShare::Split::steps;
+  } else if (std::strcmp(text, "walk") == 0) {
+    share->split = GuideShare::Split::walk;
+  } else {
+    return false;
+  }
+  return true;
 }
 
-/// The share and split fields of C_GUIDE and C_COVERAGE; an error command when
-/// one is malformed, else null.
-main_command read_share_fields(const char* share_text, const char* split_text, GuideShare* share) {
+/// A decimal number of at most 64 bits, the whole text.
+bool read_budget(const char* text, uint64_t* budget) {
+  uint64_t value = 0;
+  const char* c = text;
+  for (; *c >= '0' && *c <= '9'; ++c) {
+    const auto digit = static_cast<uint64_t>(*c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  if (c == text || *c != '\0') return false;
+  *budget = value;
+  return true;
+}
+
+/// The share, split and budget fields of C_GUIDE and C_COVERAGE; an error
+/// command when one is malformed, else null.
+main_command read_share_fields(const char* share_text, const char* split_text,
+                               const char* budget_text, GuideShare* share) {
   if (share_text != nullptr && !read_share(share_text, share)) {
     return C_Error(mkcasestring("WrongValue"), mkcasestring("share is not K/N with K below N"));
   }
   if (!read_split(split_text, share)) {
     return C_Error(mkcasestring("WrongValue"),
-                   mkcasestring("split is neither transitions nor steps"));
+                   mkcasestring("split is neither transitions, steps nor walk"));
+  }
+  if (budget_text != nullptr) {
+    if (share->split != GuideShare::Split::walk) {
+      return C_Error(mkcasestring("WrongValue"), mkcasestring("budget needs split=walk"));
+    }
+    if (!read_budget(budget_text, &share->budget)) {
+      return C_Error(mkcasestring("WrongValue"), mkcasestring("budget is not a number of steps"));
+    }
   }
   return nullptr;
+}
+
+/// The share as the command carries it.
+GuideShare share_of_command(main_command command) {
+  GuideShare share;
+  share.part = command->share_part;
+  share.count = command->share_count;
+  share.split = static_cast<GuideShare::Split>(command->share_split);
+  share.budget = command->share_budget;
+  return share;
+}
+
+void keep_share(const GuideShare& share, main_command command) {
+  command->share_part = share.part;
+  command->share_count = share.count;
+  command->share_split = static_cast<int>(share.split);
+  command->share_budget = share.budget;
 }
 
 void put(const char* text) {
@@ -74,8 +120,7 @@ void put_guide(GuideAdvice advice) {
 /// The item that C_COVERAGE adds when asked about a share.
 void put_share_reachable(main_command command) {
   if (!command->share_given) return;
-  bool reachable = ut_share_reachable(
-      GuideShare{command->share_part, command->share_count, command->share_by_steps});
+  bool reachable = ut_share_reachable(share_of_command(command));
   std::printf("\tshare_reachable=%d", reachable ? 1 : 0);
 }
 
@@ -87,38 +132,40 @@ bool flag(const char* value) {
 }  // namespace
 
 main_command coverage_command(char* fields) {
+  char* budget = nullptr;
   char* detail = nullptr;
   char* check = nullptr;
   char* share_text = nullptr;
   char* split_text = nullptr;
   // Sorted by key: they are looked up by binary search.
-  Pair_t keys[] = {
-      {"check", &check}, {"detail", &detail}, {"share", &share_text}, {"split", &split_text}};
-  get_pairs(fields, keys, 4);
+  Pair_t keys[] = {{"budget", &budget},
+                   {"check", &check},
+                   {"detail", &detail},
+                   {"share", &share_text},
+                   {"split", &split_text}};
+  get_pairs(fields, keys, 5);
   GuideShare share;
-  if (main_command error = read_share_fields(share_text, split_text, &share)) return error;
+  if (main_command error = read_share_fields(share_text, split_text, budget, &share)) return error;
   main_command command =
       flag(detail) ? C_CoverageDetail() : (flag(check) ? C_CoverageChecked() : C_Coverage());
   command->share_given = share_text != nullptr;
-  command->share_part = share.part;
-  command->share_count = share.count;
-  command->share_by_steps = share.by_steps;
+  keep_share(share, command);
   return command;
 }
 
 main_command guide_command(char* fields) {
+  char* budget = nullptr;
   char* share_text = nullptr;
   char* check = nullptr;
   char* split_text = nullptr;
   // Sorted by key: they are looked up by binary search.
-  Pair_t keys[] = {{"check", &check}, {"share", &share_text}, {"split", &split_text}};
-  get_pairs(fields, keys, 3);
+  Pair_t keys[] = {
+      {"budget", &budget}, {"check", &check}, {"share", &share_text}, {"split", &split_text}};
+  get_pairs(fields, keys, 4);
   GuideShare share;
-  if (main_command error = read_share_fields(share_text, split_text, &share)) return error;
+  if (main_command error = read_share_fields(share_text, split_text, budget, &share)) return error;
   main_command command = C_Guide();
-  command->share_part = share.part;
-  command->share_count = share.count;
-  command->share_by_steps = share.by_steps;
+  keep_share(share, command);
   command->check = check != nullptr ? static_cast<int>(std::strtol(check, nullptr, 10)) : 0;
   return command;
 }
@@ -152,7 +199,7 @@ void answer_coverage_command(main_command command) {
       put("\n");
       break;
     case sel_C_Guide: {
-      GuideShare share{command->share_part, command->share_count, command->share_by_steps};
+      const GuideShare share = share_of_command(command);
       put_guide(command->check != 0 ? ut_guide_checked(share, command->check >= 2)
                                     : ut_guide(share));
       break;

@@ -9,11 +9,13 @@
 /// C_COVERAGE with its fields: "detail" (an integer; non-zero asks for every
 /// state and transition), "share" (K/N: the answer adds whether an uncovered
 /// transition of part K of N can still be reached) and "split" (how the share
-/// is cut, as for C_GUIDE); an error command when one is malformed.
+/// is cut, as for C_GUIDE) and "budget" (as for C_GUIDE); an error command when
+/// one is malformed.
 main_command coverage_command(char* fields);
-/// C_GUIDE with its fields: "share" (K/N: aim first at the part K of N) and
-/// "split" ("transitions", the default, or "steps": see GuideShare); an error
-/// command when one is malformed.
+/// C_GUIDE with its fields: "share" (K/N: aim first at the part K of N),
+/// "split" ("transitions", the default, "steps" or "walk": see GuideShare) and
+/// "budget" (the whole test's steps, with split=walk only); an error command
+/// when one is malformed.
 main_command guide_command(char* fields);
 
 /// Carries out C_Reset, C_Coverage, C_CoverageDetail or C_Guide and writes its

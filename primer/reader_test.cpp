@@ -45,6 +45,16 @@ std::string text_of(ut_sug_in_out_put_t kind) {
 }
 
 // A short, readable form of a command term.
+/// "K/N", then ",steps" or ",walk" for a split other than the default, then
+/// ",BUDGET" when one is given.
+std::string share_text(main_command c) {
+  std::string text = std::to_string(c->share_part) + "/" + std::to_string(c->share_count);
+  if (c->share_split == 1) text += ",steps";
+  if (c->share_split == 2) text += ",walk";
+  if (c->share_budget != 0) text += "," + std::to_string(c->share_budget);
+  return text;
+}
+
 std::string describe(main_command c) {
   switch (c->prod_sel) {
     case sel_C_Error:
@@ -87,11 +97,10 @@ std::string describe(main_command c) {
     case sel_C_CoverageDetail: {
       std::string name = c->prod_sel == sel_C_Coverage ? "Coverage" : "CoverageDetail";
       if (!c->share_given) return name;
-      return name + "(" + std::to_string(c->share_part) + "/" + std::to_string(c->share_count) +
-             ")";
+      return name + "(" + share_text(c) + ")";
     }
     case sel_C_Guide:
-      return "Guide(" + std::to_string(c->share_part) + "/" + std::to_string(c->share_count) + ")";
+      return "Guide(" + share_text(c) + ")";
     default:
       return "?";
   }
@@ -336,6 +345,26 @@ TEST_F(ReaderTest, CoverageCommands) {
       {"C_GUIDE\tshare=+1/2", bad_share},
       {"C_GUIDE\tshare=1", bad_share},
       {"C_GUIDES", "Error(UnknownCommand|C_GUIDES)"},
+  });
+}
+
+TEST_F(ReaderTest, ShareSplitsAndTheWalksBudget) {
+  const char* bad_split = "Error(WrongValue|split is neither transitions, steps nor walk)";
+  const char* bad_budget = "Error(WrongValue|budget is not a number of steps)";
+  check({
+      {"C_GUIDE\tshare=1/2\tsplit=transitions", "Guide(1/2)"},
+      {"C_GUIDE\tshare=1/2\tsplit=steps", "Guide(1/2,steps)"},
+      {"C_GUIDE\tshare=1/2\tsplit=walk", "Guide(1/2,walk)"},
+      {"C_GUIDE\tshare=1/2\tsplit=walk\tbudget=1000", "Guide(1/2,walk,1000)"},
+      {"C_COVERAGE\tbudget=7\tsplit=walk\tshare=0/3", "Coverage(0/3,walk,7)"},
+      {"C_GUIDE\tsplit=walk\tbudget=18446744073709551615", "Guide(0/1,walk,18446744073709551615)"},
+      {"C_GUIDE\tsplit=walk\tbudget=18446744073709551616", bad_budget},
+      {"C_GUIDE\tsplit=walk\tbudget=-1", bad_budget},
+      {"C_COVERAGE\tshare=1/4\tsplit=walk\tbudget=1e3", bad_budget},
+      {"C_GUIDE\tshare=1/2\tsplit=steps\tbudget=5", "Error(WrongValue|budget needs split=walk)"},
+      {"C_GUIDE\tshare=1/2\tbudget=5", "Error(WrongValue|budget needs split=walk)"},
+      {"C_GUIDE\tshare=1/2\tsplit=Walk", bad_split},
+      {"C_COVERAGE\tshare=1/2\tsplit=", "Coverage(1/2)", "A_WARNING getfields returns 1\n"},
   });
 }
 

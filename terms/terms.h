@@ -137,11 +137,13 @@ struct impl_main_command : kc_node {
   ut_event ut_event_1 = nullptr;
   casestring casestring_1 = nullptr;
   casestring casestring_2 = nullptr;
-  unsigned share_part = 0;      // C_Guide: the share aimed at first,
-  unsigned share_count = 1;     // as part of so many (1: no share)
-  bool share_given = false;     // C_Coverage(Detail, Checked): share_part/share_count asked about
-  bool share_by_steps = false;  // C_Guide, C_Coverage(...): the share split by steps
-  int check = 0;                // C_Guide: target checks (1 pending, 2 open ones too)
+  unsigned share_part = 0;   // C_Guide: the share aimed at first,
+  unsigned share_count = 1;  // as part of so many (1: no share)
+  bool share_given = false;  // C_Coverage(Detail, Checked): share_part/share_count asked about
+  int share_split = 0;       // C_Guide, C_Coverage(...): how the share is cut (GuideShare::Split)
+  unsigned long long share_budget =
+      0;          // C_Guide, C_Coverage(...): the test's steps, for split=walk
+  int check = 0;  // C_Guide: target checks (1 pending, 2 open ones too)
 };
 struct impl_command : kc_node {
   nocasestring nocasestring_1 = nullptr;

@@ -1278,10 +1278,12 @@ TEST_F(Campaigns, ShardsShareOutTheTestAndMergeIntoOne) {
 // and the run ends rather than take b, the other shard's. The next run aims at
 // the rest.
 TEST_F(Campaigns, AShardsRunEndsWhenItsOwnPartIsOutOfReach) {
+  // One walk over the model takes a a (into the loop at 1), then, from the
+  // initial state again, b b: the first shard's part is a a, the second's b b.
   const std::string model = file("two.aut");
-  std::ofstream(model) << "des (0, 2, 2)\n(0, a, 1)\n(1, b, 1)\n";
+  std::ofstream(model) << "des (0, 4, 3)\n(0, a, 1)\n(1, a, 1)\n(0, b, 2)\n(2, b, 0)\n";
   const std::string log = file("shard.log");
-  const Result result = run(model_args(model, 3, 40, {"--shard", "1/2", "-l", log}));
+  const Result result = run(model_args(model, 3, 40, {"--shard", "2/2", "-l", log}));
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   std::vector<std::string> runs;
   for (const StepRecord& step : read_log(log).steps) {
@@ -1290,8 +1292,8 @@ TEST_F(Campaigns, AShardsRunEndsWhenItsOwnPartIsOutOfReach) {
     runs[step.run - 1] += step.event;
   }
   ASSERT_GE(runs.size(), 2u) << result.out;
-  EXPECT_EQ(runs[0], "a");
-  EXPECT_EQ(runs[1], "ab");
+  EXPECT_EQ(runs[0], "bb");
+  EXPECT_EQ(runs[1], "aa");
 }
 
 TEST_F(Campaigns, AFailingShardSaysHowToRepeatItAndFailsTheMerge) {

@@ -338,7 +338,11 @@ class Session {
                      {"reset", settings_.reset_line.value_or("")},
                      {"time", settings_.time_s ? number(*settings_.time_s) : ""},
                      {"coverage", settings_.coverage_goal ? number(*settings_.coverage_goal) : ""},
-                     {"hide", settings_.hide.value_or("")}};
+                     {"hide", settings_.hide.value_or("")},
+                     // Shards of the same settings that cut the model otherwise
+                     // are different tests: summaries made before a shard's part
+                     // was a stretch of one walk merge only with each other.
+                     {"split", "walk"}};
     return test_identity_digest(identity);
   }
 
@@ -425,7 +429,8 @@ class Session {
         *primer_, [this](const std::string& line) { note_primer_line(line); }, answer_timeout_ms);
     // A test of one shard asks as a test without shards does.
     if (options_.shard && options_.shard->count > 1)
-      client.set_guide_share(guide_share(*options_.shard));
+      client.set_guide_share(guide_share(*options_.shard),
+                             options_.steps.value_or(RunSettings().steps));
     client.set_coverage_checks(settings_.guidance == Guidance::Check);
     Campaign::Hooks hooks;
     hooks.on_step = [this](const StepRecord& step) { note_step(step); };

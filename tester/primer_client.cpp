@@ -242,13 +242,18 @@ void PrimerClient::reset() {
   if (answer.tag != "A_RESET") unexpected(kCommand, answer.text);
 }
 
+void PrimerClient::add_share_fields(
+    std::vector<std::pair<std::string, std::string>>& fields) const {
+  if (guide_share_.empty()) return;
+  fields.emplace_back("share", guide_share_);
+  fields.emplace_back("split", "walk");
+  if (guide_budget_ > 0) fields.emplace_back("budget", std::to_string(guide_budget_));
+}
+
 GuidedStep PrimerClient::guide() {
   constexpr std::string_view kCommand = "C_GUIDE";
   std::vector<std::pair<std::string, std::string>> fields;
-  if (!guide_share_.empty()) {
-    fields.emplace_back("share", guide_share_);
-    fields.emplace_back("split", "steps");
-  }
+  add_share_fields(fields);
   if (guide_checks_ > 0) fields.emplace_back("check", std::to_string(guide_checks_));
   send(fields.empty() ? std::string(kCommand) : format_command(kCommand, fields));
   const PrimerLine answer = next_answer(kCommand);

@@ -146,11 +146,16 @@ class PrimerClient {
   void reset();
   /// C_GUIDE: the next step of a coverage-guided test, without moving.
   GuidedStep guide();
-  /// Makes every later C_GUIDE carry share=SHARE ("K-1/N") and split=steps: a
-  /// shard's guidance aims first at its own part of the uncovered transitions,
-  /// an input and the outputs that answer it in one part; coverage() asks
-  /// whether that part can still be reached. Empty: no fields.
-  void set_guide_share(std::string share) { guide_share_ = std::move(share); }
+  /// Makes every later C_GUIDE carry share=SHARE ("K-1/N"), split=walk and,
+  /// when BUDGET (the whole test's steps) is above 0, budget=BUDGET: a shard's
+  /// guidance aims first at its own part of the uncovered transitions, a
+  /// stretch of one walk over the model cut for that budget, an input and the
+  /// outputs that answer it in one part; coverage() asks whether that part can
+  /// still be reached. Empty: no fields.
+  void set_guide_share(std::string share, std::int64_t budget = 0) {
+    guide_share_ = std::move(share);
+    guide_budget_ = budget;
+  }
   /// Makes every later C_COVERAGE carry check=1: the counts of target checks.
   void set_coverage_checks(bool checks) { coverage_checks_ = checks; }
   /// Makes every later C_GUIDE carry check=LEVEL: guidance with target checks,
@@ -176,6 +181,9 @@ class PrimerClient {
   std::function<void(const std::string&)> note_;
   int answer_timeout_ms_;
   std::string guide_share_;
+  std::int64_t guide_budget_ = 0;
+  /// The share's fields of C_GUIDE and C_COVERAGE.
+  void add_share_fields(std::vector<std::pair<std::string, std::string>>& fields) const;
   bool coverage_checks_ = false;
   int guide_checks_ = 0;
 };

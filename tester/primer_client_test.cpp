@@ -32,12 +32,13 @@ TEST_F(PrimerClientTest, AsksForDirectionAndInput) {
 TEST_F(PrimerClientTest, AsksForGuidanceAndCoverageWithTheShardsShareOnceSet) {
   primer.on("C_GUIDE", {"A_GUIDE\tiokind=output\treachable=1"})
       .on("C_COVERAGE", {"A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1"})
-      .on("C_GUIDE\tshare=1/4\tsplit=steps", {"A_GUIDE\tiokind=input\tevent=SHIL\treachable=0"})
-      .on("C_COVERAGE\tshare=1/4\tsplit=steps",
+      .on("C_GUIDE\tshare=1/4\tsplit=walk\tbudget=2000",
+          {"A_GUIDE\tiokind=input\tevent=SHIL\treachable=0"})
+      .on("C_COVERAGE\tshare=1/4\tsplit=walk\tbudget=2000",
           {"A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1\tshare_reachable=0"});
   EXPECT_EQ(client.guide().direction, Direction::Output);
   EXPECT_EQ(client.coverage().share_reachable, std::nullopt);
-  client.set_guide_share("1/4");
+  client.set_guide_share("1/4", 2000);
   const GuidedStep step = client.guide();
   EXPECT_EQ(step.direction, Direction::Input);
   EXPECT_EQ(step.event, "SHIL");
@@ -48,7 +49,7 @@ TEST_F(PrimerClientTest, AsksForGuidanceAndCoverageWithTheShardsShareOnceSet) {
 }
 
 TEST_F(PrimerClientTest, ASharedCoverageAnswerWithoutTheShareIsUnexpected) {
-  primer.on("C_COVERAGE\tshare=0/2\tsplit=steps",
+  primer.on("C_COVERAGE\tshare=0/2\tsplit=walk",
             {"A_COVERAGE\tstates=1/4\ttransitions=0/8\treachable=1"});
   client.set_guide_share("0/2");
   EXPECT_THROW(client.coverage(), SetupError);

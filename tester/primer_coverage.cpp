@@ -79,10 +79,7 @@ std::optional<CoverageCounts> PrimerClient::coverage_counts() {
 CoverageCount PrimerClient::coverage() {
   std::vector<std::pair<std::string, std::string>> fields;
   if (coverage_checks_) fields.emplace_back("check", "1");
-  if (!guide_share_.empty()) {
-    fields.emplace_back("share", guide_share_);
-    fields.emplace_back("split", "steps");
-  }
+  add_share_fields(fields);
   send(fields.empty() ? std::string(kCoverage) : format_command(kCoverage, fields));
   const PrimerLine answer = next_answer(kCoverage);
   CoverageCounts counts;

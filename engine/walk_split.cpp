@@ -1,0 +1,260 @@
+#include "engine/walk_split.h"
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <queue>
+#include <utility>
+
+namespace walk_split {
+namespace {
+
+/// Each state's transitions a test can take, in the order of their numbers.
+struct Outgoing {
+  std::vector<uint32_t> first;  // per state, and one past the last
+  std::vector<uint32_t> transitions;
+};
+
+Outgoing outgoing_of(const Graph& graph) {
+  Outgoing out;
+  out.first.assign(graph.states + 1, 0);
+  const auto transitions = static_cast<uint32_t>(graph.source.size());
+  for (uint32_t t = 0; t < transitions; ++t) {
+    if (graph.source[t] != kNone) ++out.first[graph.source[t] + 1];
+  }
+  for (uint32_t s = 0; s < graph.states; ++s) out.first[s + 1] += out.first[s];
+  out.transitions.assign(out.first[graph.states], 0);
+  std::vector<uint32_t> next(out.first.begin(), out.first.end() - 1);
+  for (uint32_t t = 0; t < transitions; ++t) {
+    if (graph.source[t] != kNone) out.transitions[next[graph.source[t]]++] = t;
+  }
+  return out;
+}
+
+/// What the walk's searches count: visible steps.
+uint32_t cost(const Graph& graph, uint32_t transition) {
+  return graph.internal[transition] ? 0 : 1;
+}
+
+/// What a piece counts: a test's steps.
+uint32_t test_steps(const Graph& graph, uint32_t transition) {
+  if (graph.internal[transition]) return 0;
+  return graph.input[transition] ? 2 : 1;
+}
+
+/// The cheapest ways from the initial state: for each state a test's steps to
+/// it (kNone when none leads there) and the last transition on the way.
+struct WaysIn {
+  std::vector<uint32_t> steps;
+  std::vector<uint32_t> via;
+};
+
+WaysIn ways_from_initial(const Graph& graph, const Outgoing& out) {
+  WaysIn ways{std::vector<uint32_t>(graph.states, kNone),
+              std::vector<uint32_t>(graph.states, kNone)};
+  using Entry = std::pair<uint32_t, uint32_t>;  // steps, state
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+  ways.steps[graph.initial] = 0;
+  queue.push({0, graph.initial});
+  while (!queue.empty()) {
+    const auto [at, state] = queue.top();
+    queue.pop();
+    if (at != ways.steps[state]) continue;
+    for (uint32_t i = out.first[state]; i < out.first[state + 1]; ++i) {
+      const uint32_t t = out.transitions[i];
+      const uint32_t via = at + test_steps(graph, t);
+      if (via >= ways.steps[graph.target[t]]) continue;
+      ways.steps[graph.target[t]] = via;
+      ways.via[graph.target[t]] = t;
+      queue.push({via, graph.target[t]});
+    }
+  }
+  return ways;
+}
+
+/// The transitions the walk takes, in order; kNone where it goes back to the
+/// initial state.
+class Walker {
+ public:
+  Walker(const Graph& graph, const Outgoing& out)
+      : graph_(graph),
+        out_(out),
+        taken_(graph.source.size(), false),
+        untaken_(graph.states, 0),
+        cursor_(out.first.begin(), out.first.end() - 1),
+        stamp_(graph.states, 0),
+        distance_(graph.states, 0),
+        via_(graph.states, kNone) {
+    for (uint32_t s = 0; s < graph.states; ++s) untaken_[s] = out.first[s + 1] - out.first[s];
+  }
+
+  std::vector<uint32_t> walk(uint64_t max_work) {
+    uint32_t at = graph_.initial;
+    std::vector<uint32_t> way;
+    for (;;) {
+      if (untaken_[at] > 0) {
+        while (taken_[out_.transitions[cursor_[at]]]) ++cursor_[at];
+        at = take(out_.transitions[cursor_[at]]);
+        continue;
+      }
+      const uint32_t found = nearest_untaken(at);
+      if (work_ > max_work) break;
+      if (found == kNone) {
+        if (at == graph_.initial) break;
+        entries_.push_back(kNone);
+        at = graph_.initial;
+        continue;
+      }
+      way.clear();
+      for (uint32_t s = found; s != at; s = graph_.source[via_[s]]) way.push_back(via_[s]);
+      std::reverse(way.begin(), way.end());
+      for (uint32_t t : way) at = take(t);
+    }
+    return std::move(entries_);
+  }
+
+ private:
+  uint32_t take(uint32_t transition) {
+    entries_.push_back(transition);
+    if (!taken_[transition]) {
+      taken_[transition] = true;
+      --untaken_[graph_.source[transition]];
+    }
+    return graph_.target[transition];
+  }
+
+  /// The nearest state (in visible steps) with a transition not yet taken, its
+  /// way back in via_; kNone when none can be reached.
+  uint32_t nearest_untaken(uint32_t from) {
+    // Two marks a search: seen (distance_ valid) and done.
+    const uint64_t seen = ++round_ * 2;
+    const uint64_t done = seen + 1;
+    std::deque<uint32_t> queue{from};
+    stamp_[from] = seen;
+    distance_[from] = 0;
+    via_[from] = kNone;
+    while (!queue.empty()) {
+      const uint32_t state = queue.front();
+      queue.pop_front();
+      if (stamp_[state] == done) continue;
+      stamp_[state] = done;
+      ++work_;
+      if (untaken_[state] > 0) return state;
+      for (uint32_t i = out_.first[state]; i < out_.first[state + 1]; ++i) {
+        const uint32_t t = out_.transitions[i];
+        const uint32_t next = graph_.target[t];
+        const uint32_t via = distance_[state] + cost(graph_, t);
+        if (stamp_[next] == done || (stamp_[next] == seen && via >= distance_[next])) continue;
+        stamp_[next] = seen;
+        distance_[next] = via;
+        via_[next] = t;
+        if (cost(graph_, t) == 0) {
+          queue.push_front(next);
+        } else {
+          queue.push_back(next);
+        }
+      }
+    }
+    return kNone;
+  }
+
+  const Graph& graph_;
+  const Outgoing& out_;
+  std::vector<bool> taken_;
+  std::vector<uint32_t> untaken_;  // per state
+  std::vector<uint32_t> cursor_;   // per state: no transition before it is untaken
+  std::vector<uint64_t> stamp_;    // per state: the round that saw it, see nearest_untaken
+  std::vector<uint32_t> distance_;
+  std::vector<uint32_t> via_;
+  std::vector<uint32_t> entries_;
+  uint64_t round_ = 0;
+  uint64_t work_ = 0;
+};
+
+/// Cuts the walk into pieces of at most `limit` test steps, each counting the
+/// way from the initial state to its first transition, and only before the first
+/// transition of a step. Returns how many pieces it made; with `piece_of`, also
+/// the piece in which each transition is first taken, and with `starts` the
+/// state where each piece starts.
+uint32_t cut(const Graph& graph, const std::vector<uint32_t>& entries,
+             const std::vector<uint32_t>& from_initial, uint64_t limit,
+             std::vector<uint32_t>* piece_of, std::vector<uint32_t>* starts) {
+  uint64_t spent = 0;
+  uint32_t piece = 0;
+  bool started = false;
+  for (uint32_t t : entries) {
+    if (t == kNone) continue;
+    const uint32_t step = test_steps(graph, t);
+    if (!started) {
+      started = true;
+      spent = from_initial[graph.source[t]];
+      if (starts != nullptr) starts->push_back(graph.source[t]);
+    } else if (spent + step > limit && graph.step_head[t] == t) {
+      ++piece;
+      spent = from_initial[graph.source[t]];
+      if (starts != nullptr) starts->push_back(graph.source[t]);
+    }
+    spent += step;
+    if (piece_of != nullptr && (*piece_of)[t] == kNone) (*piece_of)[t] = piece;
+  }
+  return piece + 1;
+}
+
+}  // namespace
+
+std::vector<uint32_t> parts(const Graph& graph, uint32_t count, uint64_t budget,
+                            uint64_t max_work) {
+  const auto transitions = static_cast<uint32_t>(graph.source.size());
+  std::vector<uint32_t> part(transitions, kNone);
+  if (graph.states == 0 || graph.initial >= graph.states) return part;
+  const Outgoing out = outgoing_of(graph);
+  const std::vector<uint32_t> entries = Walker(graph, out).walk(max_work);
+  const WaysIn ways = ways_from_initial(graph, out);
+  const std::vector<uint32_t>& from_initial = ways.steps;
+
+  // The least limit that cuts the whole walk into `count` pieces at most.
+  uint64_t steps = 0;
+  for (uint32_t t : entries) steps += t == kNone ? 0 : test_steps(graph, t);
+  uint64_t low = 1;
+  uint64_t high = steps + 1;
+  while (low < high) {
+    const uint64_t middle = low + (high - low) / 2;
+    if (cut(graph, entries, from_initial, middle, nullptr, nullptr) <= count) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  uint64_t limit = low;
+  if (budget > 0 && count > 0) limit = std::min(limit, std::max<uint64_t>(1, budget / count));
+
+  std::vector<uint32_t> piece_of(transitions, kNone);
+  std::vector<uint32_t> starts;
+  cut(graph, entries, from_initial, limit, &piece_of, &starts);
+  // A shard takes the way from the initial state into its first piece on
+  // every run: the transitions on it go to the first piece that walks in over
+  // them, so that the shard of the piece where the walk first took them need
+  // not. (Later pieces of a part are reached, if at all, from its first.)
+  std::vector<uint32_t> walked_in(transitions, kNone);
+  const auto first_pieces = std::min<size_t>(starts.size(), count);
+  for (uint32_t piece = 1; piece < first_pieces; ++piece) {
+    for (uint32_t s = starts[piece]; s != graph.initial && ways.via[s] != kNone;
+         s = graph.source[ways.via[s]]) {
+      const uint32_t t = ways.via[s];
+      if (walked_in[t] != kNone) break;  // the rest of the way is marked
+      walked_in[t] = piece;
+    }
+  }
+  for (uint32_t t = 0; t < transitions; ++t) {
+    if (walked_in[t] != kNone) piece_of[t] = walked_in[t];
+  }
+  for (uint32_t t = 0; t < transitions; ++t) {
+    if (graph.source[t] == kNone) continue;
+    const uint32_t head = graph.step_head[t] != kNone ? graph.step_head[t] : t;
+    const uint32_t piece = piece_of[head] != kNone ? piece_of[head] : piece_of[t];
+    if (piece != kNone) part[t] = count > 0 ? piece % count : 0;
+  }
+  return part;
+}
+
+}  // namespace walk_split
