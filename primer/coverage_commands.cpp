@@ -109,10 +109,12 @@ main_command coverage_command(char* fields) {
 main_command guide_command(char* fields) {
   char* share_text = nullptr;
   char* check = nullptr;
+  char* defer = nullptr;
   char* split_text = nullptr;
   // Sorted by key: they are looked up by binary search.
-  Pair_t keys[] = {{"check", &check}, {"share", &share_text}, {"split", &split_text}};
-  get_pairs(fields, keys, 3);
+  Pair_t keys[] = {
+      {"check", &check}, {"defer", &defer}, {"share", &share_text}, {"split", &split_text}};
+  get_pairs(fields, keys, 4);
   GuideShare share;
   if (main_command error = read_share_fields(share_text, split_text, &share)) return error;
   main_command command = C_Guide();
@@ -120,6 +122,7 @@ main_command guide_command(char* fields) {
   command->share_count = share.count;
   command->share_by_steps = share.by_steps;
   command->check = check != nullptr ? static_cast<int>(std::strtol(check, nullptr, 10)) : 0;
+  command->check_defer = flag(defer);
   return command;
 }
 
@@ -153,8 +156,9 @@ void answer_coverage_command(main_command command) {
       break;
     case sel_C_Guide: {
       GuideShare share{command->share_part, command->share_count, command->share_by_steps};
-      put_guide(command->check != 0 ? ut_guide_checked(share, command->check >= 2)
-                                    : ut_guide(share));
+      put_guide(command->check != 0
+                    ? ut_guide_checked(share, command->check >= 2, command->check_defer)
+                    : ut_guide(share));
       break;
     }
     default:

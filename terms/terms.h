@@ -142,6 +142,7 @@ struct impl_main_command : kc_node {
   bool share_given = false;     // C_Coverage(Detail, Checked): share_part/share_count asked about
   bool share_by_steps = false;  // C_Guide, C_Coverage(...): the share split by steps
   int check = 0;                // C_Guide: target checks (1 pending, 2 open ones too)
+  bool check_defer = false;     // C_Guide: checks deferred (see ut_guide_checked)
 };
 struct impl_command : kc_node {
   nocasestring nocasestring_1 = nullptr;

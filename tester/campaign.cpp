@@ -63,8 +63,15 @@ std::int64_t model_depth(const CoverageDetail& detail) {
 }
 
 bool Campaign::more_to_do(const CoverageCount& coverage) const {
-  if (settings_.guidance != Guidance::Check) return coverage.reachable;
-  return coverage.reachable || coverage.check_pending || (checking_ && coverage.checks_reachable);
+  // While something uncovered can be reached from the initial state, the
+  // checks wait: a run ends where nothing uncovered is left.
+  if (settings_.guidance != Guidance::Check || !checking_) return coverage.reachable;
+  return coverage.reachable || coverage.checks_reachable;
+}
+
+bool Campaign::check_at_once(const CoverageCount& coverage, std::int64_t run_inputs) const {
+  return settings_.guidance == Guidance::Check && !checking_ && coverage.check_pending &&
+         run_inputs >= kInputsBeforeCheckAtOnce;
 }
 
 Campaign::Campaign(const RunSettings& settings, PrimerClient& primer, StartImplementation start,
@@ -136,7 +143,7 @@ CampaignOutcome Campaign::run() {
     // Target checks once every transition is covered that a run can reach.
     if (settings_.guidance == Guidance::Check) {
       if (!at_start.reachable) checking_ = true;
-      primer_.set_guide_checks(checking_ ? 2 : 1);
+      primer_.set_guide_checks(checking_ ? 2 : 1, true);
     }
     const bool saturated = !more_to_do(at_start);
     // A shard whose own share can still be reached ends the run once it cannot
@@ -152,9 +159,13 @@ CampaignOutcome Campaign::run() {
     std::int64_t taken = 0;
     std::int64_t last_new = 0;
     std::int64_t last_checks = at_start.checks;
+    std::int64_t inputs = 0;
+    std::int64_t inputs_before_sink_check = -1;
     const std::int64_t first_step = plan.first_step;
-    plan.after_step = [&, first_step, saturated, own_share, automatic_length](const StepRecord&) {
+    plan.after_step = [&, first_step, saturated, own_share,
+                       automatic_length](const StepRecord& step) {
       ++taken;
+      if (step.kind == StepKind::Input) ++inputs;
       const CoverageCount coverage = primer_.coverage();
       if (!last_coverage_ || !last_coverage_->same_numbers(coverage)) {
         note_coverage(first_step + taken - 1, coverage);
@@ -175,7 +186,14 @@ CampaignOutcome Campaign::run() {
         return Continuation::EndTest;
       }
       if (saturated) return Continuation::Continue;
-      if (!more_to_do(coverage)) return Continuation::EndRun;
+      if (!more_to_do(coverage)) {
+        if (inputs_before_sink_check < 0 && check_at_once(coverage, inputs)) {
+          inputs_before_sink_check = inputs;
+          primer_.set_guide_checks(1, false);
+        }
+        // The check is the run's last input.
+        return inputs == inputs_before_sink_check ? Continuation::Continue : Continuation::EndRun;
+      }
       if (own_share && !coverage.share_reachable.value_or(true)) return Continuation::EndRun;
       if (automatic_length && taken - last_new >= out.run_length) return Continuation::EndRun;
       return Continuation::Continue;
