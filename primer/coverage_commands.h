@@ -11,9 +11,11 @@
 /// transition of part K of N can still be reached) and "split" (how the share
 /// is cut, as for C_GUIDE); an error command when one is malformed.
 main_command coverage_command(char* fields);
-/// C_GUIDE with its fields: "share" (K/N: aim first at the part K of N) and
-/// "split" ("transitions", the default, or "steps": see GuideShare); an error
-/// command when one is malformed.
+/// C_GUIDE with its fields: "share" (K/N: aim first at the part K of N),
+/// "split" ("transitions", the default, or "steps": see GuideShare), "check"
+/// (target checks: 1 the pending one, 2 open ones too) and "defer" (a flag:
+/// checks deferred, see ut_guide_checked); an error command when the share or
+/// split is malformed.
 main_command guide_command(char* fields);
 
 /// Carries out C_Reset, C_Coverage, C_CoverageDetail or C_Guide and writes its
