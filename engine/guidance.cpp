@@ -54,14 +54,15 @@ uint32_t add_steps(uint32_t distance, uint32_t steps) {
   return distance == kFar ? kFar : distance + steps;
 }
 
-// One set of target transitions: the uncovered transitions of the share, or
-// all uncovered ones.
+// What a set of targets aims at.
 enum class Aim {
   uncovered,       // uncovered transitions (of the share, or all)
   open_checks,     // transitions whose checks are not all done
   unlooked_checks  // those of them after which no run has given an input yet
 };
 
+// One set of target transitions: the uncovered transitions of the share, or
+// all uncovered ones, or transitions with open checks.
 struct Targets {
   Aim aim = Aim::uncovered;
   std::vector<uint32_t> internal_left;  // per state: uncovered internal steps it has
@@ -433,23 +434,26 @@ GuideAdvice advise(const Targets& targets, ut_events inputs, ut_events outputs,
     ut_channel channel = best_output_event->chan;
     return {nullptr, channel != nullptr ? channel : first_output_channel(), true};
   }
-  std::vector<ut_event> best;
-  std::vector<ut_event> best_preferred;
+  // The candidates: the best inputs, or the preferred ones among them if any.
+  auto is_preferred = [&preferred](ut_event event) {
+    return !preferred.empty() &&
+           std::find(preferred.begin(), preferred.end(), label_of(event)) != preferred.end();
+  };
+  int best = 0;
+  int best_preferred = 0;
   for (ut_events cell = inputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
     if (score_of(score, cell->ut_event_1) != best_input) continue;
-    best.push_back(cell->ut_event_1);
-    if (!preferred.empty() && std::find(preferred.begin(), preferred.end(),
-                                        label_of(cell->ut_event_1)) != preferred.end()) {
-      best_preferred.push_back(cell->ut_event_1);
-    }
+    ++best;
+    if (is_preferred(cell->ut_event_1)) ++best_preferred;
   }
-  const std::vector<ut_event>& candidates = best_preferred.empty() ? best : best_preferred;
-  const int k = get_random(static_cast<int>(candidates.size()));
-  if (k < 1 || k > static_cast<int>(candidates.size())) {
-    ut_fatal("guidance: the drawn input is not among the candidates");
+  const bool only_preferred = best_preferred > 0;
+  int k = get_random(only_preferred ? best_preferred : best);
+  for (ut_events cell = inputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
+    if (score_of(score, cell->ut_event_1) != best_input) continue;
+    if (only_preferred && !is_preferred(cell->ut_event_1)) continue;
+    if (--k == 0) return {cell->ut_event_1, cell->ut_event_1->chan, true};
   }
-  ut_event input = candidates[static_cast<size_t>(k - 1)];
-  return {input, input->chan, true};
+  ut_fatal("guidance: the drawn input is not among the candidates");
 }
 
 /// Nothing uncovered can be reached: any enabled input, or observing, at
