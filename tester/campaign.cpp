@@ -63,8 +63,9 @@ std::int64_t model_depth(const CoverageDetail& detail) {
 }
 
 bool Campaign::more_to_do(const CoverageCount& coverage) const {
-  // While something uncovered can be reached from the initial state, the
-  // checks wait: a run ends where nothing uncovered is left.
+  // While something uncovered can be reached from the initial state, a run
+  // ends where nothing uncovered is left, but for the check that
+  // check_at_once gives there.
   if (settings_.guidance != Guidance::Check || !checking_) return coverage.reachable;
   return coverage.reachable || coverage.checks_reachable;
 }
@@ -191,7 +192,8 @@ CampaignOutcome Campaign::run() {
           inputs_before_sink_check = inputs;
           primer_.set_guide_checks(1, false);
         }
-        // The check is the run's last input.
+        // Given at once, the check of the step into the sink is the run's
+        // last input: the run ends once it is given (and its answer seen).
         return inputs == inputs_before_sink_check ? Continuation::Continue : Continuation::EndRun;
       }
       if (own_share && !coverage.share_reachable.value_or(true)) return Continuation::EndRun;
