@@ -36,6 +36,7 @@ std::vector<uint32_t> check_first;                // by transition: its first ch
 std::vector<uint32_t> check_count;                // by transition: its checks
 std::vector<uint32_t> check_label;                // by check: the input's label class
 std::vector<bool> check_done;                     // by check
+std::vector<bool> looked;                         // by transition: an input followed it
 std::vector<uint32_t> open_left;                  // by transition
 std::vector<std::vector<uint32_t>> state_inputs;  // by state: the inputs that check it
 uint32_t checks_done = 0;
@@ -210,6 +211,7 @@ void compute() {
   }
   open_left = check_count;
   check_done.assign(check_label.size(), false);
+  looked.assign(transitions, false);
   checks_total = static_cast<uint32_t>(check_label.size());
   checks_done = 0;
   pending_transition = kNone;
@@ -242,6 +244,10 @@ uint32_t open(uint32_t transition) {
   return computed && transition < open_left.size() ? open_left[transition] : 0;
 }
 
+bool looked_past(uint32_t transition) {
+  return computed && transition < looked.size() && looked[transition];
+}
+
 uint32_t pending() {
   return pending_transition;
 }
@@ -270,7 +276,13 @@ void step_taken(const std::vector<uint32_t>& transitions) {
     bool input = false;
     for (uint32_t t : transitions) {
       if (model_graph::kind(t) != Kind::input) continue;
-      if (!input) complete(pending_transition, model_graph::label(t));
+      if (!input) {
+        if (!looked[pending_transition]) {
+          looked[pending_transition] = true;
+          guidance_looked_past(pending_transition);
+        }
+        complete(pending_transition, model_graph::label(t));
+      }
       input = true;
     }
     if (input) pending_transition = kNone;
@@ -294,6 +306,7 @@ void close() {
   check_count.clear();
   check_label.clear();
   check_done.clear();
+  looked.clear();
   open_left.clear();
   state_inputs.clear();
   checks_done = 0;

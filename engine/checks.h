@@ -13,7 +13,10 @@
 // check when it is one of the transition's inputs. Outputs and quiescence
 // between them keep it pending; a reset forgets it. Checks are computed once,
 // when first asked for, on a model whose graph is complete; before that, and
-// for a model still being explored, there are none.
+// for a model still being explored, there are none. A transition after which
+// a run gave an input while it was pending is "looked past": whatever that
+// input was, the run looked beyond the transition, which a run that ended
+// right after it (in a sink) never did.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,9 @@ bool ready();
 void prepare();
 /// Checks of the transition still to be done; 0 for one without checks.
 uint32_t open(uint32_t transition);
+/// A run has given an input right after the transition while it had open
+/// checks (whether or not the input was one of them).
+bool looked_past(uint32_t transition);
 /// The transition taken last whose checks are still open, or kNone.
 uint32_t pending();
 /// Input label classes of the pending transition's open checks, in order.
@@ -51,6 +57,8 @@ std::vector<uint32_t> inputs_for(uint32_t state);
 
 /// The last open check of the transition has just been done.
 void guidance_checked(uint32_t transition);
+/// A run has given an input right after the transition, whose checks are open.
+void guidance_looked_past(uint32_t transition);
 /// Some check can still be done from the current superstate: a pending one
 /// whose input is enabled, or a transition with open checks within reach.
 bool guidance_check_reachable();

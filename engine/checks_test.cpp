@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,6 +202,79 @@ TEST_F(ChecksTest, EveryCheckIsDoneOnTheModelItself) {
   EXPECT_FALSE(summary.reachable);
   EXPECT_EQ(ut_coverage().transitions_covered, ut_coverage().transitions_total);
   EXPECT_TRUE(guidance_distances_agree_with_a_new_search());
+}
+
+// Deferred, a check is done where it costs coverage nothing: after 0 a ok 1
+// the inputs a, b and r of state 1 are all uncovered, and b, the check of
+// state 1, is the one proposed, whatever the seed; undeferred guidance draws
+// among the three.
+TEST_F(ChecksTest, DeferredGuidanceDoesThePendingCheckOnItsWayToUncoveredTransitions) {
+  std::set<std::string> undeferred;
+  for (int seed = 1; seed <= 8; ++seed) {
+    for (bool defer : {true, false}) {
+      start_model(seed);
+      testing::internal::CaptureStdout();
+      ut_checks();
+      ut_check_input(event("a"), true);
+      ut_check_output(event("ok"));
+      GuideAdvice advice = ut_guide_checked({}, false, defer);
+      testing::internal::GetCapturedStdout();
+      ASSERT_TRUE(advice.reachable);
+      ASSERT_NE(advice.input, nullptr);
+      if (defer) {
+        EXPECT_EQ(event_text(advice.input), "b") << "seed " << seed;
+        ut_check_input(advice.input, true);
+        EXPECT_EQ(ut_checks().done, 1u);
+      } else {
+        undeferred.insert(event_text(advice.input));
+      }
+      TearDown();
+    }
+  }
+  EXPECT_GT(undeferred.size(), 1u);
+}
+
+// Deferred, the check of a step into the sink waits while the run has nothing
+// uncovered left; aiming at open checks, the steps that no run has looked
+// past (given an input right after) come first.
+TEST_F(ChecksTest, DeferredChecksWaitAtASinkAndBeginWithStepsNoRunLookedPast) {
+  std::set<std::string> undeferred;
+  for (int seed = 1; seed <= 6; ++seed) {
+    for (bool defer : {true, false}) {
+      start_model(seed);
+      cover_all();
+      testing::internal::CaptureStdout();
+      ASSERT_EQ(ut_checks().done, 0u);
+      // 0 r err 4 into the sink, checked by a: left for later when deferred.
+      ut_check_input(event("r"), true);
+      ut_check_output(event("err"));
+      GuideAdvice at_sink = ut_guide_checked({}, false, defer);
+      EXPECT_EQ(at_sink.reachable, !defer) << "seed " << seed;
+      ut_restart();
+      // An input after 0 a ok 1 and after 0 b ok 0 that is not their check
+      // (b): both are looked past, their checks still open.
+      for (const char* first : {"a", "b"}) {
+        ut_check_input(event(first), true);
+        ut_check_output(event("ok"));
+        ut_check_input(event("a"), true);
+        ut_check_output(event("ok"));
+        ut_restart();
+      }
+      EXPECT_EQ(ut_checks().done, 0u);
+      GuideAdvice next = ut_guide_checked({}, true, defer);
+      testing::internal::GetCapturedStdout();
+      ASSERT_TRUE(next.reachable);
+      ASSERT_NE(next.input, nullptr);
+      if (defer) {
+        EXPECT_EQ(event_text(next.input), "r") << "seed " << seed;
+      } else {
+        undeferred.insert(event_text(next.input));
+      }
+      EXPECT_TRUE(guidance_distances_agree_with_a_new_search());
+      TearDown();
+    }
+  }
+  EXPECT_GT(undeferred.size(), 1u);
 }
 
 }  // namespace

@@ -102,4 +102,11 @@ void ut_print_checks(FILE* stream);
 /// ut_guide; when none can be reached, the pending transition's next check
 /// input (drawing nothing); then, when aiming at open checks, the nearest
 /// transition with open checks; at random only when nothing is left.
-GuideAdvice ut_guide_checked(GuideShare share, bool aim_at_open_checks);
+///
+/// Deferred, the checks cost no step that coverage needs: among equally good
+/// inputs one that checks the pending transition is drawn from (a check done
+/// on the way); without aiming at open checks the pending check is left for
+/// later; when aiming at them, the transitions after which no run has given
+/// an input yet (the steps into sinks, which coverage takes and leaves) come
+/// before the others.
+GuideAdvice ut_guide_checked(GuideShare share, bool aim_at_open_checks, bool defer = false);

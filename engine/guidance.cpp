@@ -28,7 +28,8 @@
 // over the complete graph (engine/walk_split.h), made when the graph or the
 // share changes.
 // Guidance with target checks keeps a third set, aiming at the transitions
-// whose checks are not all done (engine/checks.h), the same way.
+// whose checks are not all done (engine/checks.h), the same way, and a fourth
+// aiming at those of them that no run has looked past yet.
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -57,10 +58,17 @@ uint32_t add_steps(uint32_t distance, uint32_t steps) {
   return distance == kFar ? kFar : distance + steps;
 }
 
+// What a set of targets aims at.
+enum class Aim {
+  uncovered,       // uncovered transitions (of the share, or all)
+  open_checks,     // transitions whose checks are not all done
+  unlooked_checks  // those of them after which no run has given an input yet
+};
+
 // One set of target transitions: the uncovered transitions of the share, or
-// all uncovered ones.
+// all uncovered ones, or transitions with open checks.
 struct Targets {
-  bool checks = false;                  // aims at open checks, not at uncovered transitions
+  Aim aim = Aim::uncovered;
   std::vector<uint32_t> internal_left;  // per state: uncovered internal steps it has
   std::vector<uint32_t> visible_left;   // per state: uncovered visible transitions
   std::vector<uint32_t> distance;       // per state
@@ -95,12 +103,13 @@ struct WalkCut {
   bool made = false;
 };
 WalkCut walk_cut;
-Targets checking_targets() {
+Targets aiming_at(Aim aim) {
   Targets targets;
-  targets.checks = true;
+  targets.aim = aim;
   return targets;
 }
-Targets check_targets = checking_targets();  // in use once the checks exist
+Targets check_targets = aiming_at(Aim::open_checks);  // in use once the checks exist
+Targets unlooked_targets = aiming_at(Aim::unlooked_checks);
 bool checks_counted = false;
 
 bool in_share(uint32_t transition) {
@@ -189,12 +198,19 @@ void find_step_heads() {
 }
 
 bool target_of(const Targets& targets, uint32_t transition) {
-  return targets.checks || &targets == &all_targets || in_share(transition);
+  return targets.aim != Aim::uncovered || &targets == &all_targets || in_share(transition);
 }
 
 /// The transition is one the targets aim at and not yet done with.
 bool is_open(const Targets& targets, uint32_t transition) {
-  if (targets.checks) return checks::open(transition) > 0;
+  switch (targets.aim) {
+    case Aim::open_checks:
+      return checks::open(transition) > 0;
+    case Aim::unlooked_checks:
+      return checks::open(transition) > 0 && !checks::looked_past(transition);
+    case Aim::uncovered:
+      break;
+  }
   return coverage_hits(transition) == 0 && target_of(targets, transition);
 }
 
@@ -246,7 +262,10 @@ void build() {
   count_targets(all_targets);
   if (share.count > 1) count_targets(share_targets);
   checks_counted = checks::ready();
-  if (checks_counted) count_targets(check_targets);
+  if (checks_counted) {
+    count_targets(check_targets);
+    count_targets(unlooked_targets);
+  }
   built = true;
   built_version = model_graph::version();
 }
@@ -369,11 +388,15 @@ void prepare(GuideShare wanted) {
   }
   if (!checks_counted && checks::ready()) {
     count_targets(check_targets);
+    count_targets(unlooked_targets);
     checks_counted = true;
   }
   refresh(all_targets);
   if (share.count > 1) refresh(share_targets);
-  if (checks_counted) refresh(check_targets);
+  if (checks_counted) {
+    refresh(check_targets);
+    refresh(unlooked_targets);
+  }
 }
 
 void note_covered(Targets& targets, uint32_t transition, uint32_t source) {
@@ -430,9 +453,22 @@ bool quiescence_just_observed() {
   return true;
 }
 
+/// The label class behind an event of the menu, or kNone.
+uint32_t label_of(ut_event event) {
+  uint32_t label = kNone;
+  if (event->dest == nullptr) return label;
+  for_each_successor_entry(event->dest, [&label](uint32_t entry) {
+    const uint32_t transition = coverage_transition_of(entry);
+    if (label == kNone && transition != kNone) label = model_graph::label(transition);
+  });
+  return label;
+}
+
 /// The advice from one set of targets, or nothing (input null, channel null)
-/// when none of them can be reached.
-GuideAdvice advise(const Targets& targets, ut_events inputs, ut_events outputs) {
+/// when none of them can be reached. Among equally good inputs, those whose
+/// label is preferred are drawn from when there are any.
+GuideAdvice advise(const Targets& targets, ut_events inputs, ut_events outputs,
+                   const std::vector<uint32_t>& preferred) {
   std::unordered_map<ut_event, uint32_t> score = scores(targets);
   uint32_t best_input = kFar;
   for (ut_events cell = inputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
@@ -453,15 +489,24 @@ GuideAdvice advise(const Targets& targets, ut_events inputs, ut_events outputs) 
     ut_channel channel = best_output_event->chan;
     return {nullptr, channel != nullptr ? channel : first_output_channel(), true};
   }
-  int candidates = 0;
+  // The candidates: the best inputs, or the preferred ones among them if any.
+  auto is_preferred = [&preferred](ut_event event) {
+    return !preferred.empty() &&
+           std::find(preferred.begin(), preferred.end(), label_of(event)) != preferred.end();
+  };
+  int best = 0;
+  int best_preferred = 0;
   for (ut_events cell = inputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
-    if (score_of(score, cell->ut_event_1) == best_input) ++candidates;
+    if (score_of(score, cell->ut_event_1) != best_input) continue;
+    ++best;
+    if (is_preferred(cell->ut_event_1)) ++best_preferred;
   }
-  int k = get_random(candidates);
+  const bool only_preferred = best_preferred > 0;
+  int k = get_random(only_preferred ? best_preferred : best);
   for (ut_events cell = inputs; cell->prod_sel == sel_Consut_events; cell = cell->ut_events_1) {
-    if (score_of(score, cell->ut_event_1) == best_input && --k == 0) {
-      return {cell->ut_event_1, cell->ut_event_1->chan, true};
-    }
+    if (score_of(score, cell->ut_event_1) != best_input) continue;
+    if (only_preferred && !is_preferred(cell->ut_event_1)) continue;
+    if (--k == 0) return {cell->ut_event_1, cell->ut_event_1->chan, true};
   }
   ut_fatal("guidance: the drawn input is not among the candidates");
 }
@@ -478,17 +523,6 @@ GuideAdvice advise_at_random(ut_events inputs) {
   return {input, input->chan, false};
 }
 
-/// The label class behind an event of the menu, or kNone.
-uint32_t label_of(ut_event event) {
-  uint32_t label = kNone;
-  if (event->dest == nullptr) return label;
-  for_each_successor_entry(event->dest, [&label](uint32_t entry) {
-    const uint32_t transition = coverage_transition_of(entry);
-    if (label == kNone && transition != kNone) label = model_graph::label(transition);
-  });
-  return label;
-}
-
 /// The next input of the pending transition's checks, when one is enabled.
 /// Draws nothing.
 GuideAdvice advise_pending(ut_events inputs) {
@@ -503,18 +537,32 @@ GuideAdvice advise_pending(ut_events inputs) {
   return {nullptr, nullptr, false};
 }
 
-/// Checks 0: uncovered transitions, else at random. 1: then the pending
-/// transition's checks. 2: then also transitions with open checks.
-GuideAdvice guide(GuideShare wanted, int checks) {
+// How guidance treats target checks.
+struct CheckGuide {
+  int level = 0;       // 0: none; 1: the pending one; 2: open ones too
+  bool defer = false;  // see ut_guide_checked
+};
+
+/// Level 0: uncovered transitions, else at random. 1: then the pending
+/// transition's checks (deferred: none). 2: then also transitions with open
+/// checks (deferred: those no run has looked past first).
+GuideAdvice guide(GuideShare wanted, const CheckGuide& how) {
   prepare(wanted);
   ut_events inputs = ut_inputs(UT_NoChannel());
   ut_events outputs = ut_outputs(UT_NoChannel());
+  const std::vector<uint32_t> preferred =
+      how.defer && checks_counted ? checks::pending_inputs() : std::vector<uint32_t>{};
   GuideAdvice advice{nullptr, nullptr, false};
-  if (share.count > 1) advice = advise(share_targets, inputs, outputs);
-  if (!advice.reachable) advice = advise(all_targets, inputs, outputs);
-  if (!advice.reachable && checks >= 1) advice = advise_pending(inputs);
-  if (!advice.reachable && checks >= 2 && checks_counted) {
-    advice = advise(check_targets, inputs, outputs);
+  if (share.count > 1) advice = advise(share_targets, inputs, outputs, preferred);
+  if (!advice.reachable) advice = advise(all_targets, inputs, outputs, preferred);
+  if (!advice.reachable && (how.level >= 2 || (how.level == 1 && !how.defer))) {
+    advice = advise_pending(inputs);
+  }
+  if (!advice.reachable && how.level >= 2 && checks_counted && how.defer) {
+    advice = advise(unlooked_targets, inputs, outputs, preferred);
+  }
+  if (!advice.reachable && how.level >= 2 && checks_counted) {
+    advice = advise(check_targets, inputs, outputs, preferred);
   }
   if (!advice.reachable) advice = advise_at_random(inputs);
   freelist_ut_events(inputs);
@@ -556,7 +604,8 @@ void guidance_close() {
   share = GuideShare{};
   share_targets = Targets{};
   all_targets = Targets{};
-  check_targets = checking_targets();
+  check_targets = aiming_at(Aim::open_checks);
+  unlooked_targets = aiming_at(Aim::unlooked_checks);
   checks_counted = false;
 }
 
@@ -564,6 +613,12 @@ void guidance_checked(uint32_t transition) {
   if (!built || !checks_counted || transition >= source_of.size()) return;
   uint32_t source = source_of[transition];
   if (source != kNone) note_covered(check_targets, transition, source);
+}
+
+void guidance_looked_past(uint32_t transition) {
+  if (!built || !checks_counted || transition >= source_of.size()) return;
+  uint32_t source = source_of[transition];
+  if (source != kNone) note_covered(unlooked_targets, transition, source);
 }
 
 bool guidance_reachable() {
@@ -577,9 +632,9 @@ bool guidance_reachable() {
 
 bool guidance_distances_agree_with_a_new_search() {
   prepare(share);
-  for (Targets* targets : {&all_targets, &share_targets, &check_targets}) {
+  for (Targets* targets : {&all_targets, &share_targets, &check_targets, &unlooked_targets}) {
     if (targets == &share_targets && share.count <= 1) continue;
-    if (targets == &check_targets && !checks_counted) continue;
+    if (targets != &all_targets && targets != &share_targets && !checks_counted) continue;
     std::vector<uint32_t> kept = targets->distance;
     search(*targets);
     if (kept != targets->distance) return false;
@@ -588,12 +643,15 @@ bool guidance_distances_agree_with_a_new_search() {
 }
 
 GuideAdvice ut_guide(GuideShare wanted) {
-  return guide(wanted, 0);
+  return guide(wanted, CheckGuide{});
 }
 
-GuideAdvice ut_guide_checked(GuideShare wanted, bool aim_at_open_checks) {
+GuideAdvice ut_guide_checked(GuideShare wanted, bool aim_at_open_checks, bool defer) {
   checks::prepare();
-  return guide(wanted, aim_at_open_checks ? 2 : 1);
+  CheckGuide how;
+  how.level = aim_at_open_checks ? 2 : 1;
+  how.defer = defer;
+  return guide(wanted, how);
 }
 
 bool guidance_check_pending() {

@@ -157,16 +157,21 @@ main_command guide_command(char* fields) {
   char* budget = nullptr;
   char* share_text = nullptr;
   char* check = nullptr;
+  char* defer = nullptr;
   char* split_text = nullptr;
   // Sorted by key: they are looked up by binary search.
-  Pair_t keys[] = {
-      {"budget", &budget}, {"check", &check}, {"share", &share_text}, {"split", &split_text}};
-  get_pairs(fields, keys, 4);
+  Pair_t keys[] = {{"budget", &budget},
+                   {"check", &check},
+                   {"defer", &defer},
+                   {"share", &share_text},
+                   {"split", &split_text}};
+  get_pairs(fields, keys, 5);
   GuideShare share;
   if (main_command error = read_share_fields(share_text, split_text, budget, &share)) return error;
   main_command command = C_Guide();
   keep_share(share, command);
   command->check = check != nullptr ? static_cast<int>(std::strtol(check, nullptr, 10)) : 0;
+  command->check_defer = flag(defer);
   return command;
 }
 
@@ -200,8 +205,9 @@ void answer_coverage_command(main_command command) {
       break;
     case sel_C_Guide: {
       const GuideShare share = share_of_command(command);
-      put_guide(command->check != 0 ? ut_guide_checked(share, command->check >= 2)
-                                    : ut_guide(share));
+      put_guide(command->check != 0
+                    ? ut_guide_checked(share, command->check >= 2, command->check_defer)
+                    : ut_guide(share));
       break;
     }
     default:

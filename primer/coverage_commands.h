@@ -13,9 +13,10 @@
 /// one is malformed.
 main_command coverage_command(char* fields);
 /// C_GUIDE with its fields: "share" (K/N: aim first at the part K of N),
-/// "split" ("transitions", the default, "steps" or "walk": see GuideShare) and
-/// "budget" (the whole test's steps, with split=walk only); an error command
-/// when one is malformed.
+/// "split" ("transitions", the default, "steps" or "walk": see GuideShare),
+/// "budget" (the whole test's steps, with split=walk only), "check" (target
+/// checks: 1 the pending one, 2 open ones too) and "defer" (a flag: checks
+/// deferred, see ut_guide_checked); an error command when one is malformed.
 main_command guide_command(char* fields);
 
 /// Carries out C_Reset, C_Coverage, C_CoverageDetail or C_Guide and writes its

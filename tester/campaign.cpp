@@ -74,8 +74,16 @@ std::int64_t model_depth(const CoverageDetail& detail) {
 }
 
 bool Campaign::more_to_do(const CoverageCount& coverage) const {
-  if (settings_.guidance != Guidance::Check) return coverage.reachable;
-  return coverage.reachable || coverage.check_pending || (checking_ && coverage.checks_reachable);
+  // While something uncovered can be reached from the initial state, a run
+  // ends where nothing uncovered is left, but for the check that
+  // check_at_once gives there.
+  if (settings_.guidance != Guidance::Check || !checking_) return coverage.reachable;
+  return coverage.reachable || coverage.checks_reachable;
+}
+
+bool Campaign::check_at_once(const CoverageCount& coverage, std::int64_t run_inputs) const {
+  return settings_.guidance == Guidance::Check && !checking_ && coverage.check_pending &&
+         run_inputs >= kInputsBeforeCheckAtOnce;
 }
 
 Campaign::Campaign(const RunSettings& settings, PrimerClient& primer, StartImplementation start,
@@ -147,7 +155,7 @@ CampaignOutcome Campaign::run() {
     // Target checks once every transition is covered that a run can reach.
     if (settings_.guidance == Guidance::Check) {
       if (!at_start.reachable) checking_ = true;
-      primer_.set_guide_checks(checking_ ? 2 : 1);
+      primer_.set_guide_checks(checking_ ? 2 : 1, true);
     }
     const bool saturated = !more_to_do(at_start);
     // A shard whose own share can still be reached ends the run once it cannot
@@ -164,9 +172,13 @@ CampaignOutcome Campaign::run() {
     std::int64_t last_new = 0;
     std::string how;  // why the run ended early, when after_step ended it
     std::int64_t last_checks = at_start.checks;
+    std::int64_t inputs = 0;
+    std::int64_t inputs_before_sink_check = -1;
     const std::int64_t first_step = plan.first_step;
-    plan.after_step = [&, first_step, saturated, own_share, automatic_length](const StepRecord&) {
+    plan.after_step = [&, first_step, saturated, own_share,
+                       automatic_length](const StepRecord& step) {
       ++taken;
+      if (step.kind == StepKind::Input) ++inputs;
       const CoverageCount coverage = primer_.coverage();
       if (!last_coverage_ || !last_coverage_->same_numbers(coverage)) {
         note_coverage(first_step + taken - 1, coverage);
@@ -188,6 +200,13 @@ CampaignOutcome Campaign::run() {
       }
       if (saturated) return Continuation::Continue;
       if (!more_to_do(coverage)) {
+        if (inputs_before_sink_check < 0 && check_at_once(coverage, inputs)) {
+          inputs_before_sink_check = inputs;
+          primer_.set_guide_checks(1, false);
+        }
+        // Given at once, the check of the step into the sink is the run's
+        // last input: the run ends once it is given (and its answer seen).
+        if (inputs == inputs_before_sink_check) return Continuation::Continue;
         how = settings_.guidance == Guidance::Check ? "nothing uncovered or unchecked within reach"
                                                     : "nothing uncovered within reach";
         return Continuation::EndRun;

@@ -66,6 +66,14 @@ constexpr std::int64_t kRunLengthWithoutDepth = 1000;
 /// than a few long ones that stay in it.
 constexpr std::int64_t kSaturatedRunLengthPerDepth = 3;
 constexpr std::int64_t kMinSaturatedRunLength = 20;
+/// With -g check, a run that reaches a sink while transitions are left
+/// uncovered gives the check of its last step at once when it has given at
+/// least this many inputs: the check then adds at most a quarter to the run
+/// (the cost of full coverage stays within the goal of 1.3 times its bound).
+/// A shorter run's check waits until every transition is covered; a run of
+/// its own then costs at most this many inputs again, and until then no input
+/// goes to it.
+constexpr std::int64_t kInputsBeforeCheckAtOnce = 4;
 
 /// The depth of the model: the most visible steps (internal ones cost nothing)
 /// on a shortest way from the states covered at start to any state it lists.
@@ -110,9 +118,13 @@ class Campaign {
   void choose_run_lengths(CampaignOutcome& out);
   void note_coverage(std::int64_t step, const CoverageCount& coverage);
   // Something uncovered can still be reached from where the run is, or with
-  // -g check the check of the transition just taken be given, or, once every
-  // transition is covered, an open check be reached.
+  // -g check, once every transition a run can reach is covered, an open
+  // check be done.
   bool more_to_do(const CoverageCount& coverage) const;
+  // With -g check, while transitions are left uncovered: the run has reached
+  // a sink after enough inputs that the check of its last step is worth
+  // giving at once (see kInputsBeforeCheckAtOnce).
+  bool check_at_once(const CoverageCount& coverage, std::int64_t run_inputs) const;
 
   const RunSettings& settings_;
   PrimerClient& primer_;

@@ -758,6 +758,24 @@ TEST_F(Campaigns, ChecksFindAStepIntoTheErrorSinkThatGoesElsewhere) {
     const Result itself = test(model, "check", seed);
     EXPECT_EQ(itself.status, 0) << itself.out << itself.err;
   }
+  // The checks are counted in the verdict line and the summary of -g check
+  // only (the model of engine/checks_test: 16 checks).
+  for (const char* guidance : {"check", "coverage"}) {
+    const std::string summary = file(std::string(guidance) + ".json");
+    const Result result = run({"--primer", kPrimer,         "-m", model,    "-s",        "1",
+                               "-n",       "400",           "-i", "In",     "-o",        "Out",
+                               "-q",       "announce-only", "-g", guidance, "--summary", summary,
+                               "--",       MODEL_PLAY_BIN,  model});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const Json json = read_json(summary);
+    if (std::string(guidance) == "check") {
+      EXPECT_NE(result.out.find("states 20/20, checks 16/16\n"), std::string::npos) << result.out;
+      EXPECT_EQ(json["checks"], Json::array({16, 16})) << json.dump();
+    } else {
+      EXPECT_EQ(result.out.find("checks"), std::string::npos) << result.out;
+      EXPECT_FALSE(json.contains("checks")) << json.dump();
+    }
+  }
 }
 
 TEST_F(Campaigns, TheSeedRepeatsTheWholeTest) {

@@ -255,6 +255,7 @@ GuidedStep PrimerClient::guide() {
   std::vector<std::pair<std::string, std::string>> fields;
   add_share_fields(fields);
   if (guide_checks_ > 0) fields.emplace_back("check", std::to_string(guide_checks_));
+  if (guide_checks_ > 0 && guide_defer_) fields.emplace_back("defer", "1");
   send(fields.empty() ? std::string(kCommand) : format_command(kCommand, fields));
   const PrimerLine answer = next_answer(kCommand);
   GuidedStep step;

@@ -160,8 +160,12 @@ class PrimerClient {
   void set_coverage_checks(bool checks) { coverage_checks_ = checks; }
   /// Makes every later C_GUIDE carry check=LEVEL: guidance with target checks,
   /// 1 those of the transition just taken, 2 also the nearest open ones; 0
-  /// none (no field).
-  void set_guide_checks(int level) { guide_checks_ = level; }
+  /// none (no field). Deferred (defer=1), the checks never cost a step that
+  /// coverage needs: see ut_guide_checked.
+  void set_guide_checks(int level, bool defer = false) {
+    guide_checks_ = level;
+    guide_defer_ = defer;
+  }
   /// C_QUIT, and reads the final A_QUIT.
   void quit();
 
@@ -186,6 +190,7 @@ class PrimerClient {
   void add_share_fields(std::vector<std::pair<std::string, std::string>>& fields) const;
   bool coverage_checks_ = false;
   int guide_checks_ = 0;
+  bool guide_defer_ = false;
 };
 
 }  // namespace tester

@@ -51,6 +51,15 @@ std::string plural(std::int64_t count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+/// The coverage of a test's verdict: with target checks, their counts too.
+std::string verdict_coverage(const CoverageCount& coverage, const RunSettings& settings) {
+  std::string text = format_coverage(coverage);
+  if (settings.guidance == Guidance::Check) {
+    text += ", checks " + fraction(coverage.checks, coverage.checks_total, false);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string format_coverage(const CoverageCount& coverage) {
@@ -64,7 +73,7 @@ void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunS
     out << "PASS after " << plural(outcome.steps, "step")
         << (outcome.stop_reason.empty() ? "" : " (" + outcome.stop_reason + ")") << " in "
         << plural(outcome.runs, "run") << ", seed " << settings.seed << "; "
-        << format_coverage(outcome.coverage) << "\n";
+        << verdict_coverage(outcome.coverage, settings) << "\n";
     return;
   }
   out << "FAIL at step " << last.failed_step << " (" << last.cause << "): " << last.failure;
@@ -85,7 +94,7 @@ void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunS
   for (const StepRecord& step : last.trace) out << format_step(step) << "\n";
   out << "Allowed at step " << last.failed_step << ": " << format_allowed(last.allowed) << "\n";
   out << "After " << plural(outcome.steps, "step") << " in " << plural(outcome.runs, "run") << "; "
-      << format_coverage(outcome.coverage) << "\n";
+      << verdict_coverage(outcome.coverage, settings) << "\n";
 }
 
 void print_speed(std::ostream& out, const CampaignOutcome& outcome) {
@@ -117,6 +126,9 @@ Json summary_to_json(const std::string& verdict, const RunSettings& settings,
   coverage["transitions"] =
       coverage_pair(outcome.coverage.transitions, outcome.coverage.transitions_total);
   summary["coverage"] = coverage;
+  if (settings.guidance == Guidance::Check) {
+    summary["checks"] = coverage_pair(outcome.coverage.checks, outcome.coverage.checks_total);
+  }
   if (!outcome.last.passed) {
     Json trace = Json::array();
     for (const StepRecord& step : outcome.last.trace) {
