@@ -381,9 +381,15 @@ struct ExpansionCounts {
 /// joined, each exactly once, including those that join meanwhile; returns how
 /// many. Prefetching (for large models) asks the memory for the states a few
 /// places ahead; it is a template parameter so that the loop of a small model
-/// does not test it per state.
+/// does not test it per state. Flattened, and kept apart from the rest of
+/// caesar_compute_menu: the table search of a join, the successor store's
+/// appends and the coverage hooks are inlined into the loop (a call per state
+/// cost about as much as the search itself, and made the loop write back and
+/// reload its globals around it), and the loop's own values then stay in
+/// registers rather than competing with those of the menu's setup.
 template <bool Prefetching>
-uint32_t expand_closure(uint32_t memo_labels, ExpansionCounts& counts) {
+[[gnu::flatten, gnu::noinline]] uint32_t expand_closure(uint32_t memo_labels,
+                                                        ExpansionCounts& counts) {
   uint32_t next = 0;
   for (;;) {
     const uint32_t size = superstate_size();
@@ -409,11 +415,7 @@ uint32_t expand_closure(uint32_t memo_labels, ExpansionCounts& counts) {
 
 }  // namespace
 
-// Flattened: the table search that a join makes, the successor store's
-// appends and the coverage hooks are inlined into the closure loop, where a
-// call per state would cost as much as the search itself and would make the
-// loop write back and reload its globals around it.
-[[gnu::flatten]] void caesar_compute_menu() {
+void caesar_compute_menu() {
   global_new_events = Nilut_events();
   int stored = static_cast<int>(superstate_size());
   Stats.all_nr_states = stored;
