@@ -51,9 +51,3 @@ void restart_superstate(bool forget_history) {
   CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_all_states)));
   join_superstate_from_put_slot();
 }
-
-CAESAR_TYPE_TABLE_1 replace_history(CAESAR_TYPE_TABLE_1 fresh) {
-  CAESAR_TYPE_TABLE_1 used = caesar_all_states;
-  caesar_all_states = fresh;
-  return used;
-}

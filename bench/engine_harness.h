@@ -16,9 +16,3 @@ void start_engine(const TableModel& model);
 /// not yet expanded. With forget_history the state history table starts empty
 /// too, so the next expansion meets every state for the first time.
 void restart_superstate(bool forget_history);
-
-/// Makes the table (made by create_state_table) the engine's state history
-/// and returns the one it used before, for the caller to delete. A restart
-/// that keeps the history then meets every state for the first time, and the
-/// making and deleting of tables can stay out of the timed part of a benchmark.
-CAESAR_TYPE_TABLE_1 replace_history(CAESAR_TYPE_TABLE_1 fresh);

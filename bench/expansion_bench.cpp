@@ -49,25 +49,18 @@ void BM_Floor(benchmark::State& state, Closure closure, ModelShape shape, uint32
 // caesar_compute_menu from the initial state alone, after the restart that a
 // step does too (the old menu released, the superstate emptied, the initial
 // state joined). With forget_history every state is new to the history table
-// as well ("first"): each expansion of a batch gets a history table of its
-// own, made and deleted while the timer is paused. Without, the superstate
-// has been seen before ("again"), as when a run comes back to it.
+// as well ("first"): each expansion deletes the history table and makes a new,
+// empty one inside the timed part, as the floor makes and frees its set of
+// seen states inside it, so both start from memory just freed and both pay
+// for making and growing their tables. Without, the superstate has been seen
+// before ("again"), as when a run comes back to it.
 void BM_Expansion(benchmark::State& state, ModelShape shape, uint32_t size, bool forget_history) {
   const GeneratedModel& model = shared_model(shape, size);
   const uint32_t batch = batch_size(size);
   start_engine(model.table());
-  std::vector<CAESAR_TYPE_TABLE_1> histories;
   for (auto _ : state) {
-    if (forget_history) {
-      state.PauseTiming();
-      for (CAESAR_TYPE_TABLE_1& table : histories) CAESAR_DELETE_TABLE_1(&table);
-      histories.clear();
-      for (uint32_t b = 0; b < batch; ++b) histories.push_back(create_state_table());
-      state.ResumeTiming();
-    }
     for (uint32_t b = 0; b < batch; ++b) {
-      if (forget_history) histories[b] = replace_history(histories[b]);
-      restart_superstate(false);
+      restart_superstate(forget_history);
       caesar_compute_menu();
       if (Stats.all_nr_states != static_cast<int32_t>(size)) {
         state.SkipWithError("the superstate misses states");
@@ -75,7 +68,6 @@ void BM_Expansion(benchmark::State& state, ModelShape shape, uint32_t size, bool
       }
     }
   }
-  for (CAESAR_TYPE_TABLE_1& table : histories) CAESAR_DELETE_TABLE_1(&table);
   set_counters(state, model, batch);
 }
 

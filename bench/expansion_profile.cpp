@@ -61,8 +61,10 @@ int main(int argc, char** argv) {
   double floor_total = 0;
   size_t closure = 0;
   for (int r = 0; r < repeats; ++r) {
-    restart_superstate(first);
+    // The restart is timed too, as in primer_bench: with "first" it makes the
+    // new history table, as the floor makes its set of seen states.
     double start = processor_seconds();
+    restart_superstate(first);
     caesar_compute_menu();
     double took = processor_seconds() - start;
     expansion = std::min(expansion, took);

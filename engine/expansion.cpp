@@ -307,22 +307,23 @@ void add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label,
 }
 
 /// The transitions of the state through the model's iterator.
-void scan_through_iterator(CAESAR_TYPE_STATE state, StateScan& scan) {
+[[gnu::noinline]] StateScan scan_through_iterator(CAESAR_TYPE_STATE state) {
   callback_scan = StateScan{};
   CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(label_block),
                        static_cast<CAESAR_TYPE_STATE>(target_block), add_transition);
-  scan = callback_scan;
+  return callback_scan;
 }
 
 /// The transitions of the state read from the table as its iterator passes
 /// them: a target is read where it lies in the table, and a label block is
 /// written only for a label the memo cannot answer for. The memo holds the
 /// first memo_labels labels of the table, all learnt.
-[[gnu::always_inline]] inline void scan_table(const TableModel& table, uint32_t memo_labels,
-                                              CAESAR_TYPE_STATE state, StateScan& scan) {
+[[gnu::always_inline]] inline StateScan scan_table(const TableModel& table, uint32_t memo_labels,
+                                                   CAESAR_TYPE_STATE state) {
+  StateScan scan;
   uint32_t number;
   std::memcpy(&number, state, sizeof number);
-  if (number >= table.state_count) return;  // no such state: no transitions
+  if (number >= table.state_count) return scan;  // no such state: no transitions
   const TableModelTransition* transitions = table.transitions;
   const uint32_t end = table.first_transition[number + 1];
   for (uint32_t t = table.first_transition[number]; t < end; ++t) {
@@ -334,30 +335,30 @@ void scan_through_iterator(CAESAR_TYPE_STATE state, StateScan& scan) {
     scan_transition(scan, label < memo_labels ? &memo_entries[label] : nullptr, block,
                     &transitions[t].target);
   }
+  return scan;
 }
+
+/// The counts of an expansion, summed over its states.
+struct ExpansionCounts {
+  int most_transitions = 0;
+  int all_transitions = 0;
+  int sinks = 0;
+};
 
 /// Enumerates the transitions of one state of the superstate into the menu
 /// being built; the targets of its internal steps join the superstate, to be
 /// expanded later in the same closure loop. Adds its counts to the totals.
 [[gnu::always_inline]] inline void expand_state(CAESAR_TYPE_STATE state, uint32_t memo_labels,
-                                                int* most_transitions, int* all_transitions,
-                                                int* sinks) {
+                                                ExpansionCounts& counts) {
   state_serial++;
   coverage_enter_state(state);  // coverage hook
-  if (!joins_wait && state_serial % kWaitingCheckedEvery == 0) {
-    joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
-  }
 
-  StateScan scan;
-  if (expanded_table != nullptr) {
-    scan_table(*expanded_table, memo_labels, state, scan);
-  } else {
-    scan_through_iterator(state, scan);
-  }
+  const StateScan scan = expanded_table != nullptr ? scan_table(*expanded_table, memo_labels, state)
+                                                   : scan_through_iterator(state);
 
-  if (scan.transitions > *most_transitions) *most_transitions = scan.transitions;
-  *all_transitions += scan.transitions;
-  if (scan.transitions == 0) ++*sinks;
+  if (scan.transitions > counts.most_transitions) counts.most_transitions = scan.transitions;
+  counts.all_transitions += scan.transitions;
+  if (scan.transitions == 0) ++counts.sinks;
 
   // Observing quiescence leaves the model where it is: the suspension event
   // leads back to the state itself.
@@ -374,6 +375,42 @@ void scan_through_iterator(CAESAR_TYPE_STATE state, StateScan& scan) {
       coverage_suspension_step();  // coverage hook
     }
   }
+}
+
+/// The closure loop: expands the states of the superstate in the order they
+/// joined, each exactly once, including those that join meanwhile; returns how
+/// many. Prefetching (for large models) asks the memory for the states a few
+/// places ahead; it is a template parameter so that the loop of a small model
+/// does not test it per state. Flattened, and kept apart from the rest of
+/// caesar_compute_menu: the table search of a join, the successor store's
+/// appends and the coverage hooks are inlined into the loop (a call per state
+/// cost about as much as the search itself, and made the loop write back and
+/// reload its globals around it), and the loop's own values then stay in
+/// registers rather than competing with those of the menu's setup.
+template <bool Prefetching>
+[[gnu::flatten, gnu::noinline]] uint32_t expand_closure(uint32_t memo_labels,
+                                                        ExpansionCounts& counts) {
+  uint32_t next = 0;
+  for (;;) {
+    const uint32_t size = superstate_size();
+    if (next == size) {
+      if (pending_count == 0) break;
+      join_oldest_pending();
+      continue;
+    }
+    if (Prefetching) {
+      if (next + kFarAhead < size) coverage_prefetch_far(superstate_state(next + kFarAhead));
+      if (next + kNearAhead < size) coverage_prefetch_near(superstate_state(next + kNearAhead));
+    }
+    // Whether targets wait before they join is looked at again now and then
+    // (next + 1 is the state_serial of the state about to be expanded).
+    if ((next + 1) % kWaitingCheckedEvery == 0 && !joins_wait) {
+      joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
+    }
+    expand_state(superstate_state(next), memo_labels, counts);
+    ++next;
+  }
+  return next;
 }
 
 }  // namespace
@@ -419,27 +456,13 @@ void caesar_compute_menu() {
           : nullptr;
   const uint32_t memo_labels = expanded_table != nullptr ? learn_table_labels(*expanded_table) : 0;
   const bool prefetching = model_graph::state_count() >= kPrefetchFromStates;
-  int most_transitions = 0;
-  int all_transitions = 0;
-  int sinks = 0;
-  uint32_t next = 0;
-  for (;; ++next) {
-    while (next == superstate_size() && pending_count > 0) join_oldest_pending();
-    if (next == superstate_size()) break;
-    if (prefetching) {
-      if (next + kFarAhead < superstate_size()) {
-        coverage_prefetch_far(superstate_state(next + kFarAhead));
-      }
-      if (next + kNearAhead < superstate_size()) {
-        coverage_prefetch_near(superstate_state(next + kNearAhead));
-      }
-    }
-    expand_state(superstate_state(next), memo_labels, &most_transitions, &all_transitions, &sinks);
-  }
-  Stats.exp_nr_states = static_cast<int>(next);
-  Stats.max_nr_events = most_transitions;
-  Stats.exp_nr_events = all_transitions;
-  Stats.nr_sink_states = sinks;
+  ExpansionCounts counts;
+  const uint32_t expanded = prefetching ? expand_closure<true>(memo_labels, counts)
+                                        : expand_closure<false>(memo_labels, counts);
+  Stats.exp_nr_states = static_cast<int>(expanded);
+  Stats.max_nr_events = counts.most_transitions;
+  Stats.exp_nr_events = counts.all_transitions;
+  Stats.nr_sink_states = counts.sinks;
 
   Stats.all_nr_states = static_cast<int>(superstate_size());
   caesar_events = global_new_events;
