@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "engine/coverage.h"
 #include "primer/fields.h"
@@ -143,7 +144,7 @@ main_command coverage_command(char* fields) {
                    {"detail", &detail},
                    {"share", &share_text},
                    {"split", &split_text}};
-  get_pairs(fields, keys, 5);
+  get_pairs(fields, keys, static_cast<int>(std::size(keys)));
   GuideShare share;
   if (main_command error = read_share_fields(share_text, split_text, budget, &share)) return error;
   main_command command =
@@ -165,7 +166,7 @@ main_command guide_command(char* fields) {
                    {"defer", &defer},
                    {"share", &share_text},
                    {"split", &split_text}};
-  get_pairs(fields, keys, 5);
+  get_pairs(fields, keys, static_cast<int>(std::size(keys)));
   GuideShare share;
   if (main_command error = read_share_fields(share_text, split_text, budget, &share)) return error;
   main_command command = C_Guide();

@@ -21,11 +21,10 @@ std::int64_t count_inputs(const std::vector<StepRecord>& trace) {
                        [](const StepRecord& step) { return step.kind == StepKind::Input; });
 }
 
-// Why a run that passed ended: `how` when a step's follow-up ended it, else
-// what the run itself ran into.
+// Why a run that passed ended: `how` when a step's follow-up or primer's end
+// of test ended it, else what the run itself ran into.
 std::string run_ending(const RunOutcome& outcome, const RunPlan& plan, const std::string& how) {
   if (!how.empty()) return how;
-  if (outcome.stopped_at_eot) return "primer says the test may end here";
   if (outcome.ended_at_dead_end) return "only quiescence can follow";
   const auto steps = static_cast<std::int64_t>(outcome.trace.size());
   if (steps >= plan.budget) return "step budget spent";
@@ -229,7 +228,7 @@ CampaignOutcome Campaign::run() {
     out.inputs += count_inputs(outcome.trace);
     note_coverage(out.steps, primer_.coverage());
     const bool passed = outcome.passed;
-    if (outcome.stopped_at_eot) out.stop_reason = "primer says the test may end here";
+    if (outcome.stopped_at_eot) out.stop_reason = how = "primer says the test may end here";
     if (passed && hooks_.on_run_end) hooks_.on_run_end(run, run_ending(outcome, plan, how));
     out.last = std::move(outcome);
     if (!passed) {

@@ -199,14 +199,18 @@ void ReportBuilder::begin_run(const std::string&) {
   run_->index = static_cast<std::int64_t>(runs_.size()) + 1;
 }
 
+report::Run ReportBuilder::RunInProgress::summary() const {
+  report::Run run;
+  run.index = index;
+  run.steps = steps;
+  run.seconds = static_cast<double>(last_time_ms) / 1000.0;
+  run.message = how;
+  return run;
+}
+
 void ReportBuilder::close_run() {
   if (!run_) return;
-  report::Run run;
-  run.index = run_->index;
-  run.steps = run_->steps;
-  run.seconds = static_cast<double>(run_->last_time_ms) / 1000.0;
-  run.message = std::move(run_->how);
-  runs_.push_back(std::move(run));
+  runs_.push_back(run_->summary());
   run_.reset();
 }
 
@@ -368,12 +372,7 @@ report::TestReport ReportBuilder::report() const {
   out.runs = runs_;
   std::vector<report::Step> trace;
   if (run_) {
-    report::Run run;
-    run.index = run_->index;
-    run.steps = run_->steps;
-    run.seconds = static_cast<double>(run_->last_time_ms) / 1000.0;
-    run.message = run_->how;
-    out.runs.push_back(run);
+    out.runs.push_back(run_->summary());
     trace = run_->trace;
   }
   const std::string verdict = end_ ? end_->verdict : "error";

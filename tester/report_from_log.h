@@ -47,6 +47,7 @@ class ReportBuilder {
     std::int64_t last_time_ms = 0;
     std::string how;  // why it ended, when it passed and the log says
     std::vector<report::Step> trace;
+    report::Run summary() const;  // as listed among the runs, without its verdict
   };
   struct Verdict {
     std::string verdict;  // "pass", "fail", "error", "interrupted"
