@@ -170,8 +170,9 @@ TEST_F(GuidanceTest, AShareOutOfReachIsToldApartFromEverythingOutOfReach) {
 TEST_F(GuidanceTest, AShareSplitByAWalkIsAStretchOfIt) {
   // Two loops of inputs out of 0, a b and c d, 2 steps each: the walk takes
   // a b c d. Two parts of the whole walk: a b, then c d. With a budget of 4
-  // steps, pieces of at most 2: a, b, c, d, in parts 0 1 0 1, but a is the
-  // way into b: a b d in part 1, c in part 0.
+  // steps, pieces of at most 2: a, b, c, d, and a is the way into b: a b in
+  // part 1. Part 0 has 0 steps left after its piece (a: 2 of its 2), part 1
+  // -2 (b and the way in: 4), so c and then d go to part 0.
   start({{0, "a", 1}, {1, "b", 0}, {0, "c", 2}, {2, "d", 0}}, "a,b,c,d", "x");
   using Split = GuideShare::Split;
   const GuideShare whole_first{0, 2, Split::walk, 0};
@@ -181,9 +182,10 @@ TEST_F(GuidanceTest, AShareSplitByAWalkIsAStretchOfIt) {
   EXPECT_EQ(guide(whole_second), "c");
   EXPECT_EQ(guide(short_first), "c");
   input("c");
-  EXPECT_FALSE(ut_share_reachable(short_first));
+  EXPECT_TRUE(ut_share_reachable(short_first));
   EXPECT_TRUE(ut_share_reachable(short_second));
   input("d");
+  EXPECT_FALSE(ut_share_reachable(short_first));
   EXPECT_FALSE(ut_share_reachable(whole_second));
   EXPECT_TRUE(ut_share_reachable(whole_first));
   EXPECT_TRUE(ut_share_reachable(short_second));

@@ -174,11 +174,13 @@ class Walker {
 /// Cuts the walk into pieces of at most `limit` test steps, each counting the
 /// way from the initial state to its first transition, and only before the first
 /// transition of a step. Returns how many pieces it made; with `piece_of`, also
-/// the piece in which each transition is first taken, and with `starts` the
-/// state where each piece starts.
+/// the piece in which each transition is first taken, with `starts` the
+/// state where each piece starts, and with `costs` what each piece costs (its
+/// way in included).
 uint32_t cut(const Graph& graph, const std::vector<uint32_t>& entries,
              const std::vector<uint32_t>& from_initial, uint64_t limit,
-             std::vector<uint32_t>* piece_of, std::vector<uint32_t>* starts) {
+             std::vector<uint32_t>* piece_of, std::vector<uint32_t>* starts,
+             std::vector<uint64_t>* costs = nullptr) {
   uint64_t spent = 0;
   uint32_t piece = 0;
   bool started = false;
@@ -196,6 +198,10 @@ uint32_t cut(const Graph& graph, const std::vector<uint32_t>& entries,
     }
     spent += step;
     if (piece_of != nullptr && (*piece_of)[t] == kNone) (*piece_of)[t] = piece;
+    if (costs != nullptr) {
+      costs->resize(piece + 1, 0);
+      (*costs)[piece] = spent;
+    }
   }
   return piece + 1;
 }
@@ -230,7 +236,8 @@ std::vector<uint32_t> parts(const Graph& graph, uint32_t count, uint64_t budget,
 
   std::vector<uint32_t> piece_of(transitions, kNone);
   std::vector<uint32_t> starts;
-  cut(graph, entries, from_initial, limit, &piece_of, &starts);
+  std::vector<uint64_t> costs;
+  const uint32_t pieces = cut(graph, entries, from_initial, limit, &piece_of, &starts, &costs);
   // A shard takes the way from the initial state into its first piece on
   // every run: the transitions on it go to the first piece that walks in over
   // them, so that the shard of the piece where the walk first took them need
@@ -248,11 +255,31 @@ std::vector<uint32_t> parts(const Graph& graph, uint32_t count, uint64_t budget,
   for (uint32_t t = 0; t < transitions; ++t) {
     if (walked_in[t] != kNone) piece_of[t] = walked_in[t];
   }
+  // Piece P < count is part P. Each later piece, which a shard reaches only
+  // once its first piece is done, goes in the walk's order to the part with
+  // the most steps left over (the lowest among equals): its shard's share of
+  // the budget (the limit when the budget is unknown) less what its pieces
+  // cost, each counted with its way in.
+  std::vector<uint32_t> part_of_piece(pieces, 0);
+  if (count > 0) {
+    std::vector<int64_t> left(std::min(pieces, count), 0);
+    for (uint32_t p = 0; p < left.size(); ++p) {
+      const uint64_t share = budget > 0 ? budget / count + (p < budget % count ? 1 : 0) : limit;
+      left[p] = static_cast<int64_t>(share) - static_cast<int64_t>(costs[p]);
+      part_of_piece[p] = p;
+    }
+    for (uint32_t p = count; p < pieces; ++p) {
+      const auto most =
+          static_cast<uint32_t>(std::max_element(left.begin(), left.end()) - left.begin());
+      part_of_piece[p] = most;
+      left[most] -= static_cast<int64_t>(costs[p]);
+    }
+  }
   for (uint32_t t = 0; t < transitions; ++t) {
     if (graph.source[t] == kNone) continue;
     const uint32_t head = graph.step_head[t] != kNone ? graph.step_head[t] : t;
     const uint32_t piece = piece_of[head] != kNone ? piece_of[head] : piece_of[t];
-    if (piece != kNone) part[t] = count > 0 ? piece % count : 0;
+    if (piece != kNone) part[t] = part_of_piece[piece];
   }
   return part;
 }

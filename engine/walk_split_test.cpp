@@ -62,9 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         // first piece, which its shard takes anyway.
         Case{"RingInTwo", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, 2, 0, {1, 1, 1, 1}},
         // A budget of 2 steps for two shards: pieces of 1 step each, the
-        // third and fourth in the parts again; the first goes with the way
-        // into the second.
-        Case{"TwoLoopsForASmallBudget", 3, {{0, 1}, {1, 0}, {0, 2}, {2, 0}}, 2, 2, {1, 1, 0, 1}},
+        // first the way into the second (which so costs 2). Part 0 has 0
+        // steps left after its piece, part 1 -1: the third piece goes to part
+        // 0, and the fourth too, the lower of two parts with -1 left.
+        Case{"TwoLoopsForASmallBudget", 3, {{0, 1}, {1, 0}, {0, 2}, {2, 0}}, 2, 2, {1, 1, 0, 0}},
         // Inputs cost two steps each: 8 steps for two shards cut the ring of
         // inputs into pieces of at most 4 (a b, c, d), where it is cut into
         // two for no budget.
