@@ -5,10 +5,11 @@
 // state that has one, and goes back to the initial state when none can be
 // reached (a new run). The walk is then cut into consecutive pieces, each
 // costing at most as many steps as a shard may take, counting the cheapest
-// way from the initial state to where the piece begins; piece P goes
-// to part P mod N. So each part is a stretch of one test's work that a shard
-// can walk without crossing the others', and the parts together redo the
-// single test. The transitions on the cheapest way from the initial state to
+// way from the initial state to where the piece begins; piece P < N is part
+// P, and each later piece goes to the part whose shard has the most steps
+// left after its pieces. So each part is a stretch of one test's work that a
+// shard can walk without crossing the others', and the parts together redo
+// the single test. The transitions on the cheapest way from the initial state to
 // where one of the first N pieces starts go to the first such piece whose way
 // takes them: its shard takes them anyway, on every run.
 #pragma once
