@@ -83,7 +83,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every benchmark, floor or not, runs on the same warm heap (see
+  // steady_heap.h): larger than all that the benchmarks hold at once.
   keep_freed_memory();
+  warm_heap(std::size_t{512} << 20);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
