@@ -496,6 +496,19 @@ bool caesar_table_find_by_key(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_NATURAL bou
   // calloc'ed: pages of entries never written are never touched.
   auto* entries = static_cast<uint32_t*>(std::calloc(bound, sizeof(uint32_t)));
   if (entries == nullptr) return false;
+  // The index keeps only the items beyond the bound, usually none: it starts
+  // at its smallest, so that a table made for a short run costs little.
+  void* memory = nullptr;
+  IndexSlot* index = new_index(kLineBits + 1, &memory);
+  if (index == nullptr) {
+    std::free(entries);
+    return false;
+  }
+  std::free(table->index_memory);
+  table->index = index;
+  table->index_memory = memory;
+  table->index_bits = kLineBits + 1;
+  table->index_grow_at = grow_threshold(table->index_bits);
   table->by_key = entries;
   table->by_key_bound = bound;
   return true;

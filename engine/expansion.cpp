@@ -391,6 +391,7 @@ template <bool Prefetching>
 [[gnu::flatten, gnu::noinline]] uint32_t expand_closure(uint32_t memo_labels,
                                                         ExpansionCounts& counts) {
   uint32_t next = 0;
+  uint32_t until_waiting_check = kWaitingCheckedEvery;  // reaches 0 at next + 1 == 256, 512, ...
   for (;;) {
     const uint32_t size = superstate_size();
     if (next == size) {
@@ -404,8 +405,10 @@ template <bool Prefetching>
     }
     // Whether targets wait before they join is looked at again now and then
     // (next + 1 is the state_serial of the state about to be expanded).
-    if ((next + 1) % kWaitingCheckedEvery == 0 && !joins_wait) {
-      joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
+    if (--until_waiting_check == 0) {
+      until_waiting_check = kWaitingCheckedEvery;
+      if (!joins_wait)
+        joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
     }
     expand_state(superstate_state(next), memo_labels, counts);
     ++next;
