@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,7 +84,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every benchmark, floor or not, runs on the same warm heap (see
+  // steady_heap.h): larger than all that the benchmarks hold at once.
+  // PRIMER_BENCH_COLD_HEAP set leaves the heap to grow as the benchmarks ask,
+  // for comparison.
   keep_freed_memory();
+  if (std::getenv("PRIMER_BENCH_COLD_HEAP") == nullptr) warm_heap(std::size_t{512} << 20);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

@@ -9,13 +9,19 @@
 
 #include "bench/closure_floor.h"
 #include "bench/engine_harness.h"
+#include "bench/steady_heap.h"
 #include "bench/table_models.h"
 #include "engine/engine_internal.h"
 
 namespace {
 
-void set_counters(benchmark::State& state, const GeneratedModel& model, uint32_t batch) {
+// faults: the page faults of the timed part, per iteration; near 0 on a warm
+// heap (bench_main.cpp).
+void set_counters(benchmark::State& state, const GeneratedModel& model, uint32_t batch,
+                  int64_t faults) {
   state.counters["states"] = model.table().state_count;
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
   state.counters["states/s"] =
       benchmark::Counter(static_cast<double>(model.table().state_count) * batch,
                          benchmark::Counter::kIsIterationInvariantRate);
@@ -35,6 +41,7 @@ uint32_t batch_size(uint32_t states) {
 void BM_Floor(benchmark::State& state, Closure closure, ModelShape shape, uint32_t size) {
   const GeneratedModel& model = shared_model(shape, size);
   const uint32_t batch = batch_size(size);
+  const int64_t faults_before = page_faults();
   for (auto _ : state) {
     for (uint32_t b = 0; b < batch; ++b) {
       if (closure(model.table(), model.internal_labels()) != size) {
@@ -43,7 +50,7 @@ void BM_Floor(benchmark::State& state, Closure closure, ModelShape shape, uint32
       }
     }
   }
-  set_counters(state, model, batch);
+  set_counters(state, model, batch, page_faults() - faults_before);
 }
 
 // caesar_compute_menu from the initial state alone, after the restart that a
@@ -58,6 +65,7 @@ void BM_Expansion(benchmark::State& state, ModelShape shape, uint32_t size, bool
   const GeneratedModel& model = shared_model(shape, size);
   const uint32_t batch = batch_size(size);
   start_engine(model.table());
+  const int64_t faults_before = page_faults();
   for (auto _ : state) {
     for (uint32_t b = 0; b < batch; ++b) {
       restart_superstate(forget_history);
@@ -68,7 +76,7 @@ void BM_Expansion(benchmark::State& state, ModelShape shape, uint32_t size, bool
       }
     }
   }
-  set_counters(state, model, batch);
+  set_counters(state, model, batch, page_faults() - faults_before);
 }
 
 // Each expansion case runs right after its floor, so both see the same load.

@@ -3,7 +3,10 @@
 // index of item numbers for the search. Each index slot holds a 32-bit key
 // beside the item number: the item's hash, or, for items of at most four bytes
 // compared byte by byte without a hash function of the caller's, the item's
-// bytes themselves, so that a search touches the index alone.
+// bytes themselves, so that a search touches the index alone. Items that are
+// small numbers below a bound the caller gives (the states of a table-driven
+// model) are found instead in an array of item numbers by the item itself:
+// one look per search, no probing, four bytes per possible item.
 #include "caesar/caesar_table.h"
 
 #include <algorithm>
@@ -62,6 +65,11 @@ struct CAESAR_STRUCT_TABLE_1 {
   void* index_memory;  // as allocated
   int index_bits;      // the index has 2^index_bits slots
   std::size_t index_grow_at;
+  CAESAR_TYPE_NATURAL indexed;  // items in the index (all but those in by_key)
+  // Item number + 1 (0: none) by item, for the items below by_key_bound; null
+  // when the caller gave no bound.
+  uint32_t* by_key;
+  uint32_t by_key_bound;
 };
 
 namespace {
@@ -235,7 +243,7 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
                  table->limit);
     std::exit(1);
   }
-  if (table->count >= table->index_grow_at) {
+  if (table->indexed >= table->index_grow_at) {
     grow_index(table);
     index_kept = false;
   }
@@ -264,7 +272,11 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
     table->append_at = block;
     table->append_end = block + static_cast<std::size_t>(block_items) * table->stride;
   }
-  table->check_at = table->limit < table->index_grow_at ? table->limit : table->index_grow_at;
+  // Items found by key do not fill the index: for the indexed ones, the check
+  // comes when the index may be full (early, when items by key came between).
+  const uint64_t index_full_at = uint64_t{table->count} + (table->index_grow_at - table->indexed);
+  table->check_at =
+      index_full_at < table->limit ? static_cast<CAESAR_TYPE_NATURAL>(index_full_at) : table->limit;
   return index_kept;
 }
 
@@ -274,15 +286,22 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
 // item's address.
 unsigned char* append(CAESAR_STRUCT_TABLE_1* table, uint32_t key, IndexSlot* free_slot) {
   const CAESAR_TYPE_NATURAL count = table->count;
+  const bool by_key = table->key_is_item && key < table->by_key_bound;
   if (count >= table->check_at || table->append_at == table->append_end) {
     if (!make_room(table)) free_slot = nullptr;  // it lay in the old index
   }
-  if (free_slot == nullptr) free_slot = &table->index[free_slot_for(table->index, table, key)];
+  if (by_key) {
+    // An equal item put before without a search stays the one found.
+    if (table->by_key[key] == 0) table->by_key[key] = count + 1;
+  } else {
+    if (free_slot == nullptr) free_slot = &table->index[free_slot_for(table->index, table, key)];
+    *free_slot = {count + 1, key};
+    table->indexed += 1;
+  }
   unsigned char* address = table->append_at;
   const std::size_t stride = table->stride;
   table->append_at = address + stride;
   table->count = count + 1;
-  *free_slot = {count + 1, key};
   copy_bytes(address, table->put_slot, stride);
   return address;
 }
@@ -376,7 +395,34 @@ namespace {
   const std::size_t stride = table->stride;
   table->append_at = address + stride;
   table->count = number + 1;
+  table->indexed += 1;
   *free_slot = {number + 1, key};
+  copy_bytes(address, table->put_slot, stride);
+  if (index != nullptr) *index = number;
+  if (item != nullptr) *item = address;
+  return 0;
+}
+
+// The search of a small item below the bound: one look at its entry.
+[[gnu::always_inline]] inline CAESAR_TYPE_BOOLEAN search_and_put_by_key(
+    CAESAR_STRUCT_TABLE_1* table, uint32_t key, CAESAR_TYPE_INDEX_TABLE_1* index,
+    CAESAR_TYPE_POINTER* item) {
+  uint32_t& entry = table->by_key[key];
+  if (entry != 0) {
+    CAESAR_TYPE_NATURAL number = entry - 1;
+    if (index != nullptr) *index = number;
+    if (item != nullptr) *item = item_address(table, number);
+    return 1;
+  }
+  const CAESAR_TYPE_NATURAL number = table->count;
+  unsigned char* const address = table->append_at;
+  if (number >= table->limit || address == table->append_end) {
+    return put_new_with_room(table, key, nullptr, index, item);
+  }
+  const std::size_t stride = table->stride;
+  table->append_at = address + stride;
+  table->count = number + 1;
+  entry = number + 1;
   copy_bytes(address, table->put_slot, stride);
   if (index != nullptr) *index = number;
   if (item != nullptr) *item = address;
@@ -413,9 +459,10 @@ CAESAR_TYPE_BOOLEAN CAESAR_SEARCH_AND_PUT_TABLE_1(CAESAR_TYPE_TABLE_1 table,
                                                   CAESAR_TYPE_POINTER* item) {
   if (!table->key_is_item) return search_and_put_hashed(table, index, item);
   // Equal keys are equal items.
+  const uint32_t key = put_slot_word(table);
+  if (key < table->by_key_bound) return search_and_put_by_key(table, key, index, item);
   IndexSlot* const slots = table->index;
   const std::size_t mask = (std::size_t{1} << table->index_bits) - 1;
-  const uint32_t key = put_slot_word(table);
   std::size_t slot = home_slot(table, key);
   for (; slots[slot].item_plus_one != 0; slot = (slot + 1) & mask) {
     if (slots[slot].key != key) continue;
@@ -435,7 +482,36 @@ void caesar_table_prefetch(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_POINTER item) 
   } else {
     std::memcpy(&key, item, table->item_size);
   }
-  __builtin_prefetch(&table->index[home_slot(table, key)]);
+  if (key < table->by_key_bound) {
+    __builtin_prefetch(&table->by_key[key]);
+  } else {
+    __builtin_prefetch(&table->index[home_slot(table, key)]);
+  }
+}
+
+bool caesar_table_find_by_key(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_NATURAL bound) {
+  if (!table->key_is_item || table->count != 0 || table->by_key != nullptr || bound == 0) {
+    return false;
+  }
+  // calloc'ed: pages of entries never written are never touched.
+  auto* entries = static_cast<uint32_t*>(std::calloc(bound, sizeof(uint32_t)));
+  if (entries == nullptr) return false;
+  // The index keeps only the items beyond the bound, usually none: it starts
+  // at its smallest, so that a table made for a short run costs little.
+  void* memory = nullptr;
+  IndexSlot* index = new_index(kLineBits + 1, &memory);
+  if (index == nullptr) {
+    std::free(entries);
+    return false;
+  }
+  std::free(table->index_memory);
+  table->index = index;
+  table->index_memory = memory;
+  table->index_bits = kLineBits + 1;
+  table->index_grow_at = grow_threshold(table->index_bits);
+  table->by_key = entries;
+  table->by_key_bound = bound;
+  return true;
 }
 
 CAESAR_TYPE_NATURAL CAESAR_PUT_INDEX_TABLE_1(CAESAR_TYPE_TABLE_1 table) {
@@ -464,6 +540,7 @@ void CAESAR_DELETE_TABLE_1(CAESAR_TYPE_TABLE_1* table) {
   for (std::size_t b = 0; b < (*table)->block_count; ++b) std::free((*table)->blocks[b]);
   std::free((*table)->blocks);
   std::free((*table)->index_memory);
+  std::free((*table)->by_key);
   std::free((*table)->put_slot);
   std::free(*table);
   *table = nullptr;

@@ -66,6 +66,14 @@ void CAESAR_DELETE_TABLE_1(CAESAR_TYPE_TABLE_1* table);
 /// function, items of at most four bytes) take the hint; others ignore it.
 void caesar_table_prefetch(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_POINTER item);
 
+/// This project's own addition: items of a table searched by the item bytes
+/// alone (no compare and no hash function, items of at most four bytes) that,
+/// read as a number, lie below bound are found by that number in an array of
+/// bound entries rather than through the hash index; others as before. Only
+/// the speed and the memory change. For a table still empty; false (and
+/// nothing changed) for any other table or when memory is short.
+bool caesar_table_find_by_key(CAESAR_TYPE_TABLE_1 table, CAESAR_TYPE_NATURAL bound);
+
 /// The kit's version check: ends the program with exit status 1 and a report on
 /// stderr unless this kit's version (2.3) lies within [lowest, highest].
 void CAESAR_CHECK_VERSION(CAESAR_TYPE_VERSION lowest, CAESAR_TYPE_VERSION highest);

@@ -3,14 +3,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "caesar/caesar_table.h"
 
 namespace {
 
-// A table of 4-byte items with the defaults the engine uses for the sizes.
-class WordTable : public ::testing::Test {
+// A table of 4-byte items with the defaults the engine uses for the sizes;
+// the parameter is the bound below which items are found by key (0: none), so
+// that every case runs on the hash index alone and on both ways mixed.
+class WordTable : public ::testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override { create(nullptr, nullptr); }
   void TearDown() override { CAESAR_DELETE_TABLE_1(&table_); }
@@ -21,6 +24,11 @@ class WordTable : public ::testing::Test {
     CAESAR_CREATE_TABLE_1(&table_, sizeof(uint32_t), 0, limit, 0, 1, compare, hash, nullptr,
                           overflow);
     ASSERT_NE(table_, nullptr);
+    if (GetParam() != 0) {
+      // Only a table searched by the item bytes takes a bound.
+      EXPECT_EQ(caesar_table_find_by_key(table_, GetParam()),
+                compare == nullptr && hash == nullptr);
+    }
   }
 
   struct Put {
@@ -55,7 +63,7 @@ class WordTable : public ::testing::Test {
   CAESAR_TYPE_TABLE_1 table_ = nullptr;
 };
 
-TEST_F(WordTable, SearchAndPutNumbersNewItemsInOrderAndFindsDuplicates) {
+TEST_P(WordTable, SearchAndPutNumbersNewItemsInOrderAndFindsDuplicates) {
   const uint32_t values[] = {70, 5, 1234567, 0, 5, 70, 9, 0};
   const struct {
     bool found;
@@ -80,7 +88,7 @@ TEST_F(WordTable, SearchAndPutNumbersNewItemsInOrderAndFindsDuplicates) {
   for (CAESAR_TYPE_INDEX_TABLE_1 i = 0; i < 5; ++i) EXPECT_EQ(at(i), stored[i]);
 }
 
-TEST_F(WordTable, PutWithoutSearchAppendsEvenAnEqualItem) {
+TEST_P(WordTable, PutWithoutSearchAppendsEvenAnEqualItem) {
   put(8);
   put(8);
   EXPECT_EQ(CAESAR_PUT_INDEX_TABLE_1(table_), 2u);
@@ -97,7 +105,7 @@ CAESAR_TYPE_NATURAL same_hash_for_all(CAESAR_TYPE_POINTER, CAESAR_TYPE_NATURAL,
   return 7;
 }
 
-TEST_F(WordTable, ItemsWithOneHashValueStayApart) {
+TEST_P(WordTable, ItemsWithOneHashValueStayApart) {
   create(nullptr, same_hash_for_all);
   const uint32_t count = 2000;
   for (uint32_t v = 0; v < count; ++v) {
@@ -112,7 +120,7 @@ TEST_F(WordTable, ItemsWithOneHashValueStayApart) {
   }
 }
 
-TEST_F(WordTable, AddressesStayValidWhileTheTableGrows) {
+TEST_P(WordTable, AddressesStayValidWhileTheTableGrows) {
   const uint32_t count = 300000;
   std::vector<uint32_t*> addresses;
   for (uint32_t v = 0; v < count; ++v) {
@@ -134,7 +142,7 @@ TEST_F(WordTable, AddressesStayValidWhileTheTableGrows) {
   }
 }
 
-TEST_F(WordTable, TakeCursorIsFirstInFirstOutAndReachesItemsAddedDuringTheLoop) {
+TEST_P(WordTable, TakeCursorIsFirstInFirstOutAndReachesItemsAddedDuringTheLoop) {
   EXPECT_TRUE(CAESAR_EXPLORED_TABLE_1(table_));
   EXPECT_EQ(CAESAR_GET_BASE_TABLE_1(table_), nullptr);
   // A breadth-first closure: each taken n adds 2n+1 and 2n+2 below 40, as the
@@ -159,18 +167,72 @@ TEST_F(WordTable, TakeCursorIsFirstInFirstOutAndReachesItemsAddedDuringTheLoop) 
   EXPECT_EQ(*static_cast<uint32_t*>(CAESAR_GET_BASE_TABLE_1(table_)), 99u);
 }
 
-TEST_F(WordTable, RetrieveBeyondTheItemsGivesNull) {
+TEST_P(WordTable, RetrieveBeyondTheItemsGivesNull) {
   put(1);
   CAESAR_TYPE_POINTER address = &address;
   CAESAR_RETRIEVE_I_B_TABLE_1(table_, 1, &address);
   EXPECT_EQ(address, nullptr);
 }
 
-TEST_F(WordTable, DeleteReleasesAndNullsTheHandle) {
+TEST_P(WordTable, DeleteReleasesAndNullsTheHandle) {
   for (uint32_t v = 0; v < 10000; ++v) put(v);
   CAESAR_DELETE_TABLE_1(&table_);
   EXPECT_EQ(table_, nullptr);
   CAESAR_DELETE_TABLE_1(&table_);  // a null handle is left alone
+}
+
+// Items below the bound and beyond it, interleaved, through many growths of
+// the index and of the item blocks: numbered as a plain map numbers them.
+TEST_P(WordTable, NumbersItemsInOrderOfArrivalWhicheverWayTheyAreFound) {
+  std::vector<uint32_t> first_seen;
+  std::vector<uint32_t> number_of(1 << 20, UINT32_MAX);
+  uint32_t x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1103515245u + 12345u;
+    const uint32_t value = (x >> 8) & ((1 << 20) - 1);
+    Put result = search_and_put(value);
+    const bool known = number_of[value] != UINT32_MAX;
+    ASSERT_EQ(result.found, known) << i;
+    if (!known) {
+      number_of[value] = static_cast<uint32_t>(first_seen.size());
+      first_seen.push_back(value);
+    }
+    ASSERT_EQ(result.index, number_of[value]) << i;
+    ASSERT_EQ(*result.address, value);
+  }
+  EXPECT_EQ(CAESAR_PUT_INDEX_TABLE_1(table_), first_seen.size());
+  for (uint32_t i = 0; i < first_seen.size(); i += 101) EXPECT_EQ(at(i), first_seen[i]);
+}
+
+TEST_P(WordTable, BoundIsTakenOnlyByAnEmptyTable) {
+  put(3);
+  EXPECT_FALSE(caesar_table_find_by_key(table_, 100));
+  EXPECT_TRUE(search_and_put(3).found);
+  EXPECT_EQ(search_and_put(4).index, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, WordTable, ::testing::Values(0u, 50u, 1u << 19),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                           return info.param == 0 ? std::string("HashOnly")
+                                                  : "FoundByKeyBelow" + std::to_string(info.param);
+                         });
+
+TEST(FoundByKey, OnlyForItemsOfAtMostAWordComparedByTheirBytes) {
+  CAESAR_TYPE_TABLE_1 table = nullptr;
+  CAESAR_CREATE_TABLE_1(&table, 8, 0, 0, 0, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(caesar_table_find_by_key(table, 100));
+  CAESAR_DELETE_TABLE_1(&table);
+  CAESAR_CREATE_TABLE_1(&table, 2, 0, 0, 0, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(caesar_table_find_by_key(table, 1000));
+  EXPECT_FALSE(caesar_table_find_by_key(table, 1000));  // one bound per table
+  for (uint16_t v : {7, 999, 1000, 7, 65535, 999}) {
+    std::memcpy(CAESAR_PUT_BASE_TABLE_1(table), &v, sizeof v);
+    CAESAR_SEARCH_AND_PUT_TABLE_1(table, nullptr, nullptr);
+  }
+  EXPECT_EQ(CAESAR_PUT_INDEX_TABLE_1(table), 4u);
+  CAESAR_DELETE_TABLE_1(&table);
 }
 
 // Items whose first word is a key and whose second word is ignored by the
@@ -272,9 +334,10 @@ void overflow_exit_7() {
 
 void overflow_returns() {}
 
-void fill_limited_table(void (*overflow)(void)) {
+void fill_limited_table(void (*overflow)(void), uint32_t by_key_below = 0) {
   CAESAR_TYPE_TABLE_1 table = nullptr;
   CAESAR_CREATE_TABLE_1(&table, 4, 0, 3, 0, 1, nullptr, nullptr, nullptr, overflow);
+  if (by_key_below != 0) caesar_table_find_by_key(table, by_key_below);
   for (uint32_t v = 0; v < 4; ++v) {
     std::memcpy(CAESAR_PUT_BASE_TABLE_1(table), &v, 4);
     CAESAR_TYPE_INDEX_TABLE_1 index = 0;
@@ -292,6 +355,9 @@ TEST(TableLimitDeathTest, WithoutOverflowProcedureTheProgramEnds) {
   EXPECT_EXIT(fill_limited_table(nullptr), ::testing::ExitedWithCode(1),
               "^caesar table: table overflow: the limit of 3 items is reached\n$");
   EXPECT_EXIT(fill_limited_table(overflow_returns), ::testing::ExitedWithCode(1), "table overflow");
+  // Items found by key count towards the limit too.
+  EXPECT_EXIT(fill_limited_table(nullptr, 10), ::testing::ExitedWithCode(1),
+              "^caesar table: table overflow: the limit of 3 items is reached\n$");
 }
 
 TEST(TableLimit, ItemsUpToTheLimitAreStored) {

@@ -28,6 +28,10 @@ namespace {
 struct QuietChannel {
   ut_channel channel;
   uint32_t output_seen;  // the last state (by expansion count) with an output on the channel
+  // The successor list of the channel's suspension event in this expansion,
+  // once a quiescent state has been offered it (the event does not change
+  // while a menu is built); null before.
+  ut_successors* delta_successors;
 };
 constexpr size_t kOutputBits = 64;
 std::vector<ut_channel> all_channels;  // the_channels, as looked up by prepare_expansion
@@ -365,13 +369,19 @@ struct ExpansionCounts {
   if (!scan.internal_step) {
     for (size_t i = 0; i < quiet_count; ++i) {
       if (output_seen(scan, i)) continue;
-      ut_channel channel = quiet_channels[i].channel;
-      ut_event delta = channel->susp;
-      if (delta == nullptr) delta = ut_delta_event_cur(channel);
-      // A channel that detects quiescence without a suspension event has just
-      // been reported by ut_delta_event_cur; there is nothing to offer for it.
-      if (delta == nullptr) continue;
-      add_successor_state(menu_entry(delta), state);
+      QuietChannel& quiet = quiet_channels[i];
+      ut_successors* successors = quiet.delta_successors;
+      if (successors == nullptr) {
+        ut_event delta = quiet.channel->susp;
+        if (delta == nullptr) delta = ut_delta_event_cur(quiet.channel);
+        // A channel that detects quiescence without a suspension event has
+        // just been reported by ut_delta_event_cur; there is nothing to offer
+        // for it (and it is reported again for the next quiescent state).
+        if (delta == nullptr) continue;
+        successors = menu_entry(delta);
+        quiet.delta_successors = successors;
+      }
+      add_successor_state(successors, state);
       coverage_suspension_step();  // coverage hook
     }
   }
@@ -391,6 +401,7 @@ template <bool Prefetching>
 [[gnu::flatten, gnu::noinline]] uint32_t expand_closure(uint32_t memo_labels,
                                                         ExpansionCounts& counts) {
   uint32_t next = 0;
+  uint32_t until_waiting_check = kWaitingCheckedEvery;  // reaches 0 at next + 1 == 256, 512, ...
   for (;;) {
     const uint32_t size = superstate_size();
     if (next == size) {
@@ -404,8 +415,10 @@ template <bool Prefetching>
     }
     // Whether targets wait before they join is looked at again now and then
     // (next + 1 is the state_serial of the state about to be expanded).
-    if ((next + 1) % kWaitingCheckedEvery == 0 && !joins_wait) {
-      joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
+    if (--until_waiting_check == 0) {
+      until_waiting_check = kWaitingCheckedEvery;
+      if (!joins_wait)
+        joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
     }
     expand_state(superstate_state(next), memo_labels, counts);
     ++next;
@@ -432,7 +445,7 @@ void caesar_compute_menu() {
   // order of the_channels, which is the order of the suspension events.
   quiet_channels.clear();
   for (ut_channel channel : all_channels) {
-    if (Global_detect_delta(channel)->detect_delta) quiet_channels.push_back({channel, 0});
+    if (Global_detect_delta(channel)->detect_delta) quiet_channels.push_back({channel, 0, nullptr});
   }
   quiet_count = quiet_channels.size();
   state_serial = 0;

@@ -8,6 +8,7 @@
 #include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "model/transition_table.h"
 
 ut_gates caesar_input_gates = nullptr;
 ut_gates caesar_output_gates = nullptr;
@@ -40,6 +41,11 @@ CAESAR_TYPE_TABLE_1 create_state_table() {
   // bytes it keeps the bytes in its index and compares nothing else).
   CAESAR_CREATE_TABLE_1(&table, CAESAR_HINT_SIZE_STATE, 0, 0, 0, 1, nullptr, nullptr, print_state,
                         nullptr);
+  // A table-driven model's states are its state numbers: the table finds
+  // them by number, without hashing or probing.
+  const TableModel* model =
+      CAESAR_HINT_SIZE_STATE == sizeof(uint32_t) ? model_transition_table() : nullptr;
+  if (table != nullptr && model != nullptr) caesar_table_find_by_key(table, model->state_count);
   return table;
 }
 

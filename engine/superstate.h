@@ -35,9 +35,13 @@ void grow_superstate_rounds(CAESAR_TYPE_INDEX_TABLE_1 history);
   CAESAR_TYPE_INDEX_TABLE_1 history = 0;
   bool known = CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_all_states, &history, nullptr);
   SuperstateMembers& members = superstate;
-  if (history >= members.joined_in.size()) grow_superstate_rounds(history);
-  // A state new to the history cannot be in the superstate yet.
-  if (known && members.joined_in[history] == members.round) return true;
+  if (known) {
+    // A known state joined once, so joined_in has room for it.
+    if (members.joined_in[history] == members.round) return true;
+  } else if (history >= members.joined_in.size()) {
+    // A state new to the history cannot be in the superstate yet.
+    grow_superstate_rounds(history);
+  }
   members.joined_in[history] = members.round;
   members.order.push_back(static_cast<int32_t>(history));
   return false;
