@@ -381,6 +381,23 @@ namespace {
   return 0;
 }
 
+// The end of a put that found room in the current block: the item copied to
+// address, the next free place, as number; gives the outputs of
+// CAESAR_SEARCH_AND_PUT_TABLE_1 for a new item.
+[[gnu::always_inline]] inline CAESAR_TYPE_BOOLEAN store_new(CAESAR_STRUCT_TABLE_1* table,
+                                                            CAESAR_TYPE_NATURAL number,
+                                                            unsigned char* address,
+                                                            CAESAR_TYPE_INDEX_TABLE_1* index,
+                                                            CAESAR_TYPE_POINTER* item) {
+  const std::size_t stride = table->stride;
+  table->append_at = address + stride;
+  table->count = number + 1;
+  copy_bytes(address, table->put_slot, stride);
+  if (index != nullptr) *index = number;
+  if (item != nullptr) *item = address;
+  return 0;
+}
+
 // Inlined into the searches: a call per new item would cost about as much as
 // the copy it makes.
 [[gnu::always_inline]] inline CAESAR_TYPE_BOOLEAN put_new(CAESAR_STRUCT_TABLE_1* table,
@@ -392,15 +409,9 @@ namespace {
   if (number >= table->check_at || address == table->append_end) {
     return put_new_with_room(table, key, free_slot, index, item);
   }
-  const std::size_t stride = table->stride;
-  table->append_at = address + stride;
-  table->count = number + 1;
   table->indexed += 1;
   *free_slot = {number + 1, key};
-  copy_bytes(address, table->put_slot, stride);
-  if (index != nullptr) *index = number;
-  if (item != nullptr) *item = address;
-  return 0;
+  return store_new(table, number, address, index, item);
 }
 
 // The search of a small item below the bound: one look at its entry.
@@ -419,14 +430,8 @@ namespace {
   if (number >= table->limit || address == table->append_end) {
     return put_new_with_room(table, key, nullptr, index, item);
   }
-  const std::size_t stride = table->stride;
-  table->append_at = address + stride;
-  table->count = number + 1;
   entry = number + 1;
-  copy_bytes(address, table->put_slot, stride);
-  if (index != nullptr) *index = number;
-  if (item != nullptr) *item = address;
-  return 0;
+  return store_new(table, number, address, index, item);
 }
 
 // The search of items compared by a hash value and the table's equality.
