@@ -1,5 +1,7 @@
 #include "tester/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tester {
 namespace {
 

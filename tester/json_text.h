@@ -3,9 +3,14 @@
 // written as a JSON string, any other as an object {"hex":"43414BE9"} holding
 // its bytes in hexadecimal, so that reading the log gives back exactly the
 // bytes that were written.
+//
+// Only the declaration of the JSON type is included here: most units that see
+// these headers merely pass values along, and the full library header is by
+// far the most expensive one in the tree to compile. A unit that builds, reads
+// or writes JSON values includes <nlohmann/json.hpp> itself.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

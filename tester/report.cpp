@@ -1,6 +1,7 @@
 #include "tester/report.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "tester/run_log.h"
 #include "tester/text.h"

@@ -1,5 +1,7 @@
 #include "tester/test_records.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tester {
 
 TestRecords::TestRecords(const std::string& program, const RecordOutputs& outputs,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the tools and libraries the build and the tests need are present:
-# cmake, a C++20 compiler, GoogleTest, Google Benchmark, and for the tester
+# cmake, a C++20 compiler, Ninja (the ci-* presets), GoogleTest, Google Benchmark,
+# and for the tester
 # nlohmann-json and OpenSSL's libcrypto, for reports libxml2. Installs the missing
 # ones with apt-get when running as root; otherwise names what to install.
 # Optional ones (Graphviz, Chromium and what drives it) are installed the same
@@ -37,6 +38,8 @@ missing_packages() {
   command -v cmake >/dev/null 2>&1 || echo cmake
   command -v g++ >/dev/null 2>&1 || echo g++
   command -v make >/dev/null 2>&1 || echo make
+  # The ci-* presets build with Ninja, which keeps both cores busy across targets.
+  command -v ninja >/dev/null 2>&1 || echo ninja-build
   [ -f /usr/include/gtest/gtest.h ] || echo libgtest-dev
   [ -f /usr/include/benchmark/benchmark.h ] || echo libbenchmark-dev
   [ -f /usr/include/nlohmann/json.hpp ] || echo nlohmann-json3-dev
