@@ -22,13 +22,12 @@ third of the shard's steps).
 Usage: bench/shard_bound.py MODEL.dot BUDGET [--shards N] [--seed N] [--bin DIR]
 """
 import argparse
-import json
 import os
 import subprocess
 import sys
 import tempfile
 
-from scale_out import RESET, Graph, primer_launcher  # bench/scale_out.py, beside this script
+from scale_out import Graph, primer_launcher, run_jobs  # bench/scale_out.py, beside this script
 from selection import reading_options
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -95,16 +94,10 @@ def best_union(sets_by_shard):
 
 
 def covered_by_test(binaries, primer, model, options, budget, seed, shards, work):
-    summary = os.path.join(work, "j%d.json" % shards)
-    command = [os.path.join(binaries, "tester"), "--primer", primer, "-m", model, "-i", "In",
-               "-o", "Out", "-q", "announce-only", "-s", str(seed), "-n", str(budget), "--reset",
-               RESET, "--summary", summary]
-    if shards > 1:
-        command[1:1] = ["-j", str(shards)]
-    command += ["--", os.path.join(binaries, "model-play"), *options, "--reset-line", RESET, model]
-    subprocess.run(command, capture_output=True, text=True, check=True)
-    with open(summary) as text:
-        return json.load(text)["coverage"]["transitions"][0]
+    """Transitions that `tester -j SHARDS -n BUDGET` covers, without delay."""
+    merged, _, _ = run_jobs(argparse.Namespace(seed=seed, delay=0), binaries, primer, model,
+                            options, shards, budget, work)
+    return len(merged["covered"]["transitions"])
 
 
 def main():

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the tools and libraries the build and the tests need are present:
-# cmake, a C++20 compiler, Ninja (the ci-* presets), GoogleTest, Google Benchmark,
-# and for the tester
-# nlohmann-json and OpenSSL's libcrypto, for reports libxml2. Installs the missing
-# ones with apt-get when running as root; otherwise names what to install.
+# cmake, a C++20 compiler, Ninja (the ci-* presets), GoogleTest, Google
+# Benchmark, and for the tester nlohmann-json and OpenSSL's libcrypto, for
+# reports libxml2. Installs the missing ones with apt-get when running as root; otherwise names what to install.
 # Optional ones (Graphviz, Chromium and what drives it) are installed the same
 # way, but their absence stops nothing: what needs them says so or is skipped.
 #
