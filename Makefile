@@ -2,7 +2,7 @@
 .PHONY: deps build run test asan-test clean
 
 deps:
-	@tools/check-deps.sh
+	@scripts/check-deps.sh
 
 # PRESET picks the build (default: build/); CI runs `make test PRESET=ci-gcc`.
 PRESET ?= default
@@ -12,7 +12,10 @@ build: deps
 	cmake --build --preset $(PRESET)
 
 # Starts primer on the built-in example model; type commands, end with C_QUIT.
-run: build
+# Builds that one program only.
+run: deps
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) --target primer
 	./build/bin/primer -i SHIL -o LIQ,CHOC
 
 test: build
@@ -33,7 +36,7 @@ clean:
 # text of this rule, so a file name cannot change what the command does.
 .PHONY: model
 model: deps
-	@tools/build-model.sh "$$NAME" "$$FILE" "$$HIDE"
+	@scripts/build-model.sh "$$NAME" "$$FILE" "$$HIDE"
 
 # Builds the benchmarks optimised in build-bench/ and runs them all (several
 # minutes): micro-benchmarks, expansion and protocol against their floors,
@@ -42,19 +45,19 @@ model: deps
 bench: deps
 	bench/run.sh
 
-# Robustness checks, none of them part of the tests (see tools/*.sh):
+# Robustness checks, none of them part of the tests (see scripts/*.sh):
 #   make fuzz       every fuzz target for FUZZ_SECONDS (60) seconds, in build-fuzz/
 #   make valgrind   transcripts and coverage tests under valgrind memcheck
 #   make soak       one million random driver lines through one primer process
 .PHONY: fuzz valgrind soak
 fuzz:
-	tools/fuzz.sh
+	scripts/fuzz.sh
 
 valgrind:
-	tools/valgrind.sh
+	scripts/valgrind.sh
 
 soak:
-	tools/soak.sh
+	scripts/soak.sh
 
 # Random against coverage-guided selection on the learned models and their
 # mutants (a few minutes; not part of the tests). SELECTION_ARGS go to the

@@ -24,8 +24,8 @@
 #include <string>
 #include <variant>
 
-#include "lts/draws.h"
-#include "lts/model_file.h"
+#include "models/draws.h"
+#include "models/model_file.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lts/io_lts.h"
-#include "lts/model_file.h"
+#include "models/io_lts.h"
+#include "models/model_file.h"
 #include "mutants/mutable_model.h"
 #include "mutants/mutation_draws.h"
 #include "mutants/shortest_word.h"

@@ -3,7 +3,7 @@
 #   primer_add_model(NAME FILE [HIDE gate1,gate2...] [GENERATED])
 #
 # builds bin/primer-NAME: the driver protocol and the table-driven model, with
-# the model module that tools/aut2model compiles from FILE (an LTS in the
+# the model module that aut2model compiles from FILE (an LTS in the
 # Aldebaran format or a DOT Mealy machine; a relative path is taken from the
 # calling folder). Labels on the HIDE gates become internal steps. GENERATED: the
 # file is made by the build, by a custom command of the calling folder.
@@ -68,8 +68,7 @@ function(primer_add_model NAME FILE)
     VERBATIM)
   # The source embeds the tables with .incbin: new tables need a new object.
   set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${tables}")
-  add_executable(primer-${NAME} "${PROJECT_SOURCE_DIR}/primer/main.cpp" "${source}")
-  target_include_directories(primer-${NAME} PRIVATE "${PROJECT_SOURCE_DIR}")
+  add_executable(primer-${NAME} "${PROJECT_SOURCE_DIR}/apps/primer/main.cpp" "${source}")
   target_link_libraries(primer-${NAME} PRIVATE primer_protocol)
   primer_use_model(primer-${NAME} model_table)
   set_target_properties(primer-${NAME} PROPERTIES PRIMER_MODEL_FILE "${file}"

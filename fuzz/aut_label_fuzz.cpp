@@ -15,9 +15,9 @@
 
 #include "expr/expr.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/aut_file.h"
-#include "tools/event_label.h"
-#include "tools/model_labels.h"
+#include "models/aut_file.h"
+#include "models/event_label.h"
+#include "models/model_labels.h"
 
 namespace {
 

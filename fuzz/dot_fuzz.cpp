@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "learned/dot_reader.h"
-#include "lts/model_file.h"
+#include "models/dot_reader.h"
+#include "models/model_file.h"
 #include "mutants/mutable_model.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "events/unparse.h"
 #include "expr/expr.h"
 #include "expr/lexer.h"
 #include "fuzz/fuzz_support.h"
-#include "primer/unparse.h"
 
 namespace {
 

@@ -18,13 +18,13 @@ endforeach()
 # Each case: what to do, the path in the source tree, and a text the error
 # must contain. "remove" takes the path away; "append:TEXT" adds TEXT to it.
 set(cases
-  "remove|primer/reader_test.cpp|reader_test.cpp"
-  "remove|primer/fields.cpp|fields.cpp"
-  "remove|model/table_model.cpp|table_model.cpp"
+  "remove|src/primer/reader_test.cpp|reader_test.cpp"
+  "remove|src/primer/fields.cpp|fields.cpp"
+  "remove|src/model/table_model.cpp|table_model.cpp"
   "remove|tests/CMakeLists.txt|does not contain a CMakeLists.txt"
   "remove|tests/transcripts|no transcripts in"
   "remove|fuzz/corpus/expr_fuzz|no seeds"
-  "append:add_executable(no_model main.cpp)\ntarget_link_libraries(no_model PRIVATE primer_protocol)\n|primer/CMakeLists.txt|primer_use_model_missing_for::no_model")
+  "append:add_executable(no_model main.cpp)\ntarget_link_libraries(no_model PRIVATE primer_protocol)\n|apps/primer/CMakeLists.txt|primer_use_model_missing_for::no_model")
 
 set(source "${WORK_DIR}/source")
 set(build "${WORK_DIR}/build")

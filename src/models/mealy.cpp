@@ -1,0 +1,196 @@
+#include "models/mealy.h"
+
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "base/printable.h"
+
+namespace {
+
+constexpr std::string_view kMarkerPrefix = "__start";
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_marker(const DotNode& node) {
+  return node.name.compare(0, kMarkerPrefix.size(), kMarkerPrefix) == 0;
+}
+
+// A state and an input: at most one step each.
+struct StepKey {
+  uint32_t state;
+  std::string input;
+  bool operator==(const StepKey& other) const {
+    return state == other.state && input == other.input;
+  }
+};
+
+struct StepKeyHash {
+  std::size_t operator()(const StepKey& key) const {
+    return std::hash<std::string>{}(key.input) ^ (std::size_t{key.state} * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+std::string edge_text(const DotGraph& graph, const DotEdge& edge) {
+  return printable(graph.nodes[edge.source].name + " -> " + graph.nodes[edge.target].name);
+}
+
+}  // namespace
+
+std::vector<std::string> MealyOptions::default_quiet_outputs() {
+  return {"Empty",      "TIMEOUT", "none",       "NO_RESPONSE",
+          "NoResponse", "nothing", "quiescence", "delta"};
+}
+
+std::variant<std::vector<std::string>, std::string> split_outputs(std::string_view output_text,
+                                                                  const MealyOptions& options) {
+  std::vector<std::string> outputs;
+  output_text = trim(output_text);
+  if (output_text.empty()) return outputs;
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < output_text.size();) {
+    std::size_t separator = 0;
+    for (const std::string& s : options.output_separators) {
+      if (!s.empty() && output_text.compare(i, s.size(), s) == 0) separator = s.size();
+    }
+    if (separator == 0) {
+      ++i;
+      continue;
+    }
+    parts.push_back(output_text.substr(start, i - start));
+    i += separator;
+    start = i;
+  }
+  parts.push_back(output_text.substr(start));
+  for (std::string_view part : parts) {
+    part = trim(part);
+    if (part.empty()) {
+      return "the output " + printable(output_text) + " has an empty part between separators";
+    }
+    bool quiet = false;
+    for (const std::string& q : options.quiet_outputs) quiet = quiet || same_ignoring_case(part, q);
+    if (!quiet) outputs.emplace_back(part);
+  }
+  return outputs;
+}
+
+std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
+                                                const MealyOptions& options) {
+  MealyMachine machine;
+  constexpr uint32_t kNoState = UINT32_MAX;
+  std::vector<uint32_t> state_of(graph.nodes.size(), kNoState);
+  std::vector<bool> marker(graph.nodes.size());
+  for (std::size_t n = 0; n < graph.nodes.size(); ++n) {
+    marker[n] = is_marker(graph.nodes[n]);
+    if (marker[n]) continue;
+    state_of[n] = static_cast<uint32_t>(machine.states.size());
+    machine.states.push_back(graph.nodes[n].name);
+    machine.state_nodes.push_back(static_cast<uint32_t>(n));
+  }
+
+  const DotEdge* marker_edge = nullptr;
+  std::vector<bool> marker_has_edge(graph.nodes.size(), false);
+  std::vector<bool> in_a_step(machine.states.size(), false);
+  // The step for each state and input: its index in machine.steps.
+  std::unordered_map<StepKey, std::size_t, StepKeyHash> step_for;
+  for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+    const DotEdge& edge = graph.edges[e];
+    const DotNode& target = graph.nodes[edge.target];
+    if (marker[edge.target]) {
+      return DotError{edge.line, "the edge " + edge_text(graph, edge) +
+                                     " leads into the initial marker " + printable(target.name)};
+    }
+    if (marker[edge.source]) {
+      if (marker_edge != nullptr && marker_edge->target != edge.target) {
+        return DotError{edge.line, "a second initial state " + printable(target.name) + ": line " +
+                                       std::to_string(marker_edge->line) + " already marks " +
+                                       printable(graph.nodes[marker_edge->target].name)};
+      }
+      marker_edge = &edge;
+      marker_has_edge[edge.source] = true;
+      continue;
+    }
+    if (!edge.has_label) {
+      return DotError{edge.line, "the edge " + edge_text(graph, edge) +
+                                     " has no label: a step is labelled 'input/output'"};
+    }
+    const std::size_t slash = edge.label.find('/');
+    if (slash == std::string::npos) {
+      return DotError{edge.label_line,
+                      "label " + printable(edge.label) + " has no '/' between input and output"};
+    }
+    MealyStep step;
+    step.source = state_of[edge.source];
+    step.target = state_of[edge.target];
+    step.input = std::string(trim(std::string_view(edge.label).substr(0, slash)));
+    step.output_text = std::string(trim(std::string_view(edge.label).substr(slash + 1)));
+    step.line = edge.label_line;
+    step.edge = e;
+    if (step.input.empty()) {
+      return DotError{edge.label_line, "label " + printable(edge.label) + " has no input"};
+    }
+    auto outputs = split_outputs(step.output_text, options);
+    if (auto* error = std::get_if<std::string>(&outputs)) return DotError{edge.label_line, *error};
+    step.outputs = std::move(std::get<std::vector<std::string>>(outputs));
+
+    auto [known, added] =
+        step_for.try_emplace(StepKey{step.source, step.input}, machine.steps.size());
+    if (!added) {
+      const MealyStep& other = machine.steps[known->second];
+      if (other.outputs == step.outputs && other.target == step.target) continue;
+      return DotError{step.line, "state " + printable(machine.states[step.source]) +
+                                     " has two steps for the input " + printable(step.input) +
+                                     ": to " + printable(machine.states[other.target]) +
+                                     " with output " + printable(other.output_text) + " (line " +
+                                     std::to_string(other.line) + ") and to " +
+                                     printable(machine.states[step.target]) + " with output " +
+                                     printable(step.output_text)};
+    }
+    in_a_step[step.source] = true;
+    in_a_step[step.target] = true;
+    machine.steps.push_back(std::move(step));
+  }
+
+  for (std::size_t n = 0; n < graph.nodes.size(); ++n) {
+    if (marker[n] && !marker_has_edge[n]) {
+      return DotError{graph.nodes[n].line, "the initial marker " + printable(graph.nodes[n].name) +
+                                               " has no edge to the initial state"};
+    }
+  }
+  if (machine.steps.empty())
+    return DotError{graph.last_line, "the graph holds no step 'input/output'"};
+  if (marker_edge != nullptr) {
+    machine.initial = state_of[marker_edge->target];
+    if (!in_a_step[machine.initial]) {
+      return DotError{marker_edge->line, "the initial marker points to " +
+                                             printable(machine.states[machine.initial]) +
+                                             ", which no step leaves or enters"};
+    }
+  } else if (!in_a_step[0]) {
+    return DotError{graph.nodes[machine.state_nodes[0]].line,
+                    "the first state " + printable(machine.states[0]) +
+                        " (the initial state, as no '__start' marker names one) has no step"};
+  }
+  return machine;
+}

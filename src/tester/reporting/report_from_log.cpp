@@ -1,0 +1,457 @@
+#include "tester/reporting/report_from_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "base/text.h"
+#include "tester/link/line_link.h"
+#include "tester/log/run_log.h"
+#include "tester/reporting/report.h"
+
+namespace tester {
+namespace {
+
+[[noreturn]] void refuse(const std::string& where, const std::string& message) {
+  throw SetupError(where + ": " + message);
+}
+
+std::optional<std::int64_t> as_count(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(number);
+  } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return value.get<std::int64_t>();
+  }
+  return std::nullopt;
+}
+
+std::int64_t count_field(const Json& record, const char* key, const std::string& where) {
+  const auto found = record.find(key);
+  if (found == record.end()) refuse(where, std::string("the field \"") + key + "\" is missing");
+  const std::optional<std::int64_t> count = as_count(*found);
+  if (!count) refuse(where, std::string("the field \"") + key + "\" is not a count");
+  return *count;
+}
+
+// A total: a count, or null when the model does not know it.
+std::optional<std::int64_t> total_field(const Json& value, const char* key,
+                                        const std::string& where) {
+  if (value.is_null()) return std::nullopt;
+  const std::optional<std::int64_t> count = as_count(value);
+  if (!count) refuse(where, std::string("the field \"") + key + "\" is neither a count nor null");
+  return count;
+}
+
+report::StepKind report_kind(StepKind kind) {
+  switch (kind) {
+    case StepKind::Input:
+      return report::StepKind::Input;
+    case StepKind::Output:
+      return report::StepKind::Output;
+    case StepKind::Quiescence:
+      break;
+  }
+  return report::StepKind::Quiescence;
+}
+
+report::Judgement report_judgement(Judgement judgement) {
+  switch (judgement) {
+    case Judgement::Accepted:
+      return report::Judgement::Accepted;
+    case Judgement::Unchecked:
+      return report::Judgement::Unchecked;
+    case Judgement::Rejected:
+    case Judgement::Malformed:
+      break;
+  }
+  return report::Judgement::Rejected;
+}
+
+report::QuiescenceSource report_source(QuiescenceSource source) {
+  switch (source) {
+    case QuiescenceSource::Announced:
+      return report::QuiescenceSource::Announced;
+    case QuiescenceSource::Timeout:
+      return report::QuiescenceSource::Timeout;
+    case QuiescenceSource::None:
+      break;
+  }
+  return report::QuiescenceSource::None;
+}
+
+std::string base_name(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string plural(std::int64_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// Fields of the start record that the report shows in its own words; any
+// other is shown as it stands, so that settings added later appear too.
+const std::set<std::string> kKnownSettings = {
+    "record",        "seed",     "steps",       "inputs",        "outputs",
+    "suspension",    "strategy", "quiescence",  "timeout_ms",    "hang_timeout_ms",
+    "stop_at_eot",   "primer",   "primer_path", "primer_sha256", "primer_command",
+    "implementation"};
+
+std::string setting_text(const Json& value) {
+  if (const std::optional<std::string> text = text_from_json(value)) return *text;
+  return value.dump();
+}
+
+}  // namespace
+
+ReportBuilder::ReportBuilder(ReportContext context) : context_(std::move(context)) {}
+
+void ReportBuilder::add(const Json& record, const std::string& where) {
+  const auto type_field = record.find("record");
+  const std::optional<std::string> type =
+      type_field == record.end() ? std::nullopt : text_from_json(*type_field);
+  if (!type) refuse(where, "the field \"record\" is missing or not a string");
+  if (!started_) {
+    if (*type != "start")
+      refuse(where, "the log does not begin with its settings (a \"start\" record)");
+    start(record, where);
+  } else if (*type == "start") {
+    refuse(where, "a second \"start\" record");
+  } else if (*type == "run") {
+    const std::int64_t index = count_field(record, "run", where);
+    const std::int64_t due = static_cast<std::int64_t>(runs_.size()) + (run_ ? 2 : 1);
+    if (index != due)
+      refuse(where,
+             "run " + std::to_string(index) + " where run " + std::to_string(due) + " was due");
+    runs_announced_ = true;
+    begin_run(where);
+  } else if (*type == "step") {
+    step(record, where);
+  } else if (*type == "coverage") {
+    coverage(record, where);
+  } else if (*type == "model") {
+    model(record, where);
+  } else if (*type == "end") {
+    end(record, where);
+  } else if (*type == "shrink") {
+    shrink(record, where);
+  } else if (*type == "run_end") {
+    run_end(record, where);
+  }
+}
+
+void ReportBuilder::run_end(const Json& record, const std::string& where) {
+  if (!run_ || count_field(record, "run", where) != run_->index)
+    refuse(where, "a \"run_end\" record outside its run");
+  const auto how = record.find("how");
+  const std::optional<std::string> text = how == record.end() ? std::nullopt : text_from_json(*how);
+  if (!text) refuse(where, "the field \"how\" is missing or not a string");
+  run_->how = *text;
+}
+
+void ReportBuilder::shrink(const Json& record, const std::string& where) {
+  if (!run_) refuse(where, "a \"shrink\" record outside a run");
+  Shrink note;
+  note.run = run_->index;
+  note.run_steps = run_->steps;
+  note.note = "shrunk from " + std::to_string(count_field(record, "original_inputs", where)) +
+              " to " + std::to_string(count_field(record, "inputs", where)) + " inputs in " +
+              plural(count_field(record, "replays", where), "replay");
+  shrink_ = std::move(note);
+}
+
+void ReportBuilder::start(const Json& record, const std::string& where) {
+  settings_ = settings_from_json(record, where);
+  const std::optional<PrimerIdentity> primer = primer_identity_from_json(record, where);
+  started_ = true;
+  const RunSettings defaults;
+  auto show = [this](std::string name, std::string value) {
+    settings_shown_.push_back({std::move(name), std::move(value)});
+  };
+  show("inputs", settings_.inputs);
+  show("outputs", settings_.outputs);
+  show("step budget", std::to_string(settings_.steps));
+  show("suspension", settings_.suspension);
+  show("strategy", settings_.strategy);
+  show("quiescence", std::string(mode_name(settings_.mode)));
+  show("timeout", std::to_string(settings_.timeout_ms) + " ms");
+  show("hang timeout", std::to_string(settings_.hang_timeout_ms) + " ms");
+  if (settings_.stop_at_eot) show("stop at end of test", "yes");
+  show("primer",
+       primer ? primer->path +
+                    (primer->sha256.empty() ? "" : " (sha256 " + primer->sha256.substr(0, 16) + ")")
+              : settings_.primer);
+  show("implementation", shell_command(settings_.implementation));
+  for (const auto& item : record.items()) {
+    if (kKnownSettings.count(item.key()) == 0) show(item.key(), setting_text(item.value()));
+  }
+}
+
+void ReportBuilder::begin_run(const std::string&) {
+  close_run();
+  run_ = RunInProgress{};
+  run_->index = static_cast<std::int64_t>(runs_.size()) + 1;
+}
+
+report::Run ReportBuilder::RunInProgress::summary() const {
+  report::Run run;
+  run.index = index;
+  run.steps = steps;
+  run.seconds = static_cast<double>(last_time_ms) / 1000.0;
+  run.message = how;
+  return run;
+}
+
+void ReportBuilder::close_run() {
+  if (!run_) return;
+  runs_.push_back(run_->summary());
+  run_.reset();
+}
+
+void ReportBuilder::step(const Json& record, const std::string& where) {
+  const StepRecord step = step_from_json(record, where);
+  if (step.step != steps_ + 1) {
+    refuse(where, "step " + std::to_string(step.step) + " where step " +
+                      std::to_string(steps_ + 1) + " was due");
+  }
+  if (!run_) {
+    if (runs_announced_) refuse(where, "a step outside a run");
+    begin_run(where);
+  }
+  const auto run_field = record.find("run");
+  if (run_field != record.end() && as_count(*run_field) != run_->index) {
+    refuse(where, "the step names another run than run " + std::to_string(run_->index));
+  }
+  ++steps_;
+  ++run_->steps;
+  run_->last_time_ms = step.time_ms;
+  run_->trace.push_back({run_->steps, report_kind(step.kind), step.event,
+                         report_source(step.source), report_judgement(step.judgement)});
+}
+
+void ReportBuilder::coverage(const Json& record, const std::string& where) {
+  report::CoverageSample sample;
+  sample.step = count_field(record, "step", where);
+  sample.states = count_field(record, "states", where);
+  sample.transitions = count_field(record, "transitions", where);
+  for (const char* key : {"states_total", "transitions_total"}) {
+    const auto found = record.find(key);
+    if (found == record.end()) continue;
+    std::optional<std::int64_t>& total =
+        std::string(key) == "states_total" ? coverage_.total_states : coverage_.total_transitions;
+    total = total_field(*found, key, where);
+  }
+  // A later count for the same step replaces the earlier one.
+  std::vector<report::CoverageSample>& samples = coverage_.samples;
+  if (!samples.empty() && samples.back().step == sample.step) samples.pop_back();
+  if (!samples.empty() && samples.back().step > sample.step)
+    refuse(where, "coverage at step " + std::to_string(sample.step) + " after coverage at step " +
+                      std::to_string(samples.back().step));
+  samples.push_back(sample);
+}
+
+// States are renumbered 0, 1, ... in the order of primer's ids, which leave
+// out the states the test cannot reach.
+void ReportBuilder::model(const Json& record, const std::string& where) {
+  const auto states = record.find("states");
+  const auto transitions = record.find("transitions");
+  if (states == record.end() || !states->is_array() || transitions == record.end() ||
+      !transitions->is_array()) {
+    refuse(where, "a model record without its lists of states and transitions");
+  }
+  report::Model model;
+  std::map<std::int64_t, std::int64_t> index_of;
+  for (const Json& state : *states) {
+    if (!state.is_array() || state.size() != 2 || !as_count(state[0]) || !as_count(state[1]))
+      refuse(where, "a state of the model is not [id, count]");
+    const std::int64_t id = as_count(state[0]).value_or(0);
+    if (!index_of.emplace(id, model.states).second)
+      refuse(where, "the state " + std::to_string(id) + " is listed twice");
+    ++model.states;
+    model.state_hits.push_back(as_count(state[1]).value_or(0));
+  }
+  auto state_index = [&](const Json& value) {
+    const std::optional<std::int64_t> id = as_count(value);
+    const auto found = id ? index_of.find(*id) : index_of.end();
+    if (found == index_of.end()) refuse(where, "a transition of the model names an unlisted state");
+    return found->second;
+  };
+  for (const Json& item : *transitions) {
+    if (!item.is_array() || item.size() != 6)
+      refuse(where, "a transition of the model is not [id, source, target, kind, count, label]");
+    const std::optional<std::int64_t> hits = as_count(item[4]);
+    const std::optional<std::string> label = text_from_json(item[5]);
+    if (!hits || !label) refuse(where, "a transition of the model has a bad count or label");
+    model.transitions.push_back({state_index(item[1]), state_index(item[2]), *label, *hits});
+  }
+  model.initial = -1;
+  const auto initial = record.find("initial");
+  if (initial != record.end() && !initial->is_null()) model.initial = state_index(*initial);
+  model_ = std::move(model);
+}
+
+void ReportBuilder::end(const Json& record, const std::string& where) {
+  const RunEnd logged = end_from_json(record, where);
+  Verdict verdict;
+  verdict.verdict = logged.verdict;
+  verdict.cause = logged.cause;
+  verdict.message = logged.message;
+  for (const AllowedOutput& output : logged.allowed)
+    verdict.allowed.push_back({output.event, output.suspension});
+  // The failure is at the last step when that was rejected, else just after it.
+  const std::int64_t run_steps = run_ ? run_->steps : 0;
+  const bool rejected =
+      run_ && !run_->trace.empty() && run_->trace.back().judgement == report::Judgement::Rejected;
+  verdict.failed_step = rejected ? run_steps : run_steps + 1;
+  const auto time = record.find("time_ms");
+  if (time != record.end()) {
+    const std::optional<std::int64_t> ms = as_count(*time);
+    if (!ms) refuse(where, "the field \"time_ms\" is not a count");
+    verdict.seconds = static_cast<double>(*ms) / 1000.0;
+  }
+  const auto counts = record.find("coverage");
+  if (counts != record.end() && coverage_.samples.empty()) {
+    // The final coverage alone: {"states":[C,T|null],"transitions":[C,T|null]}.
+    auto pair = [&](const char* key, std::int64_t& covered, std::optional<std::int64_t>& total) {
+      const auto found = counts->is_object() ? counts->find(key) : counts->end();
+      const std::optional<std::int64_t> count =
+          found != counts->end() && found->is_array() && found->size() == 2 ? as_count((*found)[0])
+                                                                            : std::nullopt;
+      if (!count) refuse(where, std::string("the coverage of ") + key + " is not [count, total]");
+      covered = *count;
+      total = total_field((*found)[1], key, where);
+    };
+    report::CoverageSample sample;
+    sample.step = steps_;
+    pair("states", sample.states, coverage_.total_states);
+    pair("transitions", sample.transitions, coverage_.total_transitions);
+    coverage_.samples.push_back(sample);
+  }
+  end_ = std::move(verdict);
+}
+
+std::string ReportBuilder::message(const report::Run* last_run) const {
+  const bool several = runs_announced_ && runs_.size() + (run_ ? 1 : 0) > 1;
+  if (!end_) {
+    return "ERROR: the log ends before the verdict: the tester was stopped, or the log is cut "
+           "short";
+  }
+  if (end_->verdict == "pass") {
+    return "PASS after " + plural(steps_, "step") +
+           (several ? " in " + plural(last_run ? last_run->index : 0, "run") : "") + ", seed " +
+           std::to_string(settings_.seed);
+  }
+  if (end_->verdict == "fail") {
+    return "FAIL at step " + std::to_string(end_->failed_step) +
+           (several && last_run ? " of run " + std::to_string(last_run->index) : "") +
+           (end_->cause.empty() ? "" : " (" + end_->cause + ")") + ": " + end_->message;
+  }
+  if (end_->verdict == "interrupted") return "INTERRUPTED: " + end_->message;
+  return "ERROR: " + end_->message;
+}
+
+report::TestReport ReportBuilder::report() const {
+  report::TestReport out;
+  out.name = settings_.implementation.empty() ? "tester" : base_name(settings_.implementation[0]);
+  out.seed = settings_.seed;
+  out.settings = settings_shown_;
+  out.repeat_command = shell_command(repeat_command(context_.program, settings_));
+  if (context_.log)
+    out.replay_command = shell_command(replay_command(context_.program, settings_, *context_.log));
+  out.total_steps = steps_;
+  out.coverage = coverage_;
+  out.model = model_;
+
+  // The runs, the one in progress last with its trace.
+  out.runs = runs_;
+  std::vector<report::Step> trace;
+  if (run_) {
+    out.runs.push_back(run_->summary());
+    trace = run_->trace;
+  }
+  const std::string verdict = end_ ? end_->verdict : "error";
+  out.verdict = verdict == "pass"   ? report::Verdict::Pass
+                : verdict == "fail" ? report::Verdict::Fail
+                                    : report::Verdict::Error;
+  // A test that passed or failed ran at least once, even without a step.
+  if (out.runs.empty() && out.verdict != report::Verdict::Error) {
+    report::Run run;
+    run.index = 1;
+    out.runs.push_back(run);
+  }
+  report::Run* last = out.runs.empty() ? nullptr : &out.runs.back();
+  out.message = message(last);
+  if (last) {
+    last->verdict = out.verdict;
+    if (out.verdict != report::Verdict::Pass) last->message = end_ ? end_->message : out.message;
+  }
+  // The run as found failed too, when a shorter run that fails follows it.
+  const bool shrunk_run_follows = shrink_ && last && last->index != shrink_->run;
+  if (out.verdict == report::Verdict::Fail && shrink_) {
+    out.message += "; " + shrink_->note;
+    for (report::Run& run : out.runs) {
+      if (run.index != shrink_->run || !shrunk_run_follows) continue;
+      run.verdict = report::Verdict::Fail;
+      run.message =
+          "the failure as found, " + shrink_->note + " in run " + std::to_string(last->index);
+    }
+  }
+  if (out.verdict == report::Verdict::Fail && last) {
+    report::FailingTrace failure;
+    if (shrunk_run_follows) failure.original_length = shrink_->run_steps;
+    failure.run = last->index;
+    failure.steps = std::move(trace);
+    failure.allowed = end_->allowed;
+    out.failure = std::move(failure);
+  }
+  double seconds = 0;
+  for (const report::Run& run : out.runs) seconds += run.seconds;
+  out.seconds = end_ && end_->seconds ? *end_->seconds : seconds;
+  return out;
+}
+
+report::TestReport report_from_log(std::istream& in, const std::string& name,
+                                   const ReportContext& context) {
+  ReportBuilder builder(context);
+  std::string line;
+  for (std::int64_t number = 1; std::getline(in, line); ++number) {
+    const std::string where = name + ":" + std::to_string(number);
+    if (const std::optional<Json> record = parse_log_line(line, where)) builder.add(*record, where);
+  }
+  if (in.bad()) throw SetupError(name + ": read error");
+  if (!builder.started()) throw SetupError(name + ": the log is empty");
+  return builder.report();
+}
+
+void check_report_files(const ReportFiles& files) {
+  for (const std::string* path : {&files.html, &files.junit}) {
+    if (path->empty()) continue;
+    const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) throw SetupError("cannot write the report " + *path + ": " + std::strerror(errno));
+    close(fd);
+  }
+}
+
+void write_report_files(const report::TestReport& report, const ReportFiles& files) {
+  for (const bool html : {true, false}) {
+    const std::string& path = html ? files.html : files.junit;
+    if (path.empty()) continue;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (html) {
+      report::write_html(out, report);
+    } else {
+      report::write_junit(out, report);
+    }
+    out.close();
+    if (!out) throw SetupError("cannot write the report " + path + ": " + std::strerror(errno));
+  }
+}
+
+}  // namespace tester

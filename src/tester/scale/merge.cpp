@@ -1,0 +1,719 @@
+#include "tester/scale/merge.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "base/text.h"
+
+namespace tester {
+namespace {
+
+constexpr int kExitPass = 0;
+constexpr int kExitFail = 1;
+constexpr int kExitIncomplete = 2;
+
+// What is wrong with one summary: the file is named and left out, the rest is
+// merged.
+class SummaryFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+const Json& member(const Json& object, const char* name) {
+  const auto found = object.find(name);
+  if (found == object.end()) throw SummaryFault(std::string("it has no \"") + name + "\"");
+  return *found;
+}
+
+std::int64_t whole_number(const Json& value, const std::string& what) {
+  if (value.is_number_unsigned()) {
+    if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
+      return static_cast<std::int64_t>(value.get<std::uint64_t>());
+  } else if (value.is_number_integer()) {
+    if (value.get<std::int64_t>() >= 0) return value.get<std::int64_t>();
+  }
+  throw SummaryFault(what + " is " + value.dump() + ", not a whole number");
+}
+
+std::int64_t count_member(const Json& object, const char* name) {
+  return whole_number(member(object, name), std::string("\"") + name + "\"");
+}
+
+std::int32_t seed_member(const Json& object, const char* name) {
+  const Json& value = member(object, name);
+  const bool fits = value.is_number_unsigned()  ? value.get<std::uint64_t>() <= INT32_MAX
+                    : value.is_number_integer() ? value.get<std::int64_t>() >= INT32_MIN &&
+                                                      value.get<std::int64_t>() <= INT32_MAX
+                                                : false;
+  if (fits && value.get<std::int64_t>() != 0)
+    return static_cast<std::int32_t>(value.get<std::int64_t>());
+  throw SummaryFault(std::string("\"") + name + "\" is " + value.dump() +
+                     ", not a non-zero 32-bit seed");
+}
+
+std::string text_member(const Json& value, const std::string& what) {
+  const std::optional<std::string> text = text_from_json(value);
+  if (!text) throw SummaryFault(what + " is " + value.dump() + ", not a text");
+  return *text;
+}
+
+// [covered, total] with a total of null when the model does not know it.
+ItemCount coverage_member(const Json& coverage, const char* name) {
+  const Json& pair = member(coverage, name);
+  const std::string what = std::string("\"coverage\".\"") + name + "\"";
+  if (!pair.is_array() || pair.size() != 2)
+    throw SummaryFault(what + " is " + pair.dump() + ", not [covered, total]");
+  ItemCount count;
+  count.covered = whole_number(pair[0], what);
+  if (!pair[1].is_null()) count.total = whole_number(pair[1], what);
+  if (count.total && count.covered > *count.total)
+    throw SummaryFault(what + " covers more than its total");
+  return count;
+}
+
+std::vector<std::int64_t> ids_member(const Json& covered, const char* name,
+                                     std::optional<std::int64_t> total) {
+  const Json& list = member(covered, name);
+  const std::string what = std::string("\"covered\".\"") + name + "\"";
+  if (!list.is_array()) throw SummaryFault(what + " is no list of ids");
+  std::vector<std::int64_t> ids;
+  ids.reserve(list.size());
+  for (const Json& id : list) {
+    ids.push_back(whole_number(id, "an id in " + what));
+    if (total && ids.back() >= *total) {
+      throw SummaryFault("the id " + std::to_string(ids.back()) + " in " + what +
+                         " is not below the total " + std::to_string(*total));
+    }
+  }
+  return ids;
+}
+
+// A list of {"kind", "event"}; empty when the summary has none.
+std::vector<SummaryStep> steps_member(const Json& object, const char* name) {
+  std::vector<SummaryStep> steps;
+  const auto found = object.find(name);
+  if (found == object.end()) return steps;
+  const std::string what = std::string("\"") + name + "\"";
+  if (!found->is_array()) throw SummaryFault(what + " is no list");
+  for (const Json& step : *found) {
+    if (!step.is_object()) throw SummaryFault("an item of " + what + " is no object");
+    steps.push_back({text_member(member(step, "kind"), "a \"kind\" in " + what),
+                     text_member(member(step, "event"), "an \"event\" in " + what)});
+  }
+  return steps;
+}
+
+// One shard's summary, with the coverage that is merged by ids.
+struct ReadSummary {
+  ShardResult result;
+  std::string test;
+  std::int32_t test_seed = 0;
+  ItemCount states;
+  ItemCount transitions;
+  std::vector<std::int64_t> covered_states;
+  std::vector<std::int64_t> covered_transitions;
+  Json json;  // as read, to tell a summary given twice from a different one
+};
+
+ReadSummary read_summary(const std::string& name, const std::string& text) {
+  ReadSummary summary;
+  summary.result.file = name;
+  try {
+    summary.json = Json::parse(text);
+  } catch (const Json::parse_error& error) {
+    throw SummaryFault(std::string("it is no JSON: ") + error.what());
+  }
+  const Json& json = summary.json;
+  if (!json.is_object()) throw SummaryFault("it is no JSON object");
+  if (!json.contains("test") || !json.contains("shard")) {
+    throw SummaryFault(
+        "it has no \"test\" and \"shard\": it is not the summary of a shard (tester --shard)");
+  }
+  summary.test = text_member(member(json, "test"), "\"test\"");
+  summary.test_seed = seed_member(json, "test_seed");
+  const Json& shard = member(json, "shard");
+  if (!shard.is_array() || shard.size() != 2)
+    throw SummaryFault("\"shard\" is " + shard.dump() + ", not [K, N]");
+  const std::int64_t index = whole_number(shard[0], "\"shard\"");
+  const std::int64_t count = whole_number(shard[1], "\"shard\"");
+  if (index < 1 || index > count || count > kMaxShards) {
+    throw SummaryFault("\"shard\" is " + shard.dump() +
+                       ", not [K, N] with 1 <= K <= N <= " + std::to_string(kMaxShards));
+  }
+  ShardResult& result = summary.result;
+  result.shard = {static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(count)};
+  result.seed = seed_member(json, "seed");
+  result.verdict = text_member(member(json, "verdict"), "\"verdict\"");
+  if (result.verdict != "pass" && result.verdict != "fail" && result.verdict != "error" &&
+      result.verdict != "interrupted") {
+    throw SummaryFault("\"verdict\" is \"" + result.verdict +
+                       "\", not pass, fail, error or interrupted");
+  }
+  const Json& finished = member(json, "finished");
+  if (!finished.is_boolean()) throw SummaryFault("\"finished\" is not true or false");
+  // Only a verdict is an end: an error or an interruption never finished.
+  result.finished = finished.get<bool>() && (result.verdict == "pass" || result.verdict == "fail");
+  result.runs = count_member(json, "runs");
+  result.steps = count_member(json, "steps");
+  result.inputs = count_member(json, "inputs");
+  const Json& coverage = member(json, "coverage");
+  if (!coverage.is_object()) throw SummaryFault("\"coverage\" is no object");
+  summary.states = coverage_member(coverage, "states");
+  summary.transitions = coverage_member(coverage, "transitions");
+  const Json& covered = member(json, "covered");
+  if (!covered.is_object()) throw SummaryFault("\"covered\" is no object");
+  summary.covered_states = ids_member(covered, "states", summary.states.total);
+  summary.covered_transitions = ids_member(covered, "transitions", summary.transitions.total);
+  result.trace = steps_member(json, "trace");
+  result.allowed = steps_member(json, "allowed");
+  if (json.contains("message")) result.message = text_member(json["message"], "\"message\"");
+  if (json.contains("command")) {
+    const Json& command = json["command"];
+    if (!command.is_array()) throw SummaryFault("\"command\" is no list of words");
+    for (const Json& word : command) result.command.push_back(text_member(word, "\"command\""));
+  }
+  if (json.contains("seconds")) {
+    const Json& seconds = json["seconds"];
+    if (!seconds.is_number() || seconds.get<double>() < 0)
+      throw SummaryFault("\"seconds\" is " + seconds.dump() + ", not a duration");
+    result.seconds = seconds.get<double>();
+  }
+  return summary;
+}
+
+std::string short_test(const std::string& test) {
+  return test.size() > 19 ? test.substr(0, 19) + "..." : test;
+}
+
+// A total the shards agree on; a model they explored further may know it where
+// another did not yet, never two different ones.
+std::optional<std::int64_t> joined_total(std::optional<std::int64_t> a,
+                                         std::optional<std::int64_t> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::max(*a, *b);
+}
+
+void add_ids(std::vector<std::int64_t>& into, const std::vector<std::int64_t>& ids) {
+  into.insert(into.end(), ids.begin(), ids.end());
+}
+
+void make_union(std::vector<std::int64_t>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+std::string shard_list(const std::vector<std::uint32_t>& indexes, std::uint32_t count) {
+  std::string text;
+  for (const std::uint32_t index : indexes)
+    text += (text.empty() ? "" : ", ") + shard_name({index, count});
+  return text;
+}
+
+std::string percent(std::int64_t covered, std::int64_t total) {
+  // Rounded down, so that 100.0% means everything.
+  const std::int64_t tenths = total == 0 ? 1000 : covered * 1000 / total;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%lld.%lld%%", static_cast<long long>(tenths / 10),
+                static_cast<long long>(tenths % 10));
+  return buffer;
+}
+
+std::string coverage_text(const MergedResult& result) {
+  std::string text = "transitions " + std::to_string(result.transitions.covered);
+  if (result.transitions.total) {
+    text += "/" + std::to_string(*result.transitions.total) + " (" +
+            percent(result.transitions.covered, *result.transitions.total) + ")";
+  }
+  text += ", states " + std::to_string(result.states.covered);
+  if (result.states.total) text += "/" + std::to_string(*result.states.total);
+  return text;
+}
+
+std::string verdict_line(const MergedResult& result) {
+  const std::string totals =
+      std::to_string(result.steps) + " steps in " + std::to_string(result.runs) + " runs of " +
+      (result.merged.size() == result.shards
+           ? std::to_string(result.shards)
+           : std::to_string(result.merged.size()) + " of " + std::to_string(result.shards)) +
+      " shards, seed " + std::to_string(result.seed) + "; " + coverage_text(result);
+  if (result.verdict == "pass") return "PASS after " + totals;
+  std::string line;
+  if (result.verdict == "fail") {
+    std::vector<std::uint32_t> failed;
+    for (const std::size_t failure : result.failures)
+      failed.push_back(result.merged[failure].shard.index);
+    line = "FAIL in shard" + std::string(failed.size() > 1 ? "s " : " ") +
+           shard_list(failed, result.shards) + " after " + totals;
+  } else {
+    line = "INCOMPLETE after " + totals;
+  }
+  if (!result.missing.empty()) line += "; missing: " + shard_list(result.missing, result.shards);
+  if (!result.unfinished.empty())
+    line += "; did not finish: " + shard_list(result.unfinished, result.shards);
+  if (!result.unreadable.empty())
+    line += "; not read: " + std::to_string(result.unreadable.size()) + " summaries";
+  return line;
+}
+
+// An event as the tester's trace shows it: as it is, unless it holds bytes a
+// terminal would not show as they are.
+std::string shown_event(const std::string& event) {
+  const std::string quoted = quote(event);
+  return quoted == "\"" + event + "\"" ? event : quoted;
+}
+
+std::string runs_text(std::int64_t runs) {
+  return std::to_string(runs) + (runs == 1 ? " run" : " runs");
+}
+
+std::string shard_line(const ShardResult& shard) {
+  std::string line = "shard " + shard_name(shard.shard) + "  seed " + std::to_string(shard.seed) +
+                     "  " + shard.verdict + (shard.finished ? "" : " (did not finish)") + ", " +
+                     std::to_string(shard.steps) + " steps in " + runs_text(shard.runs);
+  if (!shard.message.empty()) line += ": " + shard.message;
+  return line;
+}
+
+report::StepKind step_kind(const std::string& kind) {
+  if (kind == "input") return report::StepKind::Input;
+  if (kind == "quiescence") return report::StepKind::Quiescence;
+  return report::StepKind::Output;
+}
+
+report::Verdict report_verdict(const ShardResult& shard) {
+  if (shard.verdict == "fail") return report::Verdict::Fail;
+  if (shard.verdict == "pass" && shard.finished) return report::Verdict::Pass;
+  return report::Verdict::Error;
+}
+
+Json trace_json(const std::vector<SummaryStep>& trace) {
+  Json steps = Json::array();
+  for (const SummaryStep& step : trace)
+    steps.push_back({{"kind", text_to_json(step.kind)}, {"event", text_to_json(step.event)}});
+  return steps;
+}
+
+Json shard_json(const ShardResult& shard) {
+  return Json::array({shard.shard.index, shard.shard.count});
+}
+
+std::optional<std::string> read_file(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    *error = "read error";
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+// Writes through a temporary file and a rename, so that a reader never sees
+// half a file.
+bool write_file(const std::string& path, const std::string& content, std::ostream& err) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (out) out << content;
+    if (!out || !out.flush()) {
+      err << "tester merge: cannot write " << temporary << ": " << std::strerror(errno) << "\n";
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    err << "tester merge: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string merge_usage(std::string_view program) {
+  return "usage: " + std::string(program) +
+         " merge SUMMARY... [--summary FILE] [--report FILE.html] [--junit FILE]\n"
+         "Joins the summaries of the shards of one test (tester --shard K/N --summary FILE)\n"
+         "into one verdict and one coverage.\n"
+         "  --summary FILE   write the merged summary (one JSON object)\n"
+         "  --report FILE    write an HTML report\n"
+         "  --junit FILE     write a JUnit XML file, one test case a shard\n"
+         "  -h, --help       print this help\n"
+         "Exit status: 0 pass, 1 fail, 2 incomplete (a shard missing or unfinished) or an "
+         "error.\n";
+}
+
+}  // namespace
+
+MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
+  std::vector<ReadSummary> summaries;
+  MergedResult result;
+  for (const SummaryFile& file : files) {
+    if (!file.text) {
+      result.unreadable.emplace_back(file.name, "cannot read it: " + file.read_error);
+      continue;
+    }
+    try {
+      summaries.push_back(read_summary(file.name, *file.text));
+    } catch (const SummaryFault& fault) {
+      result.unreadable.emplace_back(file.name, fault.what());
+    }
+  }
+  if (summaries.empty()) {
+    std::string message =
+        files.empty() ? "give the summaries of the shards to merge" : "no summary could be read";
+    for (const auto& [name, why] : result.unreadable) message += "\n  " + name + ": " + why;
+    throw MergeError(message);
+  }
+
+  const ReadSummary& first = summaries.front();
+  result.test = first.test;
+  result.seed = first.test_seed;
+  result.shards = first.result.shard.count;
+  for (const ReadSummary& summary : summaries) {
+    if (summary.test != first.test || summary.result.shard.count != result.shards ||
+        summary.test_seed != first.test_seed) {
+      throw MergeError(first.result.file + " and " + summary.result.file +
+                       " are summaries of different tests (" + short_test(first.test) + ", " +
+                       std::to_string(result.shards) + " shards, seed " +
+                       std::to_string(first.test_seed) + "; " + short_test(summary.test) + ", " +
+                       std::to_string(summary.result.shard.count) + " shards, seed " +
+                       std::to_string(summary.test_seed) +
+                       "): merge the shards of one test at a time");
+    }
+  }
+
+  // One summary a shard: the same one given twice counts once, and a finished
+  // run of a shard replaces one that did not finish (a task that was run again).
+  std::map<std::uint32_t, const ReadSummary*> by_shard;
+  for (const ReadSummary& summary : summaries) {
+    const auto [place, fresh] = by_shard.emplace(summary.result.shard.index, &summary);
+    if (fresh) continue;
+    const ReadSummary& kept = *place->second;
+    const std::string shard = "shard " + shard_name(summary.result.shard);
+    if (kept.json == summary.json) {
+      result.notes.push_back(summary.result.file + " repeats " + kept.result.file + " (" + shard +
+                             "): counted once");
+    } else if (kept.result.finished != summary.result.finished) {
+      const ReadSummary& done = kept.result.finished ? kept : summary;
+      const ReadSummary& not_done = kept.result.finished ? summary : kept;
+      result.notes.push_back(done.result.file + " replaces " + not_done.result.file + " (" + shard +
+                             "), which did not finish");
+      place->second = &done;
+    } else {
+      throw MergeError(kept.result.file + " and " + summary.result.file +
+                       " hold different results for " + shard +
+                       ": keep the summary of one run of each shard");
+    }
+  }
+
+  for (std::uint32_t index = 1; index <= result.shards; ++index) {
+    const auto found = by_shard.find(index);
+    if (found == by_shard.end()) {
+      result.missing.push_back(index);
+      continue;
+    }
+    const ReadSummary& summary = *found->second;
+    result.merged.push_back(summary.result);
+    result.runs += summary.result.runs;
+    result.steps += summary.result.steps;
+    result.inputs += summary.result.inputs;
+    result.states.total = joined_total(result.states.total, summary.states.total);
+    result.transitions.total = joined_total(result.transitions.total, summary.transitions.total);
+    add_ids(result.covered_states, summary.covered_states);
+    add_ids(result.covered_transitions, summary.covered_transitions);
+    if (summary.result.verdict == "fail") {
+      result.failures.push_back(result.merged.size() - 1);
+    } else if (!summary.result.finished) {
+      result.unfinished.push_back(index);
+    }
+  }
+  make_union(result.covered_states);
+  make_union(result.covered_transitions);
+  result.states.covered = static_cast<std::int64_t>(result.covered_states.size());
+  result.transitions.covered = static_cast<std::int64_t>(result.covered_transitions.size());
+
+  // The shortest failing trace first: it is the quickest to understand. A
+  // failure without a trace goes last.
+  std::stable_sort(result.failures.begin(), result.failures.end(),
+                   [&result](std::size_t a, std::size_t b) {
+                     const ShardResult& x = result.merged[a];
+                     const ShardResult& y = result.merged[b];
+                     if (x.trace.empty() != y.trace.empty()) return y.trace.empty();
+                     return x.trace.size() < y.trace.size();
+                   });
+
+  if (!result.failures.empty()) {
+    result.verdict = "fail";
+  } else if (!result.missing.empty() || !result.unfinished.empty() || !result.unreadable.empty()) {
+    result.verdict = "incomplete";
+  } else {
+    result.verdict = "pass";
+  }
+  return result;
+}
+
+int merge_exit_status(const MergedResult& result) {
+  if (result.verdict == "pass") return kExitPass;
+  if (result.verdict == "fail") return kExitFail;
+  return kExitIncomplete;
+}
+
+Json merged_summary_json(const MergedResult& result) {
+  Json json;
+  json["verdict"] = result.verdict;
+  json["seed"] = result.seed;
+  json["runs"] = result.runs;
+  json["steps"] = result.steps;
+  json["inputs"] = result.inputs;
+  const auto pair = [](const ItemCount& count) {
+    return Json::array({count.covered, count.total ? Json(*count.total) : Json(nullptr)});
+  };
+  json["coverage"] = {{"states", pair(result.states)}, {"transitions", pair(result.transitions)}};
+  if (!result.failures.empty()) {
+    const ShardResult& shortest = result.merged[result.failures[0]];
+    json["trace"] = trace_json(shortest.trace);
+    if (!shortest.allowed.empty()) json["allowed"] = trace_json(shortest.allowed);
+  }
+  json["test"] = result.test;
+  json["shards"] = result.shards;
+  Json merged = Json::array();
+  for (const ShardResult& shard : result.merged) {
+    Json entry = {{"shard", shard_json(shard)}, {"file", text_to_json(shard.file)},
+                  {"seed", shard.seed},         {"verdict", shard.verdict},
+                  {"finished", shard.finished}, {"runs", shard.runs},
+                  {"steps", shard.steps},       {"inputs", shard.inputs}};
+    if (shard.seconds) entry["seconds"] = *shard.seconds;
+    merged.push_back(std::move(entry));
+  }
+  json["merged"] = std::move(merged);
+  json["missing"] = result.missing;
+  json["unfinished"] = result.unfinished;
+  Json unreadable = Json::array();
+  for (const auto& [file, why] : result.unreadable)
+    unreadable.push_back({{"file", text_to_json(file)}, {"error", text_to_json(why)}});
+  json["unreadable"] = std::move(unreadable);
+  Json failures = Json::array();
+  for (const std::size_t index : result.failures) {
+    const ShardResult& shard = result.merged[index];
+    Json failure = {{"shard", shard_json(shard)}, {"seed", shard.seed}};
+    if (!shard.message.empty()) failure["message"] = text_to_json(shard.message);
+    failure["trace"] = trace_json(shard.trace);
+    if (!shard.allowed.empty()) failure["allowed"] = trace_json(shard.allowed);
+    if (!shard.command.empty()) {
+      Json command = Json::array();
+      for (const std::string& word : shard.command) command.push_back(text_to_json(word));
+      failure["command"] = std::move(command);
+    }
+    failures.push_back(std::move(failure));
+  }
+  json["failures"] = std::move(failures);
+  json["covered"] = {{"states", result.covered_states},
+                     {"transitions", result.covered_transitions}};
+  return json;
+}
+
+void print_merged(std::ostream& out, const MergedResult& result) {
+  out << "tester merge: test " << short_test(result.test) << ", seed " << result.seed << ", "
+      << result.shards << " shards\n";
+  for (const std::string& note : result.notes) out << "  note: " << note << "\n";
+  std::size_t next = 0;
+  for (std::uint32_t index = 1; index <= result.shards; ++index) {
+    if (next < result.merged.size() && result.merged[next].shard.index == index) {
+      out << "  " << shard_line(result.merged[next++]) << "\n";
+    } else {
+      out << "  shard " << shard_name({index, result.shards}) << "  missing: no summary\n";
+    }
+  }
+  for (const auto& [file, why] : result.unreadable)
+    out << "  not read: " << file << ": " << why << "\n";
+  out << verdict_line(result) << "\n";
+  if (result.failures.empty()) return;
+  const ShardResult& shortest = result.merged[result.failures[0]];
+  out << "Trace (shard " << shard_name(shortest.shard) << ", seed " << shortest.seed << "):\n";
+  for (std::size_t i = 0; i < shortest.trace.size(); ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%6zu", i + 1);
+    std::string kind = shortest.trace[i].kind;
+    kind.resize(std::max<std::size_t>(kind.size(), 10), ' ');
+    out << number << "  " << kind << "  " << shown_event(shortest.trace[i].event)
+        << (i + 1 == shortest.trace.size() ? "  <- not allowed" : "") << "\n";
+  }
+  if (!shortest.allowed.empty()) {
+    out << "Allowed there:";
+    for (std::size_t i = 0; i < shortest.allowed.size(); ++i) {
+      const SummaryStep& allowed = shortest.allowed[i];
+      out << (i == 0 ? " " : ", ")
+          << (allowed.kind == "quiescence" ? "quiescence (" + shown_event(allowed.event) + ")"
+                                           : shown_event(allowed.event));
+    }
+    out << "\n";
+  }
+  if (!shortest.command.empty())
+    out << "To repeat this shard: " << shell_command(shortest.command) << "\n";
+}
+
+report::TestReport merged_report(const MergedResult& result) {
+  report::TestReport page;
+  page.name = "tester merge of " + std::to_string(result.shards) + " shards";
+  page.verdict = result.verdict == "pass"   ? report::Verdict::Pass
+                 : result.verdict == "fail" ? report::Verdict::Fail
+                                            : report::Verdict::Error;
+  page.message = verdict_line(result);
+  page.seed = result.seed;
+  page.settings = {{"test", result.test},
+                   {"shards", std::to_string(result.shards)},
+                   {"shards merged", std::to_string(result.merged.size())},
+                   {"runs of all shards", std::to_string(result.runs)},
+                   {"inputs given", std::to_string(result.inputs)}};
+  if (!result.missing.empty())
+    page.settings.push_back({"missing", shard_list(result.missing, result.shards)});
+  if (!result.unfinished.empty())
+    page.settings.push_back({"did not finish", shard_list(result.unfinished, result.shards)});
+  for (const auto& [file, why] : result.unreadable)
+    page.settings.push_back({"not read", file + ": " + why});
+
+  // One run a shard, so that a CI server shows a test case for each, and one
+  // for each shard that is missing.
+  std::size_t next = 0;
+  double longest = 0;
+  for (std::uint32_t index = 1; index <= result.shards; ++index) {
+    report::Run run;
+    run.index = index;
+    if (next < result.merged.size() && result.merged[next].shard.index == index) {
+      const ShardResult& shard = result.merged[next++];
+      run.steps = shard.steps;
+      run.verdict = report_verdict(shard);
+      run.message = shard_line(shard);
+      run.seconds = shard.seconds.value_or(0);
+      longest = std::max(longest, run.seconds);
+    } else {
+      run.verdict = report::Verdict::Error;
+      run.message = "shard " + shard_name({index, result.shards}) + ": no summary";
+    }
+    page.runs.push_back(std::move(run));
+  }
+  if (!result.failures.empty()) {
+    const ShardResult& shortest = result.merged[result.failures[0]];
+    report::FailingTrace failure;
+    failure.run = shortest.shard.index;
+    std::int64_t number = 0;
+    for (const SummaryStep& step : shortest.trace) {
+      report::Step shown;
+      shown.number = ++number;
+      shown.kind = step_kind(step.kind);
+      shown.event = step.event;
+      failure.steps.push_back(std::move(shown));
+    }
+    if (!failure.steps.empty()) failure.steps.back().judgement = report::Judgement::Rejected;
+    for (const SummaryStep& allowed : shortest.allowed)
+      failure.allowed.push_back({allowed.event, allowed.kind == "quiescence"});
+    page.failure = std::move(failure);
+    if (!shortest.command.empty()) page.repeat_command = shell_command(shortest.command);
+  }
+  // Only the final union is known: the shards ran side by side.
+  page.coverage.samples.push_back(
+      {result.steps, result.states.covered, result.transitions.covered});
+  page.coverage.total_states = result.states.total;
+  page.coverage.total_transitions = result.transitions.total;
+  page.total_steps = result.steps;
+  page.seconds = longest;  // the shards ran at once: the longest one's time
+  return page;
+}
+
+int run_merge(std::string_view program, const std::vector<std::string>& args, std::ostream& out,
+              std::ostream& err) {
+  std::vector<std::string> names;
+  std::optional<std::string> summary_path, report_path, junit_path;
+  bool only_files = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
+      names.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      only_files = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      out << merge_usage(program);
+      return kExitPass;
+    }
+    std::string name = arg, value;
+    bool has_value = false;
+    if (const std::size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != arg.npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      has_value = true;
+    }
+    std::optional<std::string>* target = name == "--summary"  ? &summary_path
+                                         : name == "--report" ? &report_path
+                                         : name == "--junit"  ? &junit_path
+                                                              : nullptr;
+    if (!target) {
+      err << "tester merge: unknown option '" << arg << "'\nTry '" << program
+          << " merge --help'.\n";
+      return kExitIncomplete;
+    }
+    if (!has_value) {
+      if (i + 1 == args.size()) {
+        err << "tester merge: " << name << " needs a file name\n";
+        return kExitIncomplete;
+      }
+      value = args[++i];
+    }
+    if (value.empty()) {
+      err << "tester merge: " << name << " needs a file name\n";
+      return kExitIncomplete;
+    }
+    *target = value;
+  }
+
+  std::vector<SummaryFile> files;
+  for (const std::string& name : names) {
+    SummaryFile file{name, std::nullopt, ""};
+    file.text = read_file(name, &file.read_error);
+    files.push_back(std::move(file));
+  }
+  MergedResult result;
+  try {
+    result = merge_summaries(files);
+  } catch (const MergeError& error) {
+    err << "tester merge: " << error.what() << "\n";
+    return kExitIncomplete;
+  }
+  print_merged(out, result);
+  out.flush();
+
+  bool written = true;
+  if (summary_path)
+    written &= write_file(*summary_path, merged_summary_json(result).dump() + "\n", err);
+  if (report_path || junit_path) {
+    const report::TestReport page = merged_report(result);
+    if (report_path) {
+      std::ostringstream html;
+      report::write_html(html, page);
+      written &= write_file(*report_path, html.str(), err);
+    }
+    if (junit_path) {
+      std::ostringstream xml;
+      report::write_junit(xml, page);
+      written &= write_file(*junit_path, xml.str(), err);
+    }
+  }
+  if (!written) return kExitIncomplete;
+  return merge_exit_status(result);
+}
+
+}  // namespace tester
