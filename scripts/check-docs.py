@@ -228,7 +228,7 @@ def main():
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                         help="the repository's root (default: the one holding this script)")
     parser.add_argument("--timeout", type=float, default=120, help="seconds an example may take")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
 
     root = os.path.abspath(args.root)
     bin_dir = os.path.abspath(args.bin_dir)
