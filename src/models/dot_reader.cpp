@@ -337,9 +337,9 @@ class Lexer {
   std::size_t line_ = 1;
 };
 
-// The text of an HTML label: tags dropped, character entities replaced, runs
-// of white space made one blank.
-std::string decode_html(std::string_view html, std::size_t line, const Lexer& lexer) {
+// The text of an HTML label (or of one of its lines): tags dropped, character
+// entities replaced, runs of white space made one blank.
+std::string decode_html_text(std::string_view html, std::size_t line, const Lexer& lexer) {
   static const std::pair<std::string_view, std::string_view> kEntities[] = {
       {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "},
   };
@@ -422,9 +422,46 @@ std::string decode_html(std::string_view html, std::size_t line, const Lexer& le
   return collapsed;
 }
 
+// True for a line-break tag: <br>, <br/>, <br />, <BR ALIGN="LEFT"/>.
+bool is_line_break_tag(std::string_view tag) {
+  if (tag.size() < 3 || tag[0] != '<' || !same_word(tag.substr(1, 2), "br")) return false;
+  const char after = tag.size() > 3 ? tag[3] : '>';
+  return after == '>' || after == '/' || is_space(after);
+}
+
+struct HtmlLabel {
+  std::string text;                // the lines joined with '\n'
+  std::vector<std::string> lines;  // when the label has line breaks
+};
+
+// An HTML label's text; with line breaks, also each line on its own.
+HtmlLabel decode_html(std::string_view html, std::size_t line, const Lexer& lexer) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
+    const std::size_t close = html.find('>', i);
+    if (close == std::string_view::npos) break;
+    if (is_line_break_tag(html.substr(i, close + 1 - i))) {
+      parts.push_back(html.substr(start, i - start));
+      start = close + 1;
+    }
+    i = close;
+  }
+  if (parts.empty()) return HtmlLabel{decode_html_text(html, line, lexer), {}};
+  parts.push_back(html.substr(start));
+  HtmlLabel label;
+  for (std::string_view part : parts) {
+    if (!label.lines.empty()) label.text += '\n';
+    label.lines.push_back(decode_html_text(part, line, lexer));
+    label.text += label.lines.back();
+  }
+  return label;
+}
+
 struct EdgeDefaults {
   bool has_label = false;
   std::string label;
+  std::vector<std::string> label_lines;
 };
 
 // Recursive descent over the DOT grammar, one function per rule.
@@ -458,7 +495,10 @@ class Parser {
 
   std::string found() const { return describe(token_); }
 
-  void advance() { token_ = lexer_.next(); }
+  void advance() {
+    last_end_ = token_.span.offset + token_.span.length;
+    token_ = lexer_.next();
+  }
 
   bool is_keyword(std::string_view word) const {
     return token_.kind == Kind::id && token_.bare && same_word(token_.text, word);
@@ -510,6 +550,7 @@ class Parser {
       if (edge && label) {
         defaults.has_label = true;
         defaults.label = label->value;
+        defaults.label_lines = label->lines;
       }
       return;
     }
@@ -546,6 +587,7 @@ class Parser {
     }
     std::optional<Attribute> label;
     if (token_.kind == Kind::open_bracket) label = attribute_lists();
+    const std::size_t statement_end = last_end_;
     std::vector<uint32_t> nodes;
     for (const Token& end : ends) nodes.push_back(node(end));
     for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
@@ -558,13 +600,16 @@ class Parser {
       if (label) {
         edge.has_label = true;
         edge.label = label->value;
+        edge.label_lines = label->lines;
         edge.label_line = label->line;
         edge.label_span = label->span;
       } else if (defaults.has_label) {
         edge.has_label = true;
         edge.label = defaults.label;
+        edge.label_lines = defaults.label_lines;
         edge.label_line = edge.line;
       }
+      edge.statement_end = statement_end;
       graph_.edges.push_back(std::move(edge));
     }
   }
@@ -595,6 +640,7 @@ class Parser {
 
   struct Attribute {
     std::string value;
+    std::vector<std::string> lines;
     std::size_t line;
     DotSpan span;
   };
@@ -621,14 +667,15 @@ class Parser {
           fail("expected the attribute's value after '=', found " + found());
         }
         if (is_label) {
-          std::string value = token_.kind == Kind::html
-                                  ? decode_html(token_.text, token_.line, lexer_)
-                                  : token_.text;
-          if (value.size() > kDotMaxTextBytes) {
-            fail("label of " + std::to_string(value.size()) + " bytes is too long (at most " +
+          HtmlLabel value = token_.kind == Kind::html
+                                ? decode_html(token_.text, token_.line, lexer_)
+                                : HtmlLabel{token_.text, {}};
+          if (value.text.size() > kDotMaxTextBytes) {
+            fail("label of " + std::to_string(value.text.size()) + " bytes is too long (at most " +
                  std::to_string(kDotMaxTextBytes) + ")");
           }
-          label = Attribute{std::move(value), token_.line, token_.span};
+          label =
+              Attribute{std::move(value.text), std::move(value.lines), token_.line, token_.span};
         }
         advance();
         if (token_.kind == Kind::comma || token_.kind == Kind::semicolon) advance();
@@ -653,6 +700,7 @@ class Parser {
   std::string_view text_;
   Lexer lexer_;
   Token token_;
+  std::size_t last_end_ = 0;  // where the last token read ends
   DotGraph graph_;
   std::unordered_map<std::string, uint32_t> node_numbers_;
 };

@@ -15,7 +15,8 @@
 // "+" concatenation) or HTML strings ("<a / b>"), and comments ("//", "/* */",
 // and lines starting with "#"). Edge defaults ("edge [label=x]") hold in
 // their subgraph. Of the attributes only an edge's label is kept; an HTML label
-// is decoded (tags dropped, character entities replaced).
+// is decoded (tags dropped, character entities replaced), and one with line
+// breaks ("<br/>", "<br />", "<BR>") is also kept line by line.
 //
 // Refused with the line: text that is not UTF-8, NUL bytes, an undirected
 // graph, unbalanced braces or brackets, an unclosed string or comment, an edge
@@ -49,11 +50,16 @@ struct DotEdge {
   uint32_t target;
   std::size_t line;  // of the source node's ID
   bool has_label = false;
-  std::string label;           // decoded
+  std::string label;           // decoded; an HTML label's line breaks as '\n'
   std::size_t label_line = 0;  // of the label value; the edge's line for a default label
   DotSpan label_span;          // the label value as written; empty for a default label
   DotSpan target_span;         // the target node's ID as written
   bool chained = false;        // one of the edges of one statement "a -> b -> c"
+  // An HTML label with line breaks: its lines, each decoded with the blanks at
+  // its ends dropped. Empty for any other label.
+  std::vector<std::string> label_lines;
+  // The offset just after the statement's last token.
+  std::size_t statement_end = 0;
 };
 
 struct DotGraph {

@@ -116,6 +116,49 @@ TEST(DotReader, MarksChainedEdgesAndDefaultLabels) {
   EXPECT_EQ(graph.edges[2].label_line, 4u);
 }
 
+TEST(DotReader, KeepsTheLinesOfHtmlLabelsWithLineBreaks) {
+  const struct {
+    const char* what;
+    std::string label;
+    std::vector<std::string> lines;  // empty: no line break
+  } cases[] = {
+      {"<br />", "<a | b<br />x / y>", {"a | b", "x / y"}},
+      {"<br/> with blanks around it", "< a <br/>  x >", {"a", "x"}},
+      {"<BR>, and attributes", "<a<BR>x<br align=\"left\"/>y>", {"a", "x", "y"}},
+      {"entities and other tags on each line",
+       "<<b>a&lt;1&gt;</b><br/>&amp;x&#33;>",
+       {"a<1>", "&x!"}},
+      {"empty lines", "<<br/>a<br/>>", {"", "a", ""}},
+      {"tags that only begin like br", "<a<bri>b<brx/>c>", {}},
+      {"a quoted label keeps its text", "\"a<br/>b\"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DotGraph graph = read_ok("digraph { a -> b [label=" + c.label + "] }");
+    ASSERT_EQ(graph.edges.size(), 1u);
+    EXPECT_EQ(graph.edges[0].label_lines, c.lines);
+    if (!c.lines.empty()) {
+      std::string text;
+      for (const std::string& line : c.lines) text += (&line == &c.lines[0] ? "" : "\n") + line;
+      EXPECT_EQ(graph.edges[0].label, text) << "the label text joins the lines";
+    }
+  }
+  DotGraph graph = read_ok("digraph { edge [label=<d<br/>e>]; a -> b }");
+  EXPECT_EQ(graph.edges[0].label_lines, (std::vector<std::string>{"d", "e"})) << "edge default";
+}
+
+TEST(DotReader, TellsWhereAnEdgeStatementEnds) {
+  const std::string text = "digraph {\n a -> b [label=x] [color=red]; c -> d\n e -> f -> g; }";
+  DotGraph graph = read_ok(text);
+  ASSERT_EQ(graph.edges.size(), 4u);
+  EXPECT_EQ(text.substr(0, graph.edges[0].statement_end),
+            "digraph {\n a -> b [label=x] [color=red]");
+  EXPECT_EQ(text.substr(0, graph.edges[1].statement_end).substr(graph.edges[0].statement_end),
+            "; c -> d");
+  EXPECT_EQ(graph.edges[2].statement_end, graph.edges[3].statement_end);
+  EXPECT_EQ(text.substr(graph.edges[3].statement_end), "; }");
+}
+
 TEST(DotReader, RefusesMalformedGraphsWithTheLine) {
   const struct {
     const char* what;

@@ -55,6 +55,110 @@ std::string edge_text(const DotGraph& graph, const DotEdge& edge) {
   return printable(graph.nodes[edge.source].name + " -> " + graph.nodes[edge.target].name);
 }
 
+// The label as written, its line breaks as "<br/>".
+std::string label_text(const DotEdge& edge) {
+  if (edge.label_lines.empty()) return printable(edge.label);
+  std::string text = edge.label_lines[0];
+  for (std::size_t i = 1; i < edge.label_lines.size(); ++i) text += "<br/>" + edge.label_lines[i];
+  return printable(text);
+}
+
+// The text split at each separator that has a blank on both sides (the parts'
+// blanks dropped); one with no blank beside it stays in its part. Nothing,
+// and the reason, for a separator with a blank on one side only.
+std::variant<std::vector<std::string>, std::string> split_list(std::string_view text,
+                                                               char separator,
+                                                               std::string_view what) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != separator) continue;
+    const bool before = i > 0 && is_blank(text[i - 1]);
+    const bool after = i + 1 < text.size() && is_blank(text[i + 1]);
+    if (before && after) {
+      parts.emplace_back(trim(text.substr(start, i - start)));
+      start = i + 1;
+    } else if (before || after) {
+      const std::string mark(1, separator);
+      return "the '" + mark + "' in " + printable(text) + " has a blank on one side only: ' " +
+             mark + " ' separates " + std::string(what) + ", a '" + mark +
+             "' without blanks belongs to the symbol";
+    }
+  }
+  parts.emplace_back(trim(text.substr(start)));
+  return parts;
+}
+
+bool has_listing_bar(std::string_view text) {
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == '|' && is_blank(text[i - 1]) && is_blank(text[i + 1])) return true;
+  }
+  return false;
+}
+
+// A label "inputs<br/>outputs".
+std::variant<MealyLabel, std::string> read_line_break_label(const DotEdge& edge,
+                                                            const MealyOptions& options) {
+  const std::vector<std::string>& lines = edge.label_lines;
+  MealyLabel label;
+  label.line_break = true;
+  // A list of inputs that ends a line with '|', or whose next line begins
+  // with one, goes on there.
+  std::string input_text = lines[0];
+  std::size_t next = 1;
+  while (next < lines.size() && !input_text.empty() &&
+         (input_text.back() == '|' || lines[next].compare(0, 1, "|") == 0)) {
+    input_text += " " + lines[next++];
+  }
+  if (input_text.empty()) return "label " + label_text(edge) + " has no input";
+  if (next == lines.size()) {
+    return "label " + label_text(edge) + " has no line for the output after its inputs";
+  }
+  if (input_text.find('/') != std::string::npos) {
+    return "label " + label_text(edge) + " has a '/' before its line break: is " +
+           printable(input_text) + " one input, or an input and its output?";
+  }
+  auto inputs = split_list(input_text, '|', "inputs");
+  if (auto* error = std::get_if<std::string>(&inputs)) {
+    return "label " + label_text(edge) + ": " + *error;
+  }
+  label.inputs = std::move(std::get<std::vector<std::string>>(inputs));
+  for (const std::string& input : label.inputs) {
+    if (input.empty()) return "label " + label_text(edge) + " has an empty input in its list";
+  }
+  // Each further line is one more output (or several); a '/' at the end of
+  // a line or the start of the next joins them as the line break would.
+  for (; next < lines.size(); ++next) {
+    const std::string& line = lines[next];
+    if (line.empty()) continue;
+    if (!label.output_text.empty()) {
+      const bool joined = label.output_text.back() == '/' || line.front() == '/';
+      label.output_text += joined ? " " : " / ";
+    }
+    label.output_text += line;
+  }
+  if (has_listing_bar(label.output_text)) {
+    return "label " + label_text(edge) + ": ' | ' lists inputs, yet " +
+           printable(label.output_text) + " holds one among the outputs";
+  }
+  if (label.output_text.empty()) return label;
+  auto parts = split_list(label.output_text, '/', "outputs");
+  if (auto* error = std::get_if<std::string>(&parts)) {
+    return "label " + label_text(edge) + ": " + *error;
+  }
+  for (const std::string& part : std::get<std::vector<std::string>>(parts)) {
+    if (part.empty()) {
+      return "label " + label_text(edge) + " has an empty output between its ' / '";
+    }
+    auto outputs = split_outputs(part, options);
+    if (auto* error = std::get_if<std::string>(&outputs)) return *error;
+    for (std::string& output : std::get<std::vector<std::string>>(outputs)) {
+      label.outputs.push_back(std::move(output));
+    }
+  }
+  return label;
+}
+
 }  // namespace
 
 std::vector<std::string> MealyOptions::default_quiet_outputs() {
@@ -93,6 +197,23 @@ std::variant<std::vector<std::string>, std::string> split_outputs(std::string_vi
     if (!quiet) outputs.emplace_back(part);
   }
   return outputs;
+}
+
+std::variant<MealyLabel, std::string> read_mealy_label(const DotEdge& edge,
+                                                       const MealyOptions& options) {
+  if (!edge.label_lines.empty()) return read_line_break_label(edge, options);
+  const std::size_t slash = edge.label.find('/');
+  if (slash == std::string::npos) {
+    return "label " + printable(edge.label) + " has no '/' between input and output";
+  }
+  MealyLabel label;
+  label.inputs.emplace_back(trim(std::string_view(edge.label).substr(0, slash)));
+  label.output_text = std::string(trim(std::string_view(edge.label).substr(slash + 1)));
+  if (label.inputs[0].empty()) return "label " + printable(edge.label) + " has no input";
+  auto outputs = split_outputs(label.output_text, options);
+  if (auto* error = std::get_if<std::string>(&outputs)) return *error;
+  label.outputs = std::move(std::get<std::vector<std::string>>(outputs));
+  return label;
 }
 
 std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
@@ -135,41 +256,35 @@ std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
       return DotError{edge.line, "the edge " + edge_text(graph, edge) +
                                      " has no label: a step is labelled 'input/output'"};
     }
-    const std::size_t slash = edge.label.find('/');
-    if (slash == std::string::npos) {
-      return DotError{edge.label_line,
-                      "label " + printable(edge.label) + " has no '/' between input and output"};
+    auto label = read_mealy_label(edge, options);
+    if (auto* error = std::get_if<std::string>(&label)) return DotError{edge.label_line, *error};
+    MealyLabel& read = std::get<MealyLabel>(label);
+    for (std::string& input : read.inputs) {
+      MealyStep step;
+      step.source = state_of[edge.source];
+      step.target = state_of[edge.target];
+      step.input = std::move(input);
+      step.output_text = read.output_text;
+      step.outputs = read.outputs;
+      step.line = edge.label_line;
+      step.edge = e;
+      auto [known, added] =
+          step_for.try_emplace(StepKey{step.source, step.input}, machine.steps.size());
+      if (!added) {
+        const MealyStep& other = machine.steps[known->second];
+        if (other.outputs == step.outputs && other.target == step.target) continue;
+        return DotError{step.line, "state " + printable(machine.states[step.source]) +
+                                       " has two steps for the input " + printable(step.input) +
+                                       ": to " + printable(machine.states[other.target]) +
+                                       " with output " + printable(other.output_text) + " (line " +
+                                       std::to_string(other.line) + ") and to " +
+                                       printable(machine.states[step.target]) + " with output " +
+                                       printable(step.output_text)};
+      }
+      in_a_step[step.source] = true;
+      in_a_step[step.target] = true;
+      machine.steps.push_back(std::move(step));
     }
-    MealyStep step;
-    step.source = state_of[edge.source];
-    step.target = state_of[edge.target];
-    step.input = std::string(trim(std::string_view(edge.label).substr(0, slash)));
-    step.output_text = std::string(trim(std::string_view(edge.label).substr(slash + 1)));
-    step.line = edge.label_line;
-    step.edge = e;
-    if (step.input.empty()) {
-      return DotError{edge.label_line, "label " + printable(edge.label) + " has no input"};
-    }
-    auto outputs = split_outputs(step.output_text, options);
-    if (auto* error = std::get_if<std::string>(&outputs)) return DotError{edge.label_line, *error};
-    step.outputs = std::move(std::get<std::vector<std::string>>(outputs));
-
-    auto [known, added] =
-        step_for.try_emplace(StepKey{step.source, step.input}, machine.steps.size());
-    if (!added) {
-      const MealyStep& other = machine.steps[known->second];
-      if (other.outputs == step.outputs && other.target == step.target) continue;
-      return DotError{step.line, "state " + printable(machine.states[step.source]) +
-                                     " has two steps for the input " + printable(step.input) +
-                                     ": to " + printable(machine.states[other.target]) +
-                                     " with output " + printable(other.output_text) + " (line " +
-                                     std::to_string(other.line) + ") and to " +
-                                     printable(machine.states[step.target]) + " with output " +
-                                     printable(step.output_text)};
-    }
-    in_a_step[step.source] = true;
-    in_a_step[step.target] = true;
-    machine.steps.push_back(std::move(step));
   }
 
   for (std::size_t n = 0; n < graph.nodes.size(); ++n) {

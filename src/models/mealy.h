@@ -7,6 +7,15 @@
 //   all: the machine is quiescent after the input.
 // - An output holding a separator (by default '&') is several outputs, given
 //   in order; a part that means "no response" is left out.
+// - An HTML label with line breaks ("ClientHelloRSA<br />ServerHello /
+//   Certificate") is read in another way: the first line holds the input, or
+//   several joined by " | ", each a step with the same output and target; the
+//   lines after it the outputs, joined by " / " (a line break between them
+//   counts as one more " / "). There the separators have blanks on both sides:
+//   a '|' or '/' without blanks belongs to the symbol ("BTLE|BTLE_DATA"), one
+//   with a blank on one side only is refused, and so is a '/' in the input
+//   line and a " | " in the outputs, which could be read more than one way.
+//   The outputs are then split further as in any label.
 // - A node whose name begins with "__start" is no state: its one edge marks the
 //   initial state. Without such a marker the first state of the file is the
 //   initial state.
@@ -42,7 +51,7 @@ struct MealyStep {
   uint32_t source;  // state numbers
   uint32_t target;
   std::string input;
-  std::string output_text;           // as written after the '/', blanks dropped
+  std::string output_text;           // as written after the '/' (or the line break), blanks dropped
   std::vector<std::string> outputs;  // in order, without those meaning "no response"
   std::size_t line;                  // of the label
   std::size_t edge;                  // index into DotGraph::edges
@@ -54,6 +63,19 @@ struct MealyMachine {
   uint32_t initial = 0;
   std::vector<MealyStep> steps;
 };
+
+/// What an edge's label says: the inputs (one, or those of a " | " list), and
+/// for all of them one output.
+struct MealyLabel {
+  std::vector<std::string> inputs;
+  std::string output_text;
+  std::vector<std::string> outputs;
+  bool line_break = false;  // written "inputs<br/>outputs"
+};
+
+/// The steps of an edge's label (the edge must have one), or why it has none.
+std::variant<MealyLabel, std::string> read_mealy_label(const DotEdge& edge,
+                                                       const MealyOptions& options);
 
 /// The Mealy machine that a DOT graph describes.
 std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph, const MealyOptions& options);

@@ -107,6 +107,97 @@ TEST(Mealy, RefusesWhatIsNoMealyMachine) {
   }
 }
 
+TEST(Mealy, ReadsLabelsWithALineBreakBetweenInputsAndOutputs) {
+  const struct {
+    const char* what;
+    std::string label;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"one input, no response", "<ClientKeyExchange<br />Empty>", {"a -ClientKeyExchange-> b:"}},
+      {"outputs joined by ' / '",
+       "<ClientHelloRSA<br />ServerHello / Certificate / ServerHelloDone>",
+       {"a -ClientHelloRSA-> b: ServerHello Certificate ServerHelloDone"}},
+      {"inputs joined by ' | ', blanks and parentheses in a symbol",
+       "<EmptyCertificate | ChangeCipherSpec<br/>Alert Fatal (Unexpected message) / "
+       "ConnectionClosed>",
+       {"a -EmptyCertificate-> b: Alert Fatal (Unexpected message) ConnectionClosed",
+        "a -ChangeCipherSpec-> b: Alert Fatal (Unexpected message) ConnectionClosed"}},
+      {"<BR>, blanks around the break", "< x  <BR>  y >", {"a -x-> b: y"}},
+      {"'|' and '/' without blanks belong to the symbol",
+       "<BTLE|DATA<br/>TLS/1.2 / L2|CAP>",
+       {"a -BTLE|DATA-> b: TLS/1.2 L2|CAP"}},
+      {"an empty output line", "<x<br/>>", {"a -x-> b:"}},
+      {"each further line is one more output",
+       "<x<br/>A<br/><br/>B / C<br/>D>",
+       {"a -x-> b: A B C D"}},
+      {"a '/' at a line's end or start joins the lines",
+       "<x<br/>A /<br/>B<br/>/ C>",
+       {"a -x-> b: A B C"}},
+      {"an input list goes on after a '|'",
+       "<x |<br/>y<br/>| z<br/>A>",
+       {"a -x-> b: A", "a -y-> b: A", "a -z-> b: A"}},
+      {"'&' and 'no response' as in any label", "<x<br/>A & B / none / C>", {"a -x-> b: A B C"}},
+      {"entities", "<x&lt;1&gt;<br/>A&gt;B / &#67;>", {"a -x<1>-> b: A>B C"}},
+      {"an input listed twice is one step", "<x | x<br/>A>", {"a -x-> b: A"}},
+      {"without a line break, the first '/' splits as ever",
+       "<a | b / c / d>",
+       {"a -a | b-> b: c / d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto result = mealy("digraph { a -> b [label=" + c.label + "] }");
+    ASSERT_TRUE(std::holds_alternative<MealyMachine>(result)) << std::get<DotError>(result).message;
+    EXPECT_EQ(steps_of(std::get<MealyMachine>(result)), c.steps);
+  }
+}
+
+TEST(Mealy, RefusesLineBreakLabelsThatReadMoreThanOneWay) {
+  const struct {
+    const char* what;
+    std::string label;
+    std::string message;
+  } cases[] = {
+      {"a '/' before the break", "<a / x<br/>b / y>",
+       "label 'a / x<br/>b / y' has a '/' before its line break: is 'a / x' one input, or an "
+       "input and its output?"},
+      {"no input", "<<br/>x>", "label '<br/>x' has no input"},
+      {"an empty input in the list", "<a |  | b<br/>x>",
+       "label 'a | | b<br/>x' has an empty input in its list"},
+      {"a '|' with a blank on one side", "<a |b<br/>x>",
+       "label 'a |b<br/>x': the '|' in 'a |b' has a blank on one side only: ' | ' separates "
+       "inputs, a '|' without blanks belongs to the symbol"},
+      {"a '/' with a blank on one side", "<a<br/>x/ y>",
+       "label 'a<br/>x/ y': the '/' in 'x/ y' has a blank on one side only: ' / ' separates "
+       "outputs, a '/' without blanks belongs to the symbol"},
+      {"an empty output between ' / '", "<a<br/>x / / y>",
+       "label 'a<br/>x / / y' has an empty output between its ' / '"},
+      {"' | ' among the outputs", "<a<br/>x | y>",
+       "label 'a<br/>x | y': ' | ' lists inputs, yet 'x | y' holds one among the outputs"},
+      {"the input list takes every line", "<a |<br/>b>",
+       "label 'a |<br/>b' has no line for the output after its inputs"},
+      {"an empty output between separators", "<a<br/>x & & y>",
+       "the output 'x & & y' has an empty part between separators"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto result = mealy("digraph {\n a -> b [label=" + c.label + "] }");
+    ASSERT_TRUE(std::holds_alternative<DotError>(result));
+    EXPECT_EQ(std::get<DotError>(result).line, 2u);
+    EXPECT_EQ(std::get<DotError>(result).message, c.message);
+  }
+}
+
+TEST(Mealy, AStepOfAnInputListMeetsTheOtherSteps) {
+  auto same = mealy("digraph { a -> b [label=<x | y<br/>A>]; a -> b [label=\"y/A\"] }");
+  ASSERT_TRUE(std::holds_alternative<MealyMachine>(same));
+  EXPECT_EQ(std::get<MealyMachine>(same).steps.size(), 2u) << "a step written twice is one step";
+  auto other = mealy("digraph { a -> b [label=<x | y<br/>A>]\n a -> a [label=\"y/A\"] }");
+  ASSERT_TRUE(std::holds_alternative<DotError>(other));
+  EXPECT_EQ(std::get<DotError>(other).message,
+            "state 'a' has two steps for the input 'y': to 'b' with output 'A' (line 1) and to 'a' "
+            "with output 'A'");
+}
+
 TEST(Mealy, SplitsOutputsAtEverySeparator) {
   MealyOptions options;
   options.output_separators = {"&", "__"};

@@ -14,12 +14,6 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (is_blank(text.front()) || text.front() == '\n')) text.remove_prefix(1);
-  while (!text.empty() && (is_blank(text.back()) || text.back() == '\n')) text.remove_suffix(1);
-  return text;
-}
-
 struct TextLine {
   DotSpan span;  // without the line end
   std::size_t number;
@@ -64,6 +58,25 @@ std::string node_id(std::string_view name) {
   return is_bare_dot_id(name) ? std::string(name) : quoted_dot_string(name);
 }
 
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : std::string(separator)) + part;
+  return text;
+}
+
+// A label "inputs<br />outputs" as an HTML string.
+std::string line_break_label(const std::vector<std::string>& inputs, std::string_view outputs) {
+  return "<" + html_escaped(joined(inputs, " | ")) + "<br />" + html_escaped(outputs) + ">";
+}
+
 }  // namespace
 
 const char* mutation_kind_name(MutationKind kind) {
@@ -84,23 +97,36 @@ std::variant<MutableModel, std::string> MutableModel::read(
     model.graph_ = std::get<DotGraph>(read_dot(model.text_));
     model.machine_ = std::get<MealyMachine>(read_mealy(model.graph_, options.mealy));
     model.states_ = model.machine_.states;
+    model.mealy_ = options.mealy;
     // Edges per state and input: a step written twice must change in both places.
     std::map<std::pair<uint32_t, std::string>, int> edges;
-    for (const DotEdge& edge : model.graph_.edges) {
-      const std::size_t slash = edge.label.find('/');
-      if (!edge.has_label || slash == std::string::npos) continue;
-      ++edges[{edge.source, std::string(trim(std::string_view(edge.label).substr(0, slash)))}];
+    model.edge_labels_.resize(model.graph_.edges.size());
+    for (std::size_t e = 0; e < model.graph_.edges.size(); ++e) {
+      const DotEdge& edge = model.graph_.edges[e];
+      if (!edge.has_label) continue;
+      auto label = read_mealy_label(edge, options.mealy);
+      if (!std::holds_alternative<MealyLabel>(label)) continue;  // the initial marker's
+      model.edge_labels_[e] = std::get<MealyLabel>(std::move(label));
+      for (const std::string& input : model.edge_labels_[e].inputs) ++edges[{edge.source, input}];
     }
     // Outputs by meaning: "Empty" and "none" are the same output.
     std::map<std::vector<std::string>, std::size_t> output_number;
     for (const MealyStep& step : model.machine_.steps) {
       const DotEdge& edge = model.graph_.edges[step.edge];
+      const MealyLabel& label = model.edge_labels_[step.edge];
       auto [entry, added] = output_number.try_emplace(step.outputs, model.outputs_.size());
-      if (added) model.outputs_.push_back(step.output_text);
+      if (added) {
+        model.outputs_.push_back(step.output_text);
+        model.output_forms_.push_back({step.outputs, label.line_break});
+      }
       const bool once = edges[{edge.source, step.input}] == 1;
-      model.units_.push_back({step.line, step.source, step.target,
-                              once && edge.label_span.length > 0 ? entry->second : kNoOutput,
-                              once && !edge.chained});
+      // A step of an input list is written anew: its own edge after the statement.
+      const bool listed = label.inputs.size() > 1;
+      const bool rewritable = !listed || (edge.label_span.length > 0 && !edge.chained);
+      model.units_.push_back(
+          {step.line, step.source, step.target,
+           once && rewritable && edge.label_span.length > 0 ? entry->second : kNoOutput,
+           once && rewritable && !edge.chained});
     }
     return model;
   }
@@ -156,9 +182,26 @@ std::string MutableModel::mutant_text(const Mutation& mutation) const {
   if (format_ == ModelFormat::dot) {
     const MealyStep& step = machine_.steps[mutation.unit];
     const DotEdge& edge = graph_.edges[step.edge];
-    if (mutation.kind == MutationKind::output) {
+    const MealyLabel& label = edge_labels_[step.edge];
+    if (label.inputs.size() > 1) {
+      // The step leaves the list and becomes an edge of its own.
+      const uint32_t target = mutation.kind == MutationKind::target
+                                  ? static_cast<uint32_t>(mutation.replacement)
+                                  : step.target;
+      const std::size_t output =
+          mutation.kind == MutationKind::output ? mutation.replacement : unit.output;
+      text.insert(edge.statement_end, "; " + node_id(states_[step.source]) + " -> " +
+                                          node_id(states_[target]) +
+                                          " [label=" + step_label(step.input, output, true) + "]");
+      std::vector<std::string> others;
+      for (const std::string& input : label.inputs) {
+        if (input != step.input) others.push_back(input);
+      }
       text.replace(edge.label_span.offset, edge.label_span.length,
-                   quoted_dot_string(step.input + "/" + outputs_[mutation.replacement]));
+                   line_break_label(others, label.output_text));
+    } else if (mutation.kind == MutationKind::output) {
+      text.replace(edge.label_span.offset, edge.label_span.length,
+                   step_label(step.input, mutation.replacement, label.line_break));
     } else {
       text.replace(edge.target_span.offset, edge.target_span.length,
                    node_id(states_[mutation.replacement]));
@@ -176,12 +219,46 @@ std::string MutableModel::mutant_text(const Mutation& mutation) const {
   return text;
 }
 
+// The label that gives the input one of outputs_: written as the step's own
+// label was ("in<br />out" or "in/out") where that way says it, else the other.
+std::string MutableModel::step_label(const std::string& input, std::size_t output,
+                                     bool line_break) const {
+  const OutputForm& form = output_forms_[output];
+  const std::string& text = outputs_[output];
+  const std::string broken = line_break_label(
+      {input}, form.line_break || form.outputs.empty() ? text : joined(form.outputs, " / "));
+  std::vector<std::string> quoted;
+  if (!form.line_break) quoted.push_back(quoted_dot_string(input + "/" + text));
+  quoted.push_back(quoted_dot_string(
+      input + "/" + joined(form.outputs, " " + mealy_.output_separators.front() + " ")));
+  std::vector<std::string> candidates;
+  if (line_break) candidates.push_back(broken);
+  candidates.insert(candidates.end(), quoted.begin(), quoted.end());
+  if (!line_break) candidates.push_back(broken);
+  for (const std::string& candidate : candidates) {
+    if (reads_as(candidate, input, form.outputs)) return candidate;
+  }
+  return candidates.front();
+}
+
+bool MutableModel::reads_as(const std::string& label, const std::string& input,
+                            const std::vector<std::string>& outputs) const {
+  std::variant<DotGraph, DotError> graph = read_dot("digraph { a -> b [label=" + label + "] }");
+  if (!std::holds_alternative<DotGraph>(graph)) return false;
+  const DotEdge& edge = std::get<DotGraph>(graph).edges.at(0);
+  auto read = read_mealy_label(edge, mealy_);
+  if (!std::holds_alternative<MealyLabel>(read)) return false;
+  const MealyLabel& steps = std::get<MealyLabel>(read);
+  return steps.inputs == std::vector<std::string>{input} && steps.outputs == outputs;
+}
+
 std::string MutableModel::unit_text(std::size_t unit) const {
   const MutableUnit& u = units_[unit];
   if (format_ == ModelFormat::dot) {
     const MealyStep& step = machine_.steps[unit];
+    const bool line_break = edge_labels_[step.edge].line_break;
     return states_[u.source] + " -> " + states_[u.target] + " " +
-           printable(step.input + "/" + step.output_text);
+           printable(step.input + (line_break ? "<br/>" : "/") + step.output_text);
   }
   return "(" + std::to_string(u.source) + ", " + printable(labels_[unit]) + ", " +
          std::to_string(u.target) + ")";

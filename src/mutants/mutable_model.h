@@ -11,6 +11,14 @@
 // (source, "label", target). A DOT step written as part of a chain
 // ("a -> b -> c") cannot change its target, one labelled by an edge default
 // cannot change its output, and a step written twice changes neither.
+//
+// A label "inputs<br/>outputs" keeps its way of writing: a changed output is
+// written "<input<br />outputs>" (or as a quoted "input/output" where that
+// form cannot say it). A step of a label that lists several inputs is taken
+// out of the list, and written as an edge of its own after the edge's
+// statement, on the same line ("...]; s1 -> s2 [label=...]"), so that the
+// other inputs keep their step; such a step changes neither in a chain nor
+// under an edge default.
 #pragma once
 
 #include <cstddef>
@@ -86,6 +94,17 @@ class MutableModel {
   // DOT: the graph and machine; the unit is the step of the same number.
   DotGraph graph_;
   MealyMachine machine_;
+  MealyOptions mealy_;
+  std::vector<MealyLabel> edge_labels_;  // by edge; empty for the initial marker's
+  // How each of outputs_ was written: its outputs, and whether after a line break.
+  struct OutputForm {
+    std::vector<std::string> outputs;
+    bool line_break;
+  };
+  std::vector<OutputForm> output_forms_;
+  std::string step_label(const std::string& input, std::size_t output, bool line_break) const;
+  bool reads_as(const std::string& label, const std::string& input,
+                const std::vector<std::string>& outputs) const;
   // LTS: each unit's line (without its line end) and label.
   std::vector<DotSpan> lines_;
   std::vector<std::string> labels_;

@@ -83,6 +83,55 @@ TEST(MutableModel, ADotMutantChangesOnePlace) {
   }
 }
 
+// Labels with a line break, input lists among them, beside quoted labels.
+const char* const kLineBreakDot =
+    "digraph g {\n"
+    "  s0 -> s1 [label=<a | b | c<br />x / y>];\n"
+    "  s1 -> s0 [label=<d<br />Empty>];\n"
+    "  s1 -> s1 [label=\"e/p & q\"];\n"
+    "  s0 -> s0 [label=\"f/a / b\"];\n"
+    "  s0 -> s1 -> s0 [label=<g | h<br/>z>];\n"
+    "}\n";
+
+TEST(MutableModel, ADotMutantOfALineBreakLabelChangesOneStep) {
+  const MutableModel model = read("m.dot", kLineBreakDot);
+  EXPECT_EQ(model.outputs(), (std::vector<std::string>{"x / y", "Empty", "p & q", "a / b", "z"}));
+  ASSERT_EQ(model.units().size(), 10u);
+  EXPECT_EQ(model.replacement_count(MutationKind::output, 6), 0u)
+      << "a listed step of a chain cannot be written on its own";
+  EXPECT_EQ(model.replacement_count(MutationKind::target, 7), 0u);
+  const struct {
+    Mutation mutation;
+    std::string change;
+    std::string description;
+  } cases[] = {
+      {model.mutation(MutationKind::output, 1, 1),
+       "  s0 -> s1 [label=<a | b | c<br />x / y>]; =>   s0 -> s1 [label=<a | c<br />x / y>]; s0 "
+       "-> s1 [label=<b<br />p / q>];",
+       "line 2: s0 -> s1 'b<br/>x / y': output replaced by 'p & q'"},
+      {model.mutation(MutationKind::target, 0, 0),
+       "  s0 -> s1 [label=<a | b | c<br />x / y>]; =>   s0 -> s1 [label=<b | c<br />x / y>]; s0 "
+       "-> s0 [label=<a<br />x / y>];",
+       "line 2: s0 -> s1 'a<br/>x / y': target replaced by 's0'"},
+      {model.mutation(MutationKind::output, 3, 0),
+       "  s1 -> s0 [label=<d<br />Empty>]; =>   s1 -> s0 [label=<d<br />x / y>];",
+       "line 3: s1 -> s0 'd<br/>Empty': output replaced by 'x / y'"},
+      {model.mutation(MutationKind::output, 3, 2),
+       "  s1 -> s0 [label=<d<br />Empty>]; =>   s1 -> s0 [label=\"d/a / b\"];",
+       "line 3: s1 -> s0 'd<br/>Empty': output replaced by 'a / b'"},
+      {model.mutation(MutationKind::output, 4, 0),
+       "  s1 -> s1 [label=\"e/p & q\"]; =>   s1 -> s1 [label=\"e/x & y\"];",
+       "line 4: s1 -> s1 'e/p & q': output replaced by 'x / y'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const std::string mutant = model.mutant_text(c.mutation);
+    EXPECT_EQ(changed_lines(kLineBreakDot, mutant), std::vector<std::string>{c.change});
+    EXPECT_EQ(model.describe(c.mutation), c.description);
+    EXPECT_TRUE(std::holds_alternative<LoadedModel>(load_model_text("m.dot", mutant, {})));
+  }
+}
+
 TEST(MutableModel, AStepWrittenTwiceStaysAsItIs) {
   const MutableModel model =
       read("m.dot",
