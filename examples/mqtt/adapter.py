@@ -73,9 +73,10 @@ class Client:
         sock = self.sock
         if sock is None:
             return
+        # Set first: the broker may close its end as soon as it reads the DISCONNECT.
+        self.closing = True
         if polite:
             self.send(wire.disconnect())
-        self.closing = True
         try:
             sock.shutdown(socket.SHUT_RDWR)
         except OSError:

@@ -125,7 +125,7 @@ RULES = [
         lambda s: will_published(s, "off"),
         "c1 connected: a second CONNECT is a protocol violation and c1 is disconnected; the will "
         "of the first CONNECT is published (to c2 if subscribed; retained if it was a retained will)",
-        ["MQTT-3.1.0-2", "MQTT-4.8.0-1", "MQTT-3.1.2-8", "MQTT-3.1.2-16", "MQTT-3.1.2-17"],
+        ["MQTT-3.1.0-2", "MQTT-4.8.0-1", "MQTT-3.1.2-8", "section 3.1.2.5", "MQTT-3.1.2-16", "MQTT-3.1.2-17"],
     ),
     Rule(
         "connect-c2",
@@ -171,7 +171,7 @@ RULES = [
         "c2 connected: a SUBACK; a held retained message is sent too (again, when the subscription "
         "is replaced), before or after the SUBACK; a QoS 0 retained message may have been "
         "discarded, and then only the SUBACK comes",
-        ["MQTT-3.8.4-1", "MQTT-3.3.1-6", "MQTT-3.8.4-3", "MQTT-3.3.1-7", "3.8.4"],
+        ["MQTT-3.8.4-1", "MQTT-3.3.1-6", "MQTT-3.8.4-3", "MQTT-3.3.1-7", "section 3.8.4"],
     ),
     Rule(
         "unsubscribe",
@@ -188,7 +188,7 @@ RULES = [
         lambda s: will_published(s, "off"),
         "c1 connected: closing the connection without DISCONNECT publishes the will (to c2 if "
         "subscribed; retained if it was a retained will)",
-        ["MQTT-3.1.2-8", "MQTT-3.1.2-10", "MQTT-3.1.2-16", "MQTT-3.1.2-17", "MQTT-3.3.1-5"],
+        ["MQTT-3.1.2-8", "section 3.1.2.5", "MQTT-3.1.2-10", "MQTT-3.1.2-16", "MQTT-3.1.2-17", "MQTT-3.3.1-5"],
     ),
     Rule(
         "disconnect-c1",
@@ -218,13 +218,18 @@ RULES = [
 ]
 
 
-def answers(state, symbol):
-    """The one rule for this state and input, and its answers."""
+def rule_for(state, symbol):
+    """The one rule for this state and input."""
     rules = [rule for rule in RULES if symbol in rule.inputs and rule.when(state)]
     if len(rules) != 1:
         names = ", ".join(rule.name for rule in rules) or "none"
         raise SystemExit(f"make_model: {len(rules)} rules for {symbol} in {state}: {names}")
-    return rules[0].then(state)
+    return rules[0]
+
+
+def answers(state, symbol):
+    """The answers the rule for this state and input allows."""
+    return rule_for(state, symbol).then(state)
 
 
 def output_symbol(answer):
@@ -244,6 +249,16 @@ def event(gate, symbol):
         and symbol.lower() not in ("of", "ofsort")
     )
     return f"{gate} !{symbol if plain else '0x' + symbol.encode('utf-8').hex()}"
+
+
+def symbol_of(text):
+    """The symbol an event stands for (`Out !0x...` -> its bytes); a symbol stays as it is."""
+    gate, sep, value = text.partition("!")
+    if not sep or gate.strip() not in ("In", "Out"):
+        return text.strip()
+    values = [v.strip() for v in value.split("!")]
+    decoded = [bytes.fromhex(v[2:]).decode("utf-8") if re.fullmatch(r"0[xX][0-9A-Fa-f]*", v) else v for v in values]
+    return "|".join(decoded)
 
 
 def build():
