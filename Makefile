@@ -77,3 +77,13 @@ bench-scale-out: deps
 	cmake --preset default
 	cmake --build --preset default --target tester primer model-play
 	bench/scale_out.py $(SCALE_OUT_ARGS)
+
+# MQTT brokers (mosquitto, aedes from npm, RabbitMQ's MQTT plugin) against the
+# model of the standard, examples/mqtt/mqtt.aut; prints a table (several
+# minutes; not part of the tests). CAMPAIGN_ARGS go to the script, e.g.
+# CAMPAIGN_ARGS="--brokers mosquitto --confirm 3".
+.PHONY: mqtt-campaign
+mqtt-campaign: deps
+	cmake --preset default
+	cmake --build --preset default --target tester primer
+	examples/mqtt/campaign.py $(CAMPAIGN_ARGS)

@@ -46,6 +46,7 @@ missing_packages() {
   [ -f /usr/include/libxml2/libxml/xmlschemas.h ] || echo libxml2-dev
   # The browser and scale-out tests are python3 scripts.
   [ -x /usr/bin/python3 ] || echo python3
+  [ -x /usr/sbin/mosquitto ] || echo mosquitto # the MQTT adapter's end-to-end test starts it
   if $want_clang && ! command -v clang++ >/dev/null 2>&1; then
     echo clang
   fi

@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""Drives an MQTT 3.1.1 broker with two clients, c1 (with a will) and c2.
+
+Inputs: ConnectC1WithWill, ConnectC1WithWillRetain, ConnectC2, DeleteRetainedC1,
+DeleteRetainedC2, SubscribeC2, UnSubScribeC2, DisconnectTCPC1, DisconnectC1.
+After each input the adapter collects what each client received within the
+settle time and writes one output symbol: c1's part, then c2's, joined by
+'__' (c1_ConnAck__Empty, c1_ConnectionClosed__Pub(c2,my_topic,bye)); when
+neither client saw anything, no output, only the quiescence line.
+"""
+
+import os
+import socket
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "adapters", "python"))
+sys.path.insert(0, HERE)
+import mqtt_wire as wire  # noqa: E402
+from primer_adapter import Adapter, AdapterError, UnknownInput, run  # noqa: E402
+
+TOPIC = "my_topic"
+WILL = b"bye"
+# How long a connection attempt, or a packet the reset waits for, may take.
+CONNECT_TIMEOUT = 5.0
+
+
+class Client:
+    """One MQTT connection with a thread that reads what the broker sends."""
+
+    def __init__(self, name, adapter):
+        self.name = name
+        self.adapter = adapter
+        self.sock = None
+        self.reader = None
+        self.closing = False
+        self.next_id = 0
+
+    @property
+    def connected(self):
+        return self.sock is not None
+
+    def packet_id(self):
+        self.next_id = self.next_id % 0xFFFF + 1
+        return self.next_id
+
+    def open(self):
+        host, port = self.adapter.options.host, self.adapter.options.port
+        try:
+            sock = socket.create_connection((host, port), timeout=CONNECT_TIMEOUT)
+        except OSError as error:
+            raise AdapterError(f"cannot connect to the broker at {host}:{port}: {error}") from None
+        sock.settimeout(None)
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.sock, self.closing = sock, False
+        self.reader = threading.Thread(target=self.read, args=(sock,), name=self.name, daemon=True)
+        self.reader.start()
+
+    def send(self, data):
+        sock = self.sock
+        if sock is None:
+            return
+        try:
+            sock.sendall(data)
+        except OSError as error:
+            # The reader sees the same end and reports it.
+            self.adapter.log.debug("%s: send failed: %s", self.name, error)
+
+    def close(self, polite):
+        """Closes the connection from this side, after a DISCONNECT when polite."""
+        sock = self.sock
+        if sock is None:
+            return
+        # Set first: the broker may close its end as soon as it reads the DISCONNECT.
+        self.closing = True
+        if polite:
+            self.send(wire.disconnect())
+        try:
+            sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        sock.close()
+        self.reader.join(CONNECT_TIMEOUT)
+        self.sock = None
+
+    def read(self, sock):
+        try:
+            while True:
+                packet = wire.read_packet(sock)
+                if packet is None:
+                    break
+                self.received(sock, *packet)
+        except (OSError, wire.ProtocolError) as error:
+            if not self.closing:
+                self.adapter.log.info("%s: connection ended: %s", self.name, error)
+        if not self.closing:
+            self.sock = None
+            self.adapter.observe(self.name, f"{self.name}_ConnectionClosed")
+
+    def received(self, sock, kind, flags, body):
+        name = self.name
+        if kind == wire.PUBLISH:
+            topic, payload, qos, _, packet_id = wire.parse_publish(flags, body)
+            if qos == 1:
+                sock.sendall(wire.puback(packet_id))
+            elif qos == 2:
+                self.adapter.log.warning("%s: a QoS 2 message, never subscribed to at QoS 2", name)
+            text = payload.decode("utf-8", errors="replace")
+            self.adapter.observe(name, f"Pub({name},{topic},{text})")
+        elif kind == wire.CONNACK and len(body) == 2 and body[1] != 0:
+            self.adapter.observe(name, f"{name}_ConnAckRefused{body[1]}")
+        elif kind == wire.SUBACK and body[2:] and any(code & 0x80 for code in body[2:]):
+            self.adapter.observe(name, f"{name}_SubAckFailure")
+        else:
+            self.adapter.observe(name, f"{name}_{wire.NAMES.get(kind, f'Packet{kind}')}")
+
+
+class MqttAdapter(Adapter):
+    default_settle = 0.3
+    settle_after_step = False  # step() waits the settle time itself
+
+    @classmethod
+    def add_arguments(cls, parser):
+        parser.add_argument("--host", default="127.0.0.1", help="the broker's host (default: %(default)s)")
+        parser.add_argument("--port", type=int, default=1883, help="the broker's port (default: %(default)s)")
+
+    def __init__(self, options):
+        super().__init__(options)
+        self.lock = threading.Lock()
+        self.window = None
+        self.c1 = Client("c1", self)
+        self.c2 = Client("c2", self)
+        self.actions = {
+            "ConnectC1WithWill": lambda: self.connect(self.c1, will_retain=False),
+            "ConnectC1WithWillRetain": lambda: self.connect(self.c1, will_retain=True),
+            "ConnectC2": lambda: self.connect(self.c2),
+            "DeleteRetainedC1": lambda: self.delete_retained(self.c1),
+            "DeleteRetainedC2": lambda: self.delete_retained(self.c2),
+            "SubscribeC2": lambda: self.on_connected(self.c2, wire.subscribe(self.c2.packet_id(), TOPIC)),
+            "UnSubScribeC2": lambda: self.on_connected(self.c2, wire.unsubscribe(self.c2.packet_id(), TOPIC)),
+            "DisconnectTCPC1": lambda: self.disconnect(self.c1, polite=False),
+            "DisconnectC1": lambda: self.disconnect(self.c1, polite=True),
+        }
+
+    def observe(self, name, text):
+        """Called by the readers for every packet and every end of a connection."""
+        with self.lock:
+            if self.window is not None:
+                self.log.debug("%s after %.1f ms", text, (time.monotonic() - self.window_start) * 1000)
+                self.window[name].append(text)
+                return
+        self.log.warning("%s came after the settle time: a larger --settle may be needed", text)
+        self.emit(self.symbol({"c1": [text]} if name == "c1" else {"c2": [text]}))
+
+    @staticmethod
+    def symbol(seen):
+        c1 = "__".join(seen.get("c1", [])) or "Empty"
+        c2 = "__".join(seen.get("c2", [])) or "Empty"
+        return f"{c1}__{c2}"
+
+    def connect(self, client, will_retain=None):
+        if not client.connected:
+            client.open()
+        will = None if will_retain is None else (TOPIC, WILL, 0, will_retain)
+        client.send(wire.connect(client.name, clean=True, keepalive=0, will=will))
+
+    def on_connected(self, client, packet):
+        if client.connected:
+            client.send(packet)
+        else:
+            self.observe(client.name, f"{client.name}_ConnectionClosed")
+
+    def delete_retained(self, client):
+        self.on_connected(client, wire.publish(TOPIC, b"", qos=1, retain=True, packet_id=client.packet_id()))
+
+    def disconnect(self, client, polite):
+        client.close(polite)
+        self.observe(client.name, f"{client.name}_ConnectionClosed")
+
+    def step(self, symbol):
+        action = self.actions.get(symbol)
+        if action is None:
+            raise UnknownInput("not an input of the broker's alphabet")
+        with self.lock:
+            self.window = {"c1": [], "c2": []}
+            self.window_start = time.monotonic()
+        try:
+            action()
+            time.sleep(self.options.settle)
+        finally:
+            with self.lock:
+                seen, self.window = self.window, None
+        if not seen["c1"] and not seen["c2"]:
+            return []
+        return [self.symbol(seen)]
+
+    def reset(self):
+        """Both clients gone without wills, the retained message cleared."""
+        with self.lock:
+            self.window = {"c1": [], "c2": []}  # what the old connections still say is dropped
+            self.window_start = time.monotonic()
+        try:
+            for client in (self.c1, self.c2):
+                client.close(polite=True)
+            self.clear_retained()
+            time.sleep(self.options.settle)
+        finally:
+            with self.lock:
+                self.window = None
+
+    def clear_retained(self):
+        host, port = self.options.host, self.options.port
+        try:
+            with socket.create_connection((host, port), timeout=CONNECT_TIMEOUT) as sock:
+                sock.settimeout(CONNECT_TIMEOUT)
+                sock.sendall(wire.connect("primer-reset", clean=True))
+                self.expect(sock, wire.CONNACK)
+                sock.sendall(wire.publish(TOPIC, b"", qos=1, retain=True, packet_id=1))
+                self.expect(sock, wire.PUBACK)
+                sock.sendall(wire.disconnect())
+        except (OSError, wire.ProtocolError) as error:
+            raise AdapterError(f"cannot clear the retained message at {host}:{port}: {error}") from None
+
+    @staticmethod
+    def expect(sock, kind):
+        while True:
+            packet = wire.read_packet(sock)
+            if packet is None:
+                raise AdapterError(f"the broker closed the connection before its {wire.NAMES[kind]}")
+            if packet[0] == kind:
+                return
+
+    def close(self):
+        for client in (self.c1, self.c2):
+            client.close(polite=True)
+
+
+if __name__ == "__main__":
+    raise SystemExit(run(MqttAdapter))
