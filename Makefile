@@ -1,5 +1,5 @@
 # Thin wrappers over the CMake presets.
-.PHONY: deps build run test asan-test clean
+.PHONY: deps build run test asan-test clean package
 
 deps:
 	@scripts/check-deps.sh
@@ -20,6 +20,10 @@ run: deps
 
 test: build
 	ctest --preset $(PRESET)
+
+# A Debian package of the programs, manual pages and adapter kit, in build/.
+package: build
+	cd build && cpack
 
 asan-test: deps
 	cmake --preset asan

@@ -47,6 +47,8 @@ missing_packages() {
   # The browser and scale-out tests are python3 scripts.
   [ -x /usr/bin/python3 ] || echo python3
   [ -x /usr/sbin/mosquitto ] || echo mosquitto # the MQTT adapter's end-to-end test starts it
+  # make package: CPack finds the shared libraries a Debian package depends on.
+  command -v dpkg-shlibdeps >/dev/null 2>&1 || echo dpkg-dev
   if $want_clang && ! command -v clang++ >/dev/null 2>&1; then
     echo clang
   fi
