@@ -57,14 +57,9 @@ TEST(RandomTest, ChooseChannelDrawsEvenForOneChannel) {
 }
 
 TEST(RandomDeathTest, ChooseChannelOnAnEmptyListIsFatal) {
-  // Standard output is sent to standard error so that both lines can be seen.
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        choose_channel(Nilut_channels());
-      },
+  EXPECT_EXIT(choose_channel(Nilut_channels());,
       testing::ExitedWithCode(255),
-      "A_ERROR <Internal Error: choose_channel reached end-of list with value 1>\n"
+      "internal error: choose_channel reached end-of list with value 1\n"
       "assertion failed: choose_channel reached end-of-list$");
 }
 

@@ -8,6 +8,7 @@
 #include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/sink.h"
 #include "model/transition_table.h"
 
 ut_gates caesar_input_gates = nullptr;
@@ -52,7 +53,7 @@ CAESAR_TYPE_TABLE_1 create_state_table() {
 void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels channels) {
   if (seed == 0) {
     seed = static_cast<int>(time(nullptr));
-    printf("A_DEBUG The seed chosen is %d\n", seed);
+    engine_sink().seed_chosen(seed);
   }
   seed_random(seed);
 

@@ -11,6 +11,7 @@
 #include "models/model_file.h"
 #include "primer/channels.h"
 #include "primer/loop.h"
+#include "primer/notes.h"
 #include "primer/options.h"
 
 namespace {
@@ -119,6 +120,7 @@ void finalize() {
 int primer_main(int argc, char** argv) {
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "primer";
   std::optional<std::variant<LoadedModel, std::string>> model = read_model(argc, argv);
+  use_protocol_notes();
 
   setup_channels();
   use_default_strategy();
