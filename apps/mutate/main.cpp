@@ -1,6 +1,7 @@
 // mutate: writes mutants of a model file, each with one change drawn from the
 // seed (mutants/mutable_model.h), and tells how many inputs show each one
 // (mutants/distinguish.h).
+#include <exception>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -90,7 +91,7 @@ std::string verdict(const Distinction& distinction) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   ToolCommandLine command_line({{'s', "seed", true},
                                 {'n', "count", true},
                                 {'o', "output", true},
@@ -211,4 +212,8 @@ int main(int argc, char** argv) {
               << (skip_equivalent ? " that a test can tell apart" : "") << "\n";
   }
   return 0;
+} catch (const std::exception& error) {
+  // What the input made too big for memory, reported by the libraries.
+  std::cerr << "mutate: " << error.what() << "\n";
+  return 1;
 }

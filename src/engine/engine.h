@@ -27,13 +27,17 @@ bool ut_set_delta_event(ut_channel channel, const char* text);
 void ut_unset_delta_event(ut_channel channel);
 /// The channel's suspension event; null (after a warning line) when it has none.
 ut_event ut_delta_event_cur(ut_channel channel);
-/// Writes the message on stderr exactly and exits with status 255.
+/// Writes the message on stderr exactly and exits with status 255: for broken
+/// invariants of the engine only. What a user's input can cause (memory
+/// short for a big model, say) is thrown (OutOfMemory) up to the program's
+/// main instead.
 [[noreturn]] void ut_fatal(const char* message);
 
 // ---- Set-up, random draws ----
 
 /// Seeds the generator (from the clock when seed is 0), initialises the model
 /// and the state tables and computes the first superstate and its menu.
+/// Throws OutOfMemory when the tables cannot be made.
 void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels channels);
 /// An integer in 1..n (1 when n is 0); draws exactly one number.
 int get_random(int n);

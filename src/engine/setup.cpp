@@ -64,7 +64,7 @@ void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels chan
   CAESAR_FORMAT_LABEL(1);
 
   caesar_all_states = create_state_table();
-  if (caesar_all_states == nullptr) ut_fatal("not enough memory for state history table");
+  if (caesar_all_states == nullptr) throw OutOfMemory("not enough memory for state history table");
   clear_superstate();
   CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_all_states)));
   join_superstate_from_put_slot();

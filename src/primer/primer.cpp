@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "engine/engine.h"
@@ -117,8 +118,9 @@ void finalize() {
   caesar_cleanup(nullptr, nullptr);
 }
 
-int primer_main(int argc, char** argv) {
-  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "primer";
+namespace {
+
+int run(int argc, char** argv, const char* program) {
   std::optional<std::variant<LoadedModel, std::string>> model = read_model(argc, argv);
   use_protocol_notes();
 
@@ -180,4 +182,23 @@ int primer_main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int primer_main(int argc, char** argv) {
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "primer";
+  try {
+    return run(argc, argv, program);
+  } catch (const std::exception& error) {
+    // The libraries throw what the input made too big for memory; the answers
+    // given so far stay in front of the report.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program, error.what());
+    if (loaded_model) {
+      table_model_install(nullptr);
+      loaded_model.reset();
+    }
+    return 1;
+  }
 }

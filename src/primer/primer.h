@@ -4,9 +4,10 @@
 
 /// Runs primer: reads the options, starts the engine on the linked model and
 /// answers driver commands until C_QUIT or the end of input. Returns the exit
-/// status: 0, or 1 after a usage error or when standard output could not be
+/// status: 0, or 1 after a usage error, when standard output could not be
 /// written (reported on standard error; the run ends at the first command
-/// whose answer was lost).
+/// whose answer was lost), or when memory ran short (reported on standard
+/// error; the run ends there).
 int primer_main(int argc, char** argv);
 
 /// True once the command loop is to end.
