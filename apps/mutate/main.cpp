@@ -1,9 +1,9 @@
 // mutate: writes mutants of a model file, each with one change drawn from the
 // seed (mutants/mutable_model.h), and tells how many inputs show each one
 // (mutants/distinguish.h).
-#include <exception>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>

@@ -50,8 +50,7 @@ TEST_F(LabelsTest, OneDrawPerDeclaredEventForTheWholeRun) {
   take_notes();  // u's warnings come again
   ut_check_input(event("a"), true);
   ut_check_input(event("a"), true);
-  EXPECT_EQ(take_notes(),
-            "unknown channel u\nunknown channel u\n");
+  EXPECT_EQ(take_notes(), "unknown channel u\nunknown channel u\n");
   EXPECT_EQ(draws_so_far(), 3);  // the check above drew the one before
 }
 

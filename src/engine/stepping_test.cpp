@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -22,8 +21,7 @@ TEST_F(SteppingTest, AllSuccessorsStartTheNewSuperstateOnce) {
   ASSERT_EQ(successors(event("a")), (States{3, 2, 2}));
   take_notes();
   EXPECT_EQ(ut_check_input(event("a"), true), event("a"));
-  EXPECT_EQ(take_notes(),
-            "sink states 2\n");
+  EXPECT_EQ(take_notes(), "sink states 2\n");
   EXPECT_EQ(current_states(), (States{3, 2}));
   EXPECT_EQ(printed(ut_print_statistics),
             " #statesini 2 #statesall 2 #statesexp 2 #statesmaxrun 2 #statesmatchini 1"
@@ -93,10 +91,9 @@ TEST(TakeStateDeathTest, RunningOffTheListIsFatal) {
   ut_successors* list = new_successors();
   add_successor_state(list, &state);
   EXPECT_EQ(*static_cast<const uint32_t*>(take_state(list, 1)), 7u);
-  EXPECT_EXIT(take_state(list, 3);,
-      testing::ExitedWithCode(255),
-      "internal error: take_state reached end-of list with value 2\n"
-      "assertion failed: take_state reached end-of-list$");
+  EXPECT_EXIT(take_state(list, 3);, testing::ExitedWithCode(255),
+                                  "internal error: take_state reached end-of list with value 2\n"
+                                  "assertion failed: take_state reached end-of-list$");
   release_successors(list);
   empty_successor_store();
 }

@@ -81,8 +81,7 @@ TEST_F(DeltaEventTest, TextThatDoesNotParseIsReportedAndChangesNothing) {
   for (const char* text : {"", "!x", "G !a = b"}) {
     take_notes();
     EXPECT_FALSE(ut_set_delta_event(channel_, text));
-    EXPECT_EQ(take_notes(),
-              std::string("unparsable delta-event ") + text + "\n");
+    EXPECT_EQ(take_notes(), std::string("unparsable delta-event ") + text + "\n");
     EXPECT_EQ(channel_->susp, parse_event("Quiet"));
   }
 }
@@ -96,8 +95,7 @@ TEST_F(DeltaEventTest, UnsetLeavesNoSuspensionEventAndWarnsOnQuery) {
 
   take_notes();
   EXPECT_EQ(ut_delta_event_cur(channel_), nullptr);
-  EXPECT_EQ(take_notes(),
-            "missing delta-event\n");
+  EXPECT_EQ(take_notes(), "missing delta-event\n");
 
   ut_unset_delta_event(channel_);  // unsetting twice is harmless
 }

@@ -9,12 +9,3 @@
 /// whose answer was lost), or when memory ran short (reported on standard
 /// error; the run ends there).
 int primer_main(int argc, char** argv);
-
-/// True once the command loop is to end.
-int finished();
-/// Makes the command loop end before the next command.
-void we_are_finished();
-/// Prints "A_QUIT" and releases the engine's tables.
-void finalize();
-/// Keeps the reason of the first failed write to standard output (an errno value).
-void note_output_error(int error);
