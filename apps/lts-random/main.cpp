@@ -5,6 +5,7 @@
 //   lts-random dot SEED             a random Mealy machine in DOT
 //   lts-random session SEED MODEL -i GATES -o GATES [--hide GATES] [...]
 //                                   a random session for the model
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include "models/random_models.h"
 #include "models/tool_options.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   ToolCommandLine command_line({{'i', "inputs", true}, {'o', "outputs", true}});
   if (auto error = command_line.parse(std::vector<std::string>(argv + 1, argv + argc))) {
     std::cerr << "lts-random: " << *error << "\n";
@@ -45,4 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   return 0;
+} catch (const std::exception& error) {
+  // What the input made too big for memory, reported by the libraries.
+  std::cerr << "lts-random: " << error.what() << "\n";
+  return 1;
 }

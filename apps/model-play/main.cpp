@@ -1,4 +1,5 @@
 // model-play: plays a model file as an implementation under test (play/player.h).
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ constexpr uint64_t kMaxDelayMs = 3'600'000;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   ToolCommandLine command_line({{'s', "seed", true},
                                 {'i', "inputs", true},
                                 {'o', "outputs", true},
@@ -87,4 +88,8 @@ int main(int argc, char** argv) {
   }
   const IoLts lts(model.model, gates->first, gates->second);
   return play_model(lts, settings, std::cin, std::cout, std::cerr);
+} catch (const std::exception& error) {
+  // What the input made too big for memory, reported by the libraries.
+  std::cerr << "model-play: " << error.what() << "\n";
+  return 1;
 }

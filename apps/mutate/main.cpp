@@ -3,6 +3,7 @@
 // (mutants/distinguish.h).
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -90,7 +91,7 @@ std::string verdict(const Distinction& distinction) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   ToolCommandLine command_line({{'s', "seed", true},
                                 {'n', "count", true},
                                 {'o', "output", true},
@@ -211,4 +212,8 @@ int main(int argc, char** argv) {
               << (skip_equivalent ? " that a test can tell apart" : "") << "\n";
   }
   return 0;
+} catch (const std::exception& error) {
+  // What the input made too big for memory, reported by the libraries.
+  std::cerr << "mutate: " << error.what() << "\n";
+  return 1;
 }

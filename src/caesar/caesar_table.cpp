@@ -75,10 +75,10 @@ struct CAESAR_STRUCT_TABLE_1 {
 namespace {
 
 void fail(const char* what, const CAESAR_STRUCT_TABLE_1* table) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "caesar table: %s (table of %u items of %zu bytes)\n", what, table->count,
-               table->item_size);
-  std::exit(1);
+  char message[160];
+  std::snprintf(message, sizeof message, "caesar table: %s (table of %u items of %zu bytes)", what,
+                table->count, table->item_size);
+  throw CaesarTableError(message);
 }
 
 unsigned char* item_address(const CAESAR_STRUCT_TABLE_1* table, CAESAR_TYPE_NATURAL item) {
@@ -228,8 +228,8 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
   std::free(old_memory);
 }
 
-// Makes room for one more item, where that takes more than a copy: ends the
-// program at the limit, grows the index, starts the next block of items.
+// Makes room for one more item, where that takes more than a copy: throws at
+// the limit, grows the index, starts the next block of items.
 // False when the index has grown, so that a free slot found before lies in
 // the old index.
 [[gnu::noinline]] bool make_room(CAESAR_STRUCT_TABLE_1* table) {
@@ -238,10 +238,10 @@ void grow_index(CAESAR_STRUCT_TABLE_1* table) {
     if (table->overflow != nullptr) table->overflow();
     // Reached only when there is no overflow procedure or it returned: the
     // table cannot take the item, and dropping it would lose a state silently.
-    std::fflush(stdout);
-    std::fprintf(stderr, "caesar table: table overflow: the limit of %u items is reached\n",
-                 table->limit);
-    std::exit(1);
+    char message[96];
+    std::snprintf(message, sizeof message,
+                  "caesar table: table overflow: the limit of %u items is reached", table->limit);
+    throw CaesarTableError(message);
   }
   if (table->indexed >= table->index_grow_at) {
     grow_index(table);
@@ -317,6 +317,7 @@ void CAESAR_CREATE_TABLE_1(CAESAR_TYPE_TABLE_1* table, CAESAR_TYPE_NATURAL base_
                            void (*overflow)(void)) {
   *table = nullptr;
   if (base_size == 0) {
+    // A programming error of the caller, whatever the input.
     std::fflush(stdout);
     std::fprintf(stderr, "caesar table: CAESAR_CREATE_TABLE_1 called with item size 0\n");
     std::abort();

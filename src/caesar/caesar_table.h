@@ -7,7 +7,17 @@
 // appended while walking are taken later in the same walk.
 #pragma once
 
+#include <stdexcept>
+
 #include "caesar/caesar_graph.h"
+
+/// A table could not take an item: memory ran short, or its limit was reached
+/// and no overflow procedure ended the program. What the input made too big is
+/// the program's to report: thrown up to its main, what() says which.
+class CaesarTableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 typedef struct CAESAR_STRUCT_TABLE_1* CAESAR_TYPE_TABLE_1;
 typedef CAESAR_TYPE_NATURAL CAESAR_TYPE_INDEX_TABLE_1;
@@ -27,9 +37,9 @@ typedef void (*CAESAR_TYPE_PRINT_FUNCTION)(CAESAR_TYPE_FILE, CAESAR_TYPE_POINTER
 /// The hash function is always called with the prime modulus 2^31 - 1; the
 /// table scrambles its value itself. mark_size, prime and print are accepted
 /// and unused. Appending beyond the limit calls overflow; when there is none
-/// (or it returns) the program ends with "caesar table: table overflow: ..." on
-/// stderr and exit status 1. Memory shortage while a table grows ends the
-/// program the same way ("caesar table: out of memory ...").
+/// (or it returns) the put throws CaesarTableError ("caesar table: table
+/// overflow: ..."). Memory shortage while a table grows throws the same
+/// ("caesar table: out of memory ...").
 void CAESAR_CREATE_TABLE_1(CAESAR_TYPE_TABLE_1* table, CAESAR_TYPE_NATURAL base_size,
                            CAESAR_TYPE_NATURAL mark_size, CAESAR_TYPE_NATURAL limit_size,
                            CAESAR_TYPE_NATURAL hash_size, CAESAR_TYPE_BOOLEAN prime,

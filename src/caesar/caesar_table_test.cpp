@@ -338,12 +338,18 @@ void fill_limited_table(void (*overflow)(void), uint32_t by_key_below = 0) {
   CAESAR_TYPE_TABLE_1 table = nullptr;
   CAESAR_CREATE_TABLE_1(&table, 4, 0, 3, 0, 1, nullptr, nullptr, nullptr, overflow);
   if (by_key_below != 0) caesar_table_find_by_key(table, by_key_below);
-  for (uint32_t v = 0; v < 4; ++v) {
-    std::memcpy(CAESAR_PUT_BASE_TABLE_1(table), &v, 4);
-    CAESAR_TYPE_INDEX_TABLE_1 index = 0;
-    CAESAR_TYPE_POINTER address = nullptr;
-    CAESAR_SEARCH_AND_PUT_TABLE_1(table, &index, &address);
+  try {
+    for (uint32_t v = 0; v < 4; ++v) {
+      std::memcpy(CAESAR_PUT_BASE_TABLE_1(table), &v, 4);
+      CAESAR_TYPE_INDEX_TABLE_1 index = 0;
+      CAESAR_TYPE_POINTER address = nullptr;
+      CAESAR_SEARCH_AND_PUT_TABLE_1(table, &index, &address);
+    }
+  } catch (...) {
+    CAESAR_DELETE_TABLE_1(&table);
+    throw;
   }
+  CAESAR_DELETE_TABLE_1(&table);
 }
 
 TEST(TableLimitDeathTest, OverflowProcedureIsCalledAtTheLimit) {
@@ -351,13 +357,26 @@ TEST(TableLimitDeathTest, OverflowProcedureIsCalledAtTheLimit) {
               "overflow procedure called");
 }
 
-TEST(TableLimitDeathTest, WithoutOverflowProcedureTheProgramEnds) {
-  EXPECT_EXIT(fill_limited_table(nullptr), ::testing::ExitedWithCode(1),
-              "^caesar table: table overflow: the limit of 3 items is reached\n$");
-  EXPECT_EXIT(fill_limited_table(overflow_returns), ::testing::ExitedWithCode(1), "table overflow");
-  // Items found by key count towards the limit too.
-  EXPECT_EXIT(fill_limited_table(nullptr, 10), ::testing::ExitedWithCode(1),
-              "^caesar table: table overflow: the limit of 3 items is reached\n$");
+TEST(TableLimit, WithoutOverflowProcedureThePutThrows) {
+  struct Case {
+    const char* name;
+    void (*overflow)(void);
+    uint32_t by_key_below;
+  };
+  const Case cases[] = {
+      {"no overflow procedure", nullptr, 0},
+      {"overflow procedure returns", overflow_returns, 0},
+      {"items found by key count towards the limit", nullptr, 10},
+  };
+  for (const Case& c : cases) {
+    try {
+      fill_limited_table(c.overflow, c.by_key_below);
+      ADD_FAILURE() << c.name << ": no exception";
+    } catch (const CaesarTableError& error) {
+      EXPECT_STREQ(error.what(), "caesar table: table overflow: the limit of 3 items is reached")
+          << c.name;
+    }
+  }
 }
 
 TEST(TableLimit, ItemsUpToTheLimitAreStored) {

@@ -8,6 +8,8 @@ namespace {
 constexpr CAESAR_TYPE_VERSION kKitVersion = 2.3;
 }
 
+// A model module built for another kit is a fault of the build, never of the
+// input, and the module cannot run: the program ends here.
 void CAESAR_CHECK_VERSION(CAESAR_TYPE_VERSION lowest, CAESAR_TYPE_VERSION highest) {
   if (lowest <= kKitVersion && kKitVersion <= highest) return;
   std::fflush(stdout);

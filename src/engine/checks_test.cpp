@@ -50,7 +50,7 @@ class ChecksTest : public EngineTest {
   /// Takes guided steps on the model itself, restarting where nothing
   /// uncovered is left, until every transition is covered; then restarts.
   static void cover_all() {
-    testing::internal::CaptureStdout();
+    take_notes();
     for (int given = 0; given < 400; ++given) {
       CoverageSummary coverage = ut_coverage();
       if (coverage.transitions_covered == coverage.transitions_total) break;
@@ -63,7 +63,7 @@ class ChecksTest : public EngineTest {
       ut_check_output(ut_random_output(UT_NoChannel()));
     }
     ut_restart();
-    testing::internal::GetCapturedStdout();
+    take_notes();
   }
 
   /// The mutant: step 3 b goes to 0 instead of the sink (same output).
@@ -82,7 +82,7 @@ class ChecksTest : public EngineTest {
   /// mutant is not allowed.
   template <typename Guide>
   bool detects(Guide guide, int budget) {
-    testing::internal::CaptureStdout();
+    take_notes();
     bool found = false;
     uint32_t state = 0;
     for (int given = 0; given < budget && !found;) {
@@ -100,7 +100,7 @@ class ChecksTest : public EngineTest {
       state = next;
       found = ut_check_output(event(output.c_str())) == nullptr;
     }
-    testing::internal::GetCapturedStdout();
+    take_notes();
     return found;
   }
 };
@@ -180,7 +180,7 @@ TEST_F(ChecksTest, ChecksCatchARedirectedStepThatTransitionCoverageMisses) {
 
 TEST_F(ChecksTest, EveryCheckIsDoneOnTheModelItself) {
   start_model();
-  testing::internal::CaptureStdout();
+  take_notes();
   int given = 0;
   for (; given < 400; ++given) {
     GuideAdvice advice = ut_guide_checked({}, true);
@@ -195,7 +195,7 @@ TEST_F(ChecksTest, EveryCheckIsDoneOnTheModelItself) {
     // The model's own output: the one output the menu offers.
     ut_check_output(ut_random_output(UT_NoChannel()));
   }
-  testing::internal::GetCapturedStdout();
+  take_notes();
   EXPECT_LT(given, 400);
   CheckSummary summary = ut_checks();
   EXPECT_EQ(summary.done, summary.total);
@@ -213,12 +213,12 @@ TEST_F(ChecksTest, DeferredGuidanceDoesThePendingCheckOnItsWayToUncoveredTransit
   for (int seed = 1; seed <= 8; ++seed) {
     for (bool defer : {true, false}) {
       start_model(seed);
-      testing::internal::CaptureStdout();
+      take_notes();
       ut_checks();
       ut_check_input(event("a"), true);
       ut_check_output(event("ok"));
       GuideAdvice advice = ut_guide_checked({}, false, defer);
-      testing::internal::GetCapturedStdout();
+      take_notes();
       ASSERT_TRUE(advice.reachable);
       ASSERT_NE(advice.input, nullptr);
       if (defer) {
@@ -243,7 +243,7 @@ TEST_F(ChecksTest, DeferredChecksWaitAtASinkAndBeginWithStepsNoRunLookedPast) {
     for (bool defer : {true, false}) {
       start_model(seed);
       cover_all();
-      testing::internal::CaptureStdout();
+      take_notes();
       ASSERT_EQ(ut_checks().done, 0u);
       // 0 r err 4 into the sink, checked by a: left for later when deferred.
       ut_check_input(event("r"), true);
@@ -262,7 +262,7 @@ TEST_F(ChecksTest, DeferredChecksWaitAtASinkAndBeginWithStepsNoRunLookedPast) {
       }
       EXPECT_EQ(ut_checks().done, 0u);
       GuideAdvice next = ut_guide_checked({}, true, defer);
-      testing::internal::GetCapturedStdout();
+      take_notes();
       ASSERT_TRUE(next.reachable);
       ASSERT_NE(next.input, nullptr);
       if (defer) {

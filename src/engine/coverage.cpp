@@ -169,14 +169,15 @@ void ut_print_coverage(FILE* stream) {
   fprintf(stream, "\treachable=%d", summary.reachable ? 1 : 0);
 }
 
-void ut_print_coverage_detail(FILE* stream) {
+CoverageDetail ut_coverage_detail() {
+  CoverageDetail detail;
   compute_reach();
   fit_to_graph();
   const uint32_t count = model_graph::state_count();
   std::vector<uint32_t> listed;
   for (uint32_t state = 0; state < count; ++state) {
     if (!reachable_state[state]) continue;
-    fprintf(stream, "A_COVERAGE_STATE\tid=%u\tcount=%u\n", state, state_hits[state]);
+    detail.states.push_back({state, state_hits[state]});
     if (!model_graph::expanded(state)) continue;
     for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t) {
       if (takeable(t)) listed.push_back(t);
@@ -199,11 +200,11 @@ void ut_print_coverage_detail(FILE* stream) {
     for (char& c : label) {
       if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     }
-    fprintf(stream,
-            "A_COVERAGE_TRANSITION\tid=%u\tsource=%u\ttarget=%u\tkind=%s\tcount=%u\tlabel=%s\n",
-            model_graph::stable_id(t), source[t], model_graph::target(t),
-            kind_name(model_graph::kind(t)), transition_hits[t], label.c_str());
+    detail.transitions.push_back({model_graph::stable_id(t), source[t], model_graph::target(t),
+                                  kind_name(model_graph::kind(t)), transition_hits[t],
+                                  std::move(label)});
   }
+  return detail;
 }
 
 CheckSummary ut_checks() {

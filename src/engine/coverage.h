@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "terms/terms.h"
 
@@ -30,10 +32,28 @@ struct CoverageSummary {
 CoverageSummary ut_coverage();
 /// "states=C/T\ttransitions=C/T\treachable=0|1" (T is "?" when unknown), no line end.
 void ut_print_coverage(FILE* stream);
-/// One line per reachable state, "A_COVERAGE_STATE\tid=N\tcount=N", then one per
-/// transition of those states that a test can take, "A_COVERAGE_TRANSITION\tid=N
-/// \tsource=N\ttarget=N\tkind=K\tcount=N\tlabel=TEXT", each in the order of ids.
-void ut_print_coverage_detail(FILE* stream);
+/// Coverage state by state and transition by transition.
+struct CoverageDetail {
+  struct State {
+    uint32_t id;
+    uint32_t count;  ///< times in a superstate
+  };
+  struct Transition {
+    uint32_t id;  ///< the stable id
+    uint32_t source;
+    uint32_t target;
+    const char* kind;  ///< "input", "output" or "internal"
+    uint32_t count;    ///< times taken
+    /// The label's text, each line end or tab in it made a blank, so that
+    /// it fits on one line and in one tab-separated field.
+    std::string label;
+  };
+  std::vector<State> states;            ///< every reachable state, by id
+  std::vector<Transition> transitions;  ///< those of them a test can take, by id
+};
+/// The reachable states and the transitions of theirs that a test can take,
+/// with their counts. Draws nothing.
+CoverageDetail ut_coverage_detail();
 
 /// Starts a new run: the superstate becomes the initial one again, as at start,
 /// and quiescence counts as not yet observed. Coverage, the random generator,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/coverage.h"
+#include "engine/coverage_detail_text.h"
 #include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
@@ -33,12 +34,12 @@ std::string summary() {
 
 /// Steps on the event, which must be enabled; the warnings it prints are dropped.
 void step(const char* text) {
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_event event = EngineTest::event(text);
   bool done = event->kind != nullptr && event->kind->prod_sel == sel_UT_EnumInput
                   ? ut_check_input(event, true) != nullptr
                   : ut_check_output(event) != nullptr;
-  testing::internal::GetCapturedStdout();
+  take_notes();
   ASSERT_TRUE(done) << text;
 }
 
@@ -54,15 +55,15 @@ TEST_F(CoverageTest, CountsStatesAndTransitionsAsTheSuperstateMoves) {
   step("a");
   step("b");
   EXPECT_EQ(summary(), "states=3/3\ttransitions=5/5\treachable=0");
-  EXPECT_EQ(printed(ut_print_coverage_detail),
-            "A_COVERAGE_STATE\tid=0\tcount=3\n"
-            "A_COVERAGE_STATE\tid=1\tcount=3\n"
-            "A_COVERAGE_STATE\tid=2\tcount=3\n"
-            "A_COVERAGE_TRANSITION\tid=0\tsource=0\ttarget=1\tkind=input\tcount=2\tlabel=a\n"
-            "A_COVERAGE_TRANSITION\tid=1\tsource=0\ttarget=2\tkind=internal\tcount=3\tlabel=i\n"
-            "A_COVERAGE_TRANSITION\tid=2\tsource=2\ttarget=0\tkind=output\tcount=1\tlabel=x\n"
-            "A_COVERAGE_TRANSITION\tid=3\tsource=1\ttarget=1\tkind=input\tcount=1\tlabel=b\n"
-            "A_COVERAGE_TRANSITION\tid=6\tsource=1\ttarget=0\tkind=output\tcount=1\tlabel=x\n");
+  EXPECT_EQ(coverage_detail_text(ut_coverage_detail()),
+            "state\tid=0\tcount=3\n"
+            "state\tid=1\tcount=3\n"
+            "state\tid=2\tcount=3\n"
+            "transition\tid=0\tsource=0\ttarget=1\tkind=input\tcount=2\tlabel=a\n"
+            "transition\tid=1\tsource=0\ttarget=2\tkind=internal\tcount=3\tlabel=i\n"
+            "transition\tid=2\tsource=2\ttarget=0\tkind=output\tcount=1\tlabel=x\n"
+            "transition\tid=3\tsource=1\ttarget=1\tkind=input\tcount=1\tlabel=b\n"
+            "transition\tid=6\tsource=1\ttarget=0\tkind=output\tcount=1\tlabel=x\n");
 }
 
 TEST_F(CoverageTest, AStepTakesEveryTransitionBehindItsEventUnlessSimDrawsOne) {
@@ -89,7 +90,7 @@ TEST_F(CoverageTest, ObservedQuiescenceTakesNoTransition) {
   start({{0, "a", 1}, {1, "x", 0}}, "a", "x");
   step("Delta");
   EXPECT_EQ(summary(), "states=1/2\ttransitions=0/2\treachable=1");
-  EXPECT_EQ(printed(ut_print_coverage_detail).substr(0, 29), "A_COVERAGE_STATE\tid=0\tcount=2");
+  EXPECT_EQ(coverage_detail_text(ut_coverage_detail()).substr(0, 18), "state\tid=0\tcount=2");
 }
 
 TEST_F(CoverageTest, ResetReturnsToTheInitialSuperstateAndKeepsCoverage) {
@@ -100,35 +101,35 @@ TEST_F(CoverageTest, ResetReturnsToTheInitialSuperstateAndKeepsCoverage) {
   ASSERT_EQ(current_states(), States{1});
   ASSERT_TRUE(Global_previous_was_delta(channel("out"))->was_delta);
   int draws = draws_so_far();
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_restart();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(take_notes(), "");
   EXPECT_EQ(current_states(), (States{0, 3}));
   EXPECT_EQ(menu_text(), "Delta c a");
   // A new run has observed no quiescence yet.
   EXPECT_FALSE(Global_previous_was_delta(channel("out"))->was_delta);
   // The initial superstate counts once more, its internal step too.
   EXPECT_EQ(summary(), "states=3/4\ttransitions=2/5\treachable=1");
-  EXPECT_EQ(printed(ut_print_coverage_detail),
-            "A_COVERAGE_STATE\tid=0\tcount=2\n"
-            "A_COVERAGE_STATE\tid=1\tcount=2\n"
-            "A_COVERAGE_STATE\tid=2\tcount=0\n"
-            "A_COVERAGE_STATE\tid=3\tcount=2\n"
-            "A_COVERAGE_TRANSITION\tid=0\tsource=0\ttarget=1\tkind=input\tcount=1\tlabel=a\n"
-            "A_COVERAGE_TRANSITION\tid=1\tsource=1\ttarget=2\tkind=input\tcount=0\tlabel=b\n"
-            "A_COVERAGE_TRANSITION\tid=2\tsource=2\ttarget=0\tkind=output\tcount=0\tlabel=x\n"
-            "A_COVERAGE_TRANSITION\tid=3\tsource=0\ttarget=3\tkind=internal\tcount=2\tlabel=i\n"
-            "A_COVERAGE_TRANSITION\tid=4\tsource=3\ttarget=3\tkind=input\tcount=0\tlabel=c\n");
+  EXPECT_EQ(coverage_detail_text(ut_coverage_detail()),
+            "state\tid=0\tcount=2\n"
+            "state\tid=1\tcount=2\n"
+            "state\tid=2\tcount=0\n"
+            "state\tid=3\tcount=2\n"
+            "transition\tid=0\tsource=0\ttarget=1\tkind=input\tcount=1\tlabel=a\n"
+            "transition\tid=1\tsource=1\ttarget=2\tkind=input\tcount=0\tlabel=b\n"
+            "transition\tid=2\tsource=2\ttarget=0\tkind=output\tcount=0\tlabel=x\n"
+            "transition\tid=3\tsource=0\ttarget=3\tkind=internal\tcount=2\tlabel=i\n"
+            "transition\tid=4\tsource=3\ttarget=3\tkind=input\tcount=0\tlabel=c\n");
   // A reset draws nothing: the generator goes on where it was.
   EXPECT_EQ(draws_so_far(), draws + 1);
 }
 
 TEST_F(CoverageTest, ResetToASinkStateWarnsAsAtStart) {
-  const std::string warning = "A_WARNING <expansion encountered 1 sink states>\n";
+  const std::string warning = "sink states 1\n";
   EXPECT_EQ(start({}, "a", "x"), warning);
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_restart();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), warning);
+  EXPECT_EQ(take_notes(), warning);
   EXPECT_EQ(summary(), "states=1/1\ttransitions=0/0\treachable=0");
 }
 

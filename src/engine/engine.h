@@ -21,19 +21,23 @@ bool ut_strategy_is(ut_strategy strategy);
 /// "ioco traces sim": the names of all strategies, valid until the next call.
 const char* ut_all_strategy_representations();
 /// Parses the text as an event and makes it the channel's suspension event.
-/// On a parse error prints its own A_ERROR line and returns false.
+/// On a parse error tells the sink (engine/sink.h) and returns false.
 bool ut_set_delta_event(ut_channel channel, const char* text);
 /// The channel has no suspension event afterwards.
 void ut_unset_delta_event(ut_channel channel);
-/// The channel's suspension event; null (after a warning line) when it has none.
+/// The channel's suspension event; null (after a note to the sink) when it has none.
 ut_event ut_delta_event_cur(ut_channel channel);
-/// Writes the message on stderr exactly and exits with status 255.
+/// Writes the message on stderr exactly and exits with status 255: for broken
+/// invariants of the engine only. What a user's input can cause (memory
+/// short for a big model, say) is thrown (OutOfMemory) up to the program's
+/// main instead.
 [[noreturn]] void ut_fatal(const char* message);
 
 // ---- Set-up, random draws ----
 
 /// Seeds the generator (from the clock when seed is 0), initialises the model
 /// and the state tables and computes the first superstate and its menu.
+/// Throws OutOfMemory when the tables cannot be made.
 void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels channels);
 /// An integer in 1..n (1 when n is 0); draws exactly one number.
 int get_random(int n);

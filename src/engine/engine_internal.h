@@ -70,6 +70,13 @@ void caesar_compute_menu();
 /// the superstate's first ini states, of the others, and of all of them.
 void update_superstate_table(int ini, int all);
 
+// ---- Internal errors ----
+
+/// Tells the sink "<what> <value>", then stops the program through ut_fatal
+/// with the message: for invariants of the engine only, never for anything a
+/// user's input can cause.
+[[noreturn]] void engine_internal_error(const char* what, int value, const char* message);
+
 // ---- Stepping ----
 
 /// The i-th (from 1) state of a successor list, newest first.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "expr/expr.h"
 
@@ -11,6 +12,37 @@ const int kSeedOneDraws[24] = {16838, 5758,  10113, 17515, 31051, 5627,  23010, 
                                25089, 21183, 25137, 25566, 26966, 4978,  20495, 10311};
 
 namespace {
+
+/// Keeps the engine's notes, one line each, for take_notes.
+class NoteRecorder final : public EngineSink {
+ public:
+  NoteRecorder() { engine_set_sink(this); }
+  ~NoteRecorder() override { engine_set_sink(nullptr); }
+
+  void seed_chosen(int seed) override { add("seed chosen " + std::to_string(seed)); }
+  void successors_to_draw(int count) override { add("draw among " + std::to_string(count)); }
+  void successor_drawn(int place) override { add("drawn " + std::to_string(place)); }
+  void sink_states(int count) override { add("sink states " + std::to_string(count)); }
+  void unknown_channel(const char* event_text) override {
+    add(std::string("unknown channel ") + event_text);
+  }
+  void unparsable_delta_event(const char* text) override {
+    add(std::string("unparsable delta-event ") + text);
+  }
+  void missing_delta_event() override { add("missing delta-event"); }
+  // A death test sees only what reaches a stream before the program stops.
+  void internal_error(const char* message) override {
+    std::fprintf(stderr, "internal error: %s\n", message);
+  }
+
+  std::string take() { return std::exchange(text_, std::string()); }
+
+ private:
+  void add(const std::string& line) { text_ += line + "\n"; }
+  std::string text_;
+};
+
+NoteRecorder recorder;
 
 /// The gate list of a comma-separated text, in the text's order.
 ut_gates gate_list(const char* text) {
@@ -113,9 +145,9 @@ std::string EngineTest::start(const std::vector<Edge>& edges, const char* input_
   input_gates_ = gate_list(input_gates);
   output_gates_ = gate_list(output_gates);
 
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_lotos_init(seed, input_gates_, output_gates_, channel_list_);
-  return testing::internal::GetCapturedStdout();
+  return take_notes();
 }
 
 EngineTest::~EngineTest() {
@@ -202,6 +234,10 @@ int EngineTest::draws_so_far() {
   }
   ADD_FAILURE() << "draw " << r << " is not among the first numbers of seed 1";
   return -1;
+}
+
+std::string take_notes() {
+  return recorder.take();
 }
 
 std::string printed(void (*print)(FILE*)) {

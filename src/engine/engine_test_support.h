@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/sink.h"
 #include "model/table_model.h"
 #include "terms/terms.h"
 
@@ -45,7 +46,7 @@ class EngineTest : public ::testing::Test {
   /// Sets the channels (default: "in", and "out" with "Delta"), the strategy
   /// and quiescence detection as the program does, installs the table (the
   /// edges grouped by source, each numbered by its place in the list) and
-  /// calls ut_lotos_init; returns what that wrote on standard output.
+  /// calls ut_lotos_init; returns the notes that made (see take_notes).
   std::string start(const std::vector<Edge>& edges, const char* input_gates,
                     const char* output_gates, const char* strategy = "ioco", int seed = 1,
                     uint32_t initial = 0);
@@ -82,6 +83,12 @@ class EngineTest : public ::testing::Test {
   std::vector<uint32_t> file_index_;
   TableModel model_{};
 };
+
+/// The engine's notes since the last call (or the start), one line each:
+/// "seed chosen N", "draw among N", "drawn N", "sink states N", "unknown
+/// channel TEXT", "unparsable delta-event TEXT", "missing delta-event".
+/// Internal errors go to standard error as "internal error: MESSAGE".
+std::string take_notes();
 
 /// What a printing operation writes.
 std::string printed(void (*print)(FILE*));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/coverage.h"
+#include "engine/coverage_detail_text.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 #include "engine/model_graph.h"
@@ -127,19 +128,19 @@ TEST_F(ExampleModelTest, CoverageOfTheExploredNet) {
   ut_check_input(parse_event("SHIL"), true);
   ut_check_output(parse_event("LIQ"));
   EXPECT_EQ(printed(ut_print_coverage), "states=3/4\ttransitions=3/8\treachable=1");
-  EXPECT_EQ(printed(ut_print_coverage_detail),
-            "A_COVERAGE_STATE\tid=0\tcount=2\n"
-            "A_COVERAGE_STATE\tid=1\tcount=1\n"
-            "A_COVERAGE_STATE\tid=2\tcount=1\n"
-            "A_COVERAGE_STATE\tid=3\tcount=0\n"
-            "A_COVERAGE_TRANSITION\tid=0\tsource=0\ttarget=1\tkind=input\tcount=1\tlabel=SHIL\n"
-            "A_COVERAGE_TRANSITION\tid=1\tsource=0\ttarget=2\tkind=input\tcount=1\tlabel=SHIL\n"
-            "A_COVERAGE_TRANSITION\tid=2\tsource=1\ttarget=1\tkind=input\tcount=0\tlabel=SHIL\n"
-            "A_COVERAGE_TRANSITION\tid=3\tsource=1\ttarget=0\tkind=output\tcount=1\tlabel=LIQ\n"
-            "A_COVERAGE_TRANSITION\tid=4\tsource=2\ttarget=3\tkind=input\tcount=0\tlabel=SHIL\n"
-            "A_COVERAGE_TRANSITION\tid=5\tsource=3\ttarget=3\tkind=input\tcount=0\tlabel=SHIL\n"
-            "A_COVERAGE_TRANSITION\tid=6\tsource=3\ttarget=0\tkind=output\tcount=0\tlabel=CHOC\n"
-            "A_COVERAGE_TRANSITION\tid=7\tsource=3\ttarget=0\tkind=output\tcount=0\tlabel=LIQ\n");
+  EXPECT_EQ(coverage_detail_text(ut_coverage_detail()),
+            "state\tid=0\tcount=2\n"
+            "state\tid=1\tcount=1\n"
+            "state\tid=2\tcount=1\n"
+            "state\tid=3\tcount=0\n"
+            "transition\tid=0\tsource=0\ttarget=1\tkind=input\tcount=1\tlabel=SHIL\n"
+            "transition\tid=1\tsource=0\ttarget=2\tkind=input\tcount=1\tlabel=SHIL\n"
+            "transition\tid=2\tsource=1\ttarget=1\tkind=input\tcount=0\tlabel=SHIL\n"
+            "transition\tid=3\tsource=1\ttarget=0\tkind=output\tcount=1\tlabel=LIQ\n"
+            "transition\tid=4\tsource=2\ttarget=3\tkind=input\tcount=0\tlabel=SHIL\n"
+            "transition\tid=5\tsource=3\ttarget=3\tkind=input\tcount=0\tlabel=SHIL\n"
+            "transition\tid=6\tsource=3\ttarget=0\tkind=output\tcount=0\tlabel=CHOC\n"
+            "transition\tid=7\tsource=3\ttarget=0\tkind=output\tcount=0\tlabel=LIQ\n");
 }
 
 // Explored only in part at start, the net is completed as runs meet its

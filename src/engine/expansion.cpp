@@ -17,6 +17,7 @@
 #include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/sink.h"
 #include "model/transition_table.h"
 
 namespace {
@@ -483,7 +484,7 @@ void caesar_compute_menu() {
   if (Stats.all_nr_states > Stats.max_nr_states) Stats.max_nr_states = Stats.all_nr_states;
 
   if (Stats.nr_sink_states > 0) {
-    printf("A_WARNING <expansion encountered %d sink states>\n", Stats.nr_sink_states);
+    engine_sink().sink_states(Stats.nr_sink_states);
   }
 
   update_superstate_table(Stats.ini_nr_states, Stats.all_nr_states);

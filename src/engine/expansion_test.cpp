@@ -39,7 +39,7 @@ TEST_F(ExpansionTest, InternalSelfLoopCountsAsMatchAndBlocksQuiescence) {
 
 TEST_F(ExpansionTest, SinkStatesAreCountedWarnedAndQuiescent) {
   std::string out = start({{0, "i", 1}, {0, "i", 2}}, "a", "x");
-  EXPECT_EQ(out, "A_WARNING <expansion encountered 2 sink states>\n");
+  EXPECT_EQ(out, "sink states 2\n");
   EXPECT_EQ(Stats.nr_sink_states, 2);
   EXPECT_EQ(menu_text(), "Delta");
   EXPECT_EQ(successors(event("Delta")), (Successors{2, 1}));  // newest first
@@ -47,7 +47,7 @@ TEST_F(ExpansionTest, SinkStatesAreCountedWarnedAndQuiescent) {
 
 TEST_F(ExpansionTest, TracesDetectsNoQuiescence) {
   std::string out = start({{0, "i", 1}, {0, "a", 2}}, "a", "x", "traces");
-  EXPECT_EQ(out, "A_WARNING <expansion encountered 1 sink states>\n");
+  EXPECT_EQ(out, "sink states 1\n");
   EXPECT_EQ(menu_text(), "a");
 }
 
@@ -246,9 +246,9 @@ TEST_F(ExpansionTest, LargeClosuresAreThoseOfAPlainBreadthFirstSearch) {
   EXPECT_EQ(successors(event("Delta")), quiescent);
 
   std::vector<uint32_t> a_targets = successors(event("a"));
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_check_input(event("a"), true);
-  testing::internal::GetCapturedStdout();
+  take_notes();
   Closure second = plain_closure(edges, kStates, a_targets, &seed_matches);
   EXPECT_EQ(current_states(), second.order);
   EXPECT_EQ(Stats.nr_statematches_initial, seed_matches);

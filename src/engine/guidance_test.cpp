@@ -30,9 +30,9 @@ std::string guide(GuideShare share = {}) {
 
 /// Steps on an enabled event; the warnings it prints are dropped.
 void step(ut_event event, bool input) {
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_event moved = input ? ut_check_input(event, true) : ut_check_output(event);
-  testing::internal::GetCapturedStdout();
+  take_notes();
   ASSERT_NE(moved, nullptr) << event_text(event);
 }
 
@@ -217,7 +217,7 @@ TEST_F(GuidanceTest, DistancesKeptUpToDateAgreeWithANewSearch) {
     start(edges, "a,b,c", "x,y");
     GuideShare share = model % 2 == 0 ? GuideShare{} : GuideShare{1, 3};
     int disagreements = 0;
-    testing::internal::CaptureStdout();
+    take_notes();
     for (int steps = 0; steps < 300; steps++) {
       GuideAdvice advice = ut_guide(share);
       if (!guidance_distances_agree_with_a_new_search()) disagreements++;
@@ -229,7 +229,7 @@ TEST_F(GuidanceTest, DistancesKeptUpToDateAgreeWithANewSearch) {
         ut_restart();
       }
     }
-    testing::internal::GetCapturedStdout();
+    take_notes();
     EXPECT_EQ(disagreements, 0);
     TearDown();
   }
@@ -255,7 +255,7 @@ class ChainWithSinkTest : public EngineTest {
   /// transition is covered; a run ends in the sink, then the next starts.
   template <typename Select>
   int inputs_to_cover_all(Select select) {
-    testing::internal::CaptureStdout();
+    take_notes();
     int given = 0;
     while (given < kBudget && ut_coverage().transitions_covered < 2 * kLength + 1) {
       ut_event chosen = select();
@@ -266,7 +266,7 @@ class ChainWithSinkTest : public EngineTest {
       ut_check_input(chosen, true);
       given++;
     }
-    testing::internal::GetCapturedStdout();
+    take_notes();
     return given;
   }
 };

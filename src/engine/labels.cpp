@@ -10,6 +10,7 @@
 #include "caesar/caesar_graph.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/sink.h"
 #include "expr/expr.h"
 
 namespace {
@@ -105,8 +106,7 @@ ut_channel find_channel_from(ut_event event, TextSource text) {
   // With one list empty the user declared only one direction; an undeclared
   // gate is then expected and not worth a warning.
   if (has_gates(caesar_output_gates) && has_gates(caesar_input_gates)) {
-    printf("A_WARNING UnknownChannel: %s\n", text());
-    fflush(stdout);
+    engine_sink().unknown_channel(text());
   }
   return nullptr;
 }

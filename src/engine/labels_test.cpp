@@ -29,7 +29,7 @@ TEST_F(LabelsTest, GatesMatchWithoutRegardToCaseAndOutputsWin) {
 
 TEST_F(LabelsTest, UndeclaredGateWarnsAtEveryTransitionWhenBothListsAreGiven) {
   std::string out = start({{0, "u", 1}, {0, "u", 2}, {0, "a", 1}}, "a", "x");
-  EXPECT_EQ(out, "A_WARNING UnknownChannel: u\nA_WARNING UnknownChannel: u\n");
+  EXPECT_EQ(out, "unknown channel u\nunknown channel u\n");
   EXPECT_EQ(event("u")->chan, nullptr);
   EXPECT_EQ(event("u")->kind, nullptr);
   EXPECT_EQ(menu_text(), "Delta a u");  // in the menu, yet never offered
@@ -47,11 +47,10 @@ TEST_F(LabelsTest, UndeclaredGateIsSilentWhenAListIsEmpty) {
 TEST_F(LabelsTest, OneDrawPerDeclaredEventForTheWholeRun) {
   start({{0, "a", 0}, {0, "x", 0}, {0, "u", 0}}, "a", "x,y");
   EXPECT_EQ(draws_so_far(), 2);
-  testing::internal::CaptureStdout();  // u's warnings come again
+  take_notes();  // u's warnings come again
   ut_check_input(event("a"), true);
   ut_check_input(event("a"), true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "A_WARNING UnknownChannel: u\nA_WARNING UnknownChannel: u\n");
+  EXPECT_EQ(take_notes(), "unknown channel u\nunknown channel u\n");
   EXPECT_EQ(draws_so_far(), 3);  // the check above drew the one before
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/sink.h"
 
 namespace {
 
@@ -73,9 +74,8 @@ ut_event take_event(ut_events list, int i) {
     if (i == 1) return cell->ut_event_1;
     i--;
   }
-  printf("A_ERROR <Internal Error: take_event reached end-of list with value %d>\n", i);
-  fflush(stdout);
-  ut_fatal("assertion failed: take_event reached end-of-list");
+  engine_internal_error("take_event reached end-of list with value", i,
+                        "assertion failed: take_event reached end-of-list");
 }
 
 ut_events ut_inputs(ut_channel_option channel) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -160,14 +159,9 @@ TEST(TakeEventDeathTest, RunningOffTheListIsFatal) {
   ut_event e = EngineTest::event("TakeEventGate");
   ut_events list = Consut_events(e, Consut_events(e, Nilut_events()));
   EXPECT_EQ(take_event(list, 2), e);
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        take_event(list, 5);
-      },
-      testing::ExitedWithCode(255),
-      "A_ERROR <Internal Error: take_event reached end-of list with value 3>\n"
-      "assertion failed: take_event reached end-of-list$");
+  EXPECT_EXIT(take_event(list, 5);, testing::ExitedWithCode(255),
+                                  "internal error: take_event reached end-of list with value 3\n"
+                                  "assertion failed: take_event reached end-of-list$");
   freelist_ut_events(list);
 }
 

@@ -127,7 +127,7 @@ void open_table() {
 
 void open_explored() {
   states = create_state_table();
-  if (states == nullptr) ut_fatal("not enough memory for the model's state table");
+  if (states == nullptr) throw OutOfMemory("not enough memory for the model's state table");
   label_block = emalloc(CAESAR_HINT_SIZE_LABEL < 8 ? 8 : CAESAR_HINT_SIZE_LABEL);
   target_block = emalloc(CAESAR_HINT_SIZE_STATE);
   CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(states)));

@@ -88,9 +88,9 @@ TEST_F(PrintingTest, SuperstatesKeepTheirIdentifierForTheWholeRun) {
   EXPECT_EQ(printed(ut_print_superstate), "super=0\tinit=0\ttrans=1");
   ut_check_input(event("a"), true);
   EXPECT_EQ(printed(ut_print_superstate), "super=1\tinit=2\ttrans=");
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_check_input(event("c"), true);
-  testing::internal::GetCapturedStdout();
+  take_notes();
   EXPECT_EQ(printed(ut_print_superstate), "super=2\tinit=3\ttrans=");
   testing::internal::GetCapturedStderr();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/sink.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ ut_channel choose_channel(ut_channels list) {
     if (position == k) return cell->ut_channel_1;
     position++;
   }
-  printf("A_ERROR <Internal Error: choose_channel reached end-of list with value %d>\n", position);
-  fflush(stdout);
-  ut_fatal("assertion failed: choose_channel reached end-of-list");
+  engine_internal_error("choose_channel reached end-of list with value", position,
+                        "assertion failed: choose_channel reached end-of-list");
 }

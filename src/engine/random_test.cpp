@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
@@ -57,15 +56,10 @@ TEST(RandomTest, ChooseChannelDrawsEvenForOneChannel) {
 }
 
 TEST(RandomDeathTest, ChooseChannelOnAnEmptyListIsFatal) {
-  // Standard output is sent to standard error so that both lines can be seen.
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        choose_channel(Nilut_channels());
-      },
-      testing::ExitedWithCode(255),
-      "A_ERROR <Internal Error: choose_channel reached end-of list with value 1>\n"
-      "assertion failed: choose_channel reached end-of-list$");
+  EXPECT_EXIT(choose_channel(Nilut_channels());
+              , testing::ExitedWithCode(255),
+              "internal error: choose_channel reached end-of list with value 1\n"
+              "assertion failed: choose_channel reached end-of-list$");
 }
 
 }  // namespace

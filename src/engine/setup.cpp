@@ -8,6 +8,7 @@
 #include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/sink.h"
 #include "model/transition_table.h"
 
 ut_gates caesar_input_gates = nullptr;
@@ -52,7 +53,7 @@ CAESAR_TYPE_TABLE_1 create_state_table() {
 void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels channels) {
   if (seed == 0) {
     seed = static_cast<int>(time(nullptr));
-    printf("A_DEBUG The seed chosen is %d\n", seed);
+    engine_sink().seed_chosen(seed);
   }
   seed_random(seed);
 
@@ -63,7 +64,7 @@ void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels chan
   CAESAR_FORMAT_LABEL(1);
 
   caesar_all_states = create_state_table();
-  if (caesar_all_states == nullptr) ut_fatal("not enough memory for state history table");
+  if (caesar_all_states == nullptr) throw OutOfMemory("not enough memory for state history table");
   clear_superstate();
   CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_all_states)));
   join_superstate_from_put_slot();

@@ -18,8 +18,7 @@ TEST_F(SetupTest, SeedZeroIsChosenFromTheClockAndShown) {
   std::string out = start({{0, "a", 0}}, "a", "x", "ioco", 0);
   long after = static_cast<long>(time(nullptr));
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(out, match, std::regex("A_DEBUG The seed chosen is (-?[0-9]+)\n")))
-      << out;
+  ASSERT_TRUE(std::regex_match(out, match, std::regex("seed chosen (-?[0-9]+)\n"))) << out;
   long seed = std::stol(match[1]);
   EXPECT_GE(seed, static_cast<long>(static_cast<int>(before)));
   EXPECT_LE(seed, static_cast<long>(static_cast<int>(after)));

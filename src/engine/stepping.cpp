@@ -8,6 +8,7 @@
 #include "engine/coverage_internal.h"
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/sink.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ void seed_with_all(const ut_successors* successors) {
 int seed_with_one(const ut_successors* successors) {
   int n = static_cast<int>(successors->count);
   if (n <= 0) return 0;
-  printf("A_DEBUG The number of new states is %d\n", n);
+  engine_sink().successors_to_draw(n);
   int k = get_random(n);
-  printf("A_DEBUG We randomly choose state %d\n", k);
+  engine_sink().successor_drawn(k);
   join_superstate(take_state(successors, k));
   return k;
 }
@@ -48,9 +49,8 @@ const void* take_state(const ut_successors* list, int i) {
     if (i == 1) return successor_state(entry);
     i--;
   }
-  printf("A_ERROR <Internal Error: take_state reached end-of list with value %d>\n", i);
-  fflush(stdout);
-  ut_fatal("assertion failed: take_state reached end-of-list");
+  engine_internal_error("take_state reached end-of list with value", i,
+                        "assertion failed: take_state reached end-of-list");
 }
 
 void caesar_cleanup(ut_events events, CAESAR_TYPE_TABLE_1 table) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -20,10 +19,9 @@ const std::vector<Edge> kFanOut = {{0, "i", 1}, {0, "a", 2}, {1, "a", 2}, {1, "a
 TEST_F(SteppingTest, AllSuccessorsStartTheNewSuperstateOnce) {
   start(kFanOut, "a", "x");
   ASSERT_EQ(successors(event("a")), (States{3, 2, 2}));
-  testing::internal::CaptureStdout();
+  take_notes();
   EXPECT_EQ(ut_check_input(event("a"), true), event("a"));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "A_WARNING <expansion encountered 2 sink states>\n");
+  EXPECT_EQ(take_notes(), "sink states 2\n");
   EXPECT_EQ(current_states(), (States{3, 2}));
   EXPECT_EQ(printed(ut_print_statistics),
             " #statesini 2 #statesall 2 #statesexp 2 #statesmaxrun 2 #statesmatchini 1"
@@ -33,13 +31,13 @@ TEST_F(SteppingTest, AllSuccessorsStartTheNewSuperstateOnce) {
 
 TEST_F(SteppingTest, SimKeepsOneSuccessorDrawnAtRandom) {
   start(kFanOut, "a", "x", "sim");
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_check_input(event("a"), true);
   // The channel of a took the first draw; 5758 / 32768 * 3 < 1 picks position 1.
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "A_DEBUG The number of new states is 3\n"
-            "A_DEBUG We randomly choose state 1\n"
-            "A_WARNING <expansion encountered 1 sink states>\n");
+  EXPECT_EQ(take_notes(),
+            "draw among 3\n"
+            "drawn 1\n"
+            "sink states 1\n");
   EXPECT_EQ(current_states(), States{3});
   EXPECT_EQ(Stats.ini_nr_states, 1);
   EXPECT_EQ(Stats.nr_statematches_initial, 0);
@@ -47,11 +45,11 @@ TEST_F(SteppingTest, SimKeepsOneSuccessorDrawnAtRandom) {
 
 TEST_F(SteppingTest, SimDrawsEvenForASingleSuccessor) {
   start({{0, "a", 1}, {1, "a", 0}}, "a", "x", "sim");
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_check_input(event("a"), true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "A_DEBUG The number of new states is 1\n"
-            "A_DEBUG We randomly choose state 1\n");
+  EXPECT_EQ(take_notes(),
+            "draw among 1\n"
+            "drawn 1\n");
   EXPECT_EQ(current_states(), States{1});
   EXPECT_EQ(draws_so_far(), 2);  // the channel of a, then the state
 }
@@ -93,14 +91,9 @@ TEST(TakeStateDeathTest, RunningOffTheListIsFatal) {
   ut_successors* list = new_successors();
   add_successor_state(list, &state);
   EXPECT_EQ(*static_cast<const uint32_t*>(take_state(list, 1)), 7u);
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        take_state(list, 3);
-      },
-      testing::ExitedWithCode(255),
-      "A_ERROR <Internal Error: take_state reached end-of list with value 2>\n"
-      "assertion failed: take_state reached end-of-list$");
+  EXPECT_EXIT(take_state(list, 3);, testing::ExitedWithCode(255),
+                                  "internal error: take_state reached end-of list with value 2\n"
+                                  "assertion failed: take_state reached end-of-list$");
   release_successors(list);
   empty_successor_store();
 }

@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/sink.h"
 #include "expr/expr.h"
 
 namespace {
@@ -66,8 +67,7 @@ const char* ut_all_strategy_representations() {
 bool ut_set_delta_event(ut_channel channel, const char* text) {
   ut_event event = parse_event(text);
   if (event == nullptr) {
-    printf("A_ERROR could not parse delta-event: \"%s\"\n", text);
-    fflush(stdout);
+    engine_sink().unparsable_delta_event(text);
     return false;
   }
   if (channel->susp != nullptr) channel->susp->is_delta_event = false;
@@ -87,8 +87,7 @@ void ut_unset_delta_event(ut_channel channel) {
 
 ut_event ut_delta_event_cur(ut_channel channel) {
   if (channel->susp == nullptr) {
-    printf("A_WARNING (internal error?) no representation for delta-event for channel\n");
-    fflush(stdout);
+    engine_sink().missing_delta_event();
   }
   return channel->susp;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
+#include "engine/engine_test_support.h"
 #include "expr/expr.h"
 
 namespace {
@@ -78,10 +79,9 @@ TEST_F(DeltaEventTest, SettingMarksTheEventAndReplacesThePrevious) {
 TEST_F(DeltaEventTest, TextThatDoesNotParseIsReportedAndChangesNothing) {
   ASSERT_TRUE(ut_set_delta_event(channel_, "Quiet"));
   for (const char* text : {"", "!x", "G !a = b"}) {
-    testing::internal::CaptureStdout();
+    take_notes();
     EXPECT_FALSE(ut_set_delta_event(channel_, text));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              std::string("A_ERROR could not parse delta-event: \"") + text + "\"\n");
+    EXPECT_EQ(take_notes(), std::string("unparsable delta-event ") + text + "\n");
     EXPECT_EQ(channel_->susp, parse_event("Quiet"));
   }
 }
@@ -93,10 +93,9 @@ TEST_F(DeltaEventTest, UnsetLeavesNoSuspensionEventAndWarnsOnQuery) {
   EXPECT_FALSE(quiet->is_delta_event);
   EXPECT_EQ(quiet->chan, nullptr);
 
-  testing::internal::CaptureStdout();
+  take_notes();
   EXPECT_EQ(ut_delta_event_cur(channel_), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "A_WARNING (internal error?) no representation for delta-event for channel\n");
+  EXPECT_EQ(take_notes(), "missing delta-event\n");
 
   ut_unset_delta_event(channel_);  // unsetting twice is harmless
 }

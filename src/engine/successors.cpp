@@ -67,10 +67,10 @@ void release_successors(ut_successors* list) {
 void grow_successor_store() {
   SuccessorStore& store = successor_store;
   if (store.stride == 0) fix_layout(store);
-  if (store.used == kNoSuccessor) ut_fatal("not enough memory for table of new event");
+  if (store.used == kNoSuccessor) throw OutOfMemory("not enough memory for table of new event");
   EntryPlace place = place_of(store.used);
   if (place.block >= SuccessorStore::kMaxBlocks) {
-    ut_fatal("not enough memory for table of new event");
+    throw OutOfMemory("not enough memory for table of new event");
   }
   unsigned char*& block = store.blocks[place.block];
   if (block == nullptr) {

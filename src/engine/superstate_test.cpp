@@ -29,9 +29,9 @@ TEST_F(SuperstateTest, StatesOfTheLastRoundAreNoMembersOnceTheRoundsStartAgain) 
 // step or internal steps may bring them in the other order.
 TEST_F(SuperstateTest, HistoryListsOfStatesReachedDirectlyAreSorted) {
   start({{0, "i", 1}, {0, "i", 2}, {1, "a", 1}, {2, "a", 2}}, "a", "x");
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_check_input(event("a"), true);  // successors of a, newest first: 2, 1
-  testing::internal::GetCapturedStdout();
+  take_notes();
   EXPECT_EQ(current_states(), (States{2, 1}));
   EXPECT_EQ(printed(ut_print_superstate), "super=0\tinit=1-2\ttrans=");
   EXPECT_EQ(printed(ut_print_state), "\t state number\n2 \n1 \n");
@@ -39,9 +39,9 @@ TEST_F(SuperstateTest, HistoryListsOfStatesReachedDirectlyAreSorted) {
 
 TEST_F(SuperstateTest, HistoryListsOfStatesReachedByInternalStepsAreSorted) {
   start({{0, "i", 1}, {0, "i", 2}, {0, "b", 3}, {3, "i", 2}, {3, "i", 1}}, "b", "x");
-  testing::internal::CaptureStdout();
+  take_notes();
   ut_check_input(event("b"), true);
-  testing::internal::GetCapturedStdout();
+  take_notes();
   EXPECT_EQ(current_states(), (States{3, 2, 1}));
   EXPECT_EQ(printed(ut_print_superstate), "super=0\tinit=3\ttrans=1-2");
 }

@@ -123,9 +123,7 @@ size_t operator_run_length(const unsigned char* p) {
 }
 
 [[noreturn]] void out_of_buffer_memory() {
-  fflush(stdout);
-  fputs("out of dynamic memory in the event lexer\n", stderr);
-  exit(2);
+  throw OutOfMemory("out of dynamic memory in the event lexer");
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ std::FILE* scratch_stream() {
   if (CAESAR_BUFFER == nullptr) {
     CAESAR_BUFFER = open_memory_stream();
     if (CAESAR_BUFFER == nullptr) {
+      // One small stream at start, whatever the model: no input makes it fail.
       std::fflush(stdout);
       std::fputs("specification module: cannot open the scratch stream for label texts\n", stderr);
       std::exit(1);

@@ -33,6 +33,7 @@ constinit bool serve_table = false;
 // The call goes to the installed table, or to the example.
 #define FORWARD(name, ...) (serve_table ? loaded_##name(__VA_ARGS__) : builtin_##name(__VA_ARGS__))
 
+// The modules are built together: a mismatch is a fault of the build.
 [[noreturn]] void size_mismatch(const char* module) {
   std::fflush(stdout);
   std::fprintf(stderr, "model switch: the %s module's states or labels do not fit its blocks\n",

@@ -39,8 +39,10 @@ struct LabelTables {
 // static constructor in any order of initialisation.
 constinit LabelTables tables;
 
-// A malformed table is a fault of whoever built it: report it and stop before
-// an iteration reads outside the arrays.
+// A malformed table is a fault of whoever built it (the model writer, or the
+// reader behind --model, which check what they read): an invariant, not the
+// input's doing. Report it and stop before an iteration reads outside the
+// arrays.
 [[noreturn]] void reject(const char* problem, const char* what, uint32_t number) {
   std::fflush(stdout);
   std::fprintf(stderr, "table model: %s (%s %u)\n", problem, what, number);
@@ -245,6 +247,7 @@ CAESAR_TYPE_VERSION CAESAR_GRAPH_VERSION(void) {
 
 void CAESAR_INIT_GRAPH(void) {
   if (installed == nullptr) {
+    // A program linked with this model installs its table first: an invariant.
     std::fflush(stdout);
     std::fputs("table model: no transition table installed\n", stderr);
     std::exit(1);

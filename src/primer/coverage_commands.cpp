@@ -26,6 +26,17 @@ const char* read_number(const char* text, char end_mark, uint32_t* number) {
   return c;
 }
 
+/// One line per state, then one per transition.
+void put_coverage_detail(const CoverageDetail& detail) {
+  for (const CoverageDetail::State& state : detail.states) {
+    std::printf("A_COVERAGE_STATE\tid=%u\tcount=%u\n", state.id, state.count);
+  }
+  for (const CoverageDetail::Transition& t : detail.transitions) {
+    std::printf("A_COVERAGE_TRANSITION\tid=%u\tsource=%u\ttarget=%u\tkind=%s\tcount=%u\tlabel=%s\n",
+                t.id, t.source, t.target, t.kind, t.count, t.label.c_str());
+  }
+}
+
 /// "K/N" with K below N.
 bool read_share(const char* text, GuideShare* share) {
   const char* slash = read_number(text, '/', &share->part);
@@ -193,7 +204,7 @@ void answer_coverage_command(main_command command) {
       ut_print_coverage(stdout);
       put_share_reachable(command);
       put("\n");
-      ut_print_coverage_detail(stdout);
+      put_coverage_detail(ut_coverage_detail());
       put("A_COVERAGE_END\n");
       break;
     case sel_C_CoverageChecked:

@@ -6,7 +6,6 @@
 #include "engine/engine.h"
 #include "events/unparse.h"
 #include "primer/coverage_commands.h"
-#include "primer/primer.h"
 #include "primer/reader.h"
 
 namespace {
@@ -48,7 +47,9 @@ void answer_and_release(main_answer answer) {
   release_answer(answer);
 }
 
-void handle(main_command command) {
+// Answers one command; true when the loop is to end (a quit command or the end
+// of input).
+bool handle(main_command command) {
   switch (command->prod_sel) {
     case sel_C_Error:
       std::printf("A_ERROR %s: %s\n", command->casestring_1->name, command->casestring_2->name);
@@ -56,8 +57,7 @@ void handle(main_command command) {
       break;
     case sel_C_Quit:
     case sel_C_Eof:
-      we_are_finished();
-      break;
+      return true;
     case sel_C_Stats:
       put_answer(A_Stats());
       break;
@@ -123,22 +123,22 @@ void handle(main_command command) {
     default:
       KC_NO_DEFAULT("main_loop");
   }
+  return false;
 }
 
 }  // namespace
 
-void main_loop() {
-  while (!finished()) {
+int main_loop() {
+  bool finished = false;
+  while (!finished) {
     main_command command = get_command();
-    handle(command);
+    finished = handle(command);
     release_command(command);
     // Answers that cannot be written reach no driver: the run ends, and
     // primer_main reports it.
-    if (std::ferror(stdout)) {
-      note_output_error(errno);
-      we_are_finished();
-    }
+    if (std::ferror(stdout)) return errno != 0 ? errno : EIO;
   }
+  return 0;
 }
 
 void put_answer(main_answer answer) {

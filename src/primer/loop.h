@@ -5,8 +5,9 @@
 
 #include "terms/terms.h"
 
-/// Handles commands until finished() is true (a quit command or the end of input).
-void main_loop();
+/// Handles commands until a quit command or the end of input; returns 0, or
+/// the errno of an answer that could not be written (the loop ends there).
+int main_loop();
 
 /// Writes the answer's lines on standard output and flushes it.
 void put_answer(main_answer answer);

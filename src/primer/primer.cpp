@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "engine/engine.h"
@@ -11,15 +12,13 @@
 #include "models/model_file.h"
 #include "primer/channels.h"
 #include "primer/loop.h"
+#include "primer/notes.h"
 #include "primer/options.h"
 
 namespace {
 
 constexpr const char* def_delta_event_str = "Delta";
 constexpr const char* def_strategy_str = "ioco";
-
-int we_stop = 0;
-int output_error = 0;  // errno of the first failed write to standard output
 
 void use_default_strategy() {
   if (!ut_set_strategy(def_strategy_str)) kc_assertionFailed(__FILE__, __LINE__);
@@ -98,27 +97,33 @@ bool install_model(std::variant<LoadedModel, std::string>& loaded, const char* p
 
 }  // namespace
 
-int finished() {
-  return we_stop;
-}
+namespace {
 
-void we_are_finished() {
-  we_stop = 1;
-}
+// The errno of the first failed write to standard output, if any.
+class OutputError {
+ public:
+  void note(int error) {
+    if (error_ == 0) error_ = error != 0 ? error : EIO;
+  }
+  void check() {
+    if (std::ferror(stdout)) note(errno);
+  }
+  int error() const { return error_; }
 
-void note_output_error(int error) {
-  if (output_error == 0) output_error = error != 0 ? error : EIO;
-}
+ private:
+  int error_ = 0;
+};
 
-void finalize() {
+// "A_QUIT", then the engine's tables go.
+void finalize(OutputError& output) {
   put_answer(A_Quit());
-  if (std::ferror(stdout)) note_output_error(errno);
+  output.check();
   caesar_cleanup(nullptr, nullptr);
 }
 
-int primer_main(int argc, char** argv) {
-  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "primer";
+int run(int argc, char** argv, const char* program) {
   std::optional<std::variant<LoadedModel, std::string>> model = read_model(argc, argv);
+  use_protocol_notes();
 
   setup_channels();
   use_default_strategy();
@@ -162,20 +167,39 @@ int primer_main(int argc, char** argv) {
   set_quiescence_detection();
   ut_lotos_init(options.seed, igates, ogates, all_channels());
 
-  we_stop = 0;
-  if (std::ferror(stdout)) note_output_error(errno);  // the start-up lines
-  main_loop();
-  finalize();
+  OutputError output;
+  output.check();  // the start-up lines
+  if (int lost = main_loop(); lost != 0) output.note(lost);
+  finalize(output);
   if (loaded_model) {
     // A later run in the same process (tests) starts from the linked model again.
     table_model_install(nullptr);
     loaded_model.reset();
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    note_output_error(errno);
+    output.note(errno);
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
-                 std::strerror(output_error));
+                 std::strerror(output.error()));
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int primer_main(int argc, char** argv) {
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "primer";
+  try {
+    return run(argc, argv, program);
+  } catch (const std::exception& error) {
+    // The libraries throw what the input made too big for memory; the answers
+    // given so far stay in front of the report.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program, error.what());
+    if (loaded_model) {
+      table_model_install(nullptr);
+      loaded_model.reset();
+    }
+    return 1;
+  }
 }

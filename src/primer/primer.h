@@ -4,16 +4,8 @@
 
 /// Runs primer: reads the options, starts the engine on the linked model and
 /// answers driver commands until C_QUIT or the end of input. Returns the exit
-/// status: 0, or 1 after a usage error or when standard output could not be
+/// status: 0, or 1 after a usage error, when standard output could not be
 /// written (reported on standard error; the run ends at the first command
-/// whose answer was lost).
+/// whose answer was lost), or when memory ran short (reported on standard
+/// error; the run ends there).
 int primer_main(int argc, char** argv);
-
-/// True once the command loop is to end.
-int finished();
-/// Makes the command loop end before the next command.
-void we_are_finished();
-/// Prints "A_QUIT" and releases the engine's tables.
-void finalize();
-/// Keeps the reason of the first failed write to standard output (an errno value).
-void note_output_error(int error);

@@ -11,6 +11,7 @@
 #include "events/unparse.h"
 #include "expr/expr.h"
 #include "primer/channels.h"
+#include "primer/notes.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ Reading read_all(const std::string& input) {
 class ReaderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    use_protocol_notes();
     setup_channels();
     ASSERT_TRUE(ut_set_delta_event(chan_out(), "Delta"));
     // What the engine records on events it meets in the model.

@@ -105,25 +105,19 @@ const char* kc_phylumname_or_error(int ph) {
 
 void* emalloc(size_t size) {
   void* block = malloc(size == 0 ? 1 : size);
-  if (block == nullptr) {
-    fflush(stdout);
-    fputs("out of memory in emalloc\n", stderr);
-    exit(1);
-  }
+  if (block == nullptr) throw OutOfMemory("out of memory in emalloc");
   return block;
 }
 
 void* erealloc(void* block, size_t size) {
   void* moved = realloc(block, size == 0 ? 1 : size);
-  if (moved == nullptr) {
-    fflush(stdout);
-    fputs("out of memory in erealloc\n", stderr);
-    exit(1);
-  }
+  if (moved == nullptr) throw OutOfMemory("out of memory in erealloc");
   return moved;
 }
 
 // ---- Internal error reports ---------------------------------------------------
+// Broken invariants of the program itself, never the input's fault: the
+// report names the place, and the program aborts.
 
 [[noreturn]] static void report_and_abort() {
   fflush(stderr);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 enum enum_phyla {
   phylum_none = 0,
@@ -256,10 +257,20 @@ void kc_free_fresh_node(kc_node* node);
 
 // ---- Allocation -----------------------------------------------------------------
 
-/// Never returns null: on failure flushes stdout, writes "out of memory in
-/// emalloc" on stderr and exits with status 1.
+/// Memory ran short for what the input made big. Thrown up to the program's
+/// main, which reports what() and ends the program; what() names the place.
+class OutOfMemory : public std::bad_alloc {
+ public:
+  explicit OutOfMemory(const char* what) : what_(what) {}
+  const char* what() const noexcept override { return what_; }
+
+ private:
+  const char* what_;  // a literal
+};
+
+/// Never returns null: throws OutOfMemory("out of memory in emalloc").
 void* emalloc(size_t size);
-/// As emalloc, for realloc; the message names erealloc.
+/// As emalloc, for realloc; what() names erealloc.
 void* erealloc(void* block, size_t size);
 
 // ---- List operations --------------------------------------------------------------

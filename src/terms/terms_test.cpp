@@ -199,15 +199,26 @@ TEST_F(TermsDeathTest, ListOfWrongPhylum) {
                "illegal value for \\(ut_events\\) foreach_list_expression->prod_sel");
 }
 
-// Built with AddressSanitizer (allocator_may_return_null=1), the failed
-// allocation is also announced by the sanitizer's own warning line first.
-TEST_F(TermsDeathTest, AllocationFailureExitsWithOne) {
-  const char* sanitizer_line =
-      "^(==[0-9]+==WARNING: AddressSanitizer failed to allocate [^\n]*\n)?";
-  EXPECT_EXIT(emalloc(static_cast<size_t>(-1) / 2), ::testing::ExitedWithCode(1),
-              std::string(sanitizer_line) + "out of memory in emalloc\n$");
-  EXPECT_EXIT(erealloc(nullptr, static_cast<size_t>(-1) / 2), ::testing::ExitedWithCode(1),
-              std::string(sanitizer_line) + "out of memory in erealloc\n$");
+// A failed allocation is the caller's to report: it comes back as an
+// exception that names the function.
+TEST(Allocation, FailureThrowsOutOfMemoryNamingTheFunction) {
+  const size_t too_much = static_cast<size_t>(-1) / 2;
+  struct Case {
+    const char* what;
+    void* (*allocate)(size_t);
+  };
+  const Case cases[] = {
+      {"out of memory in emalloc", [](size_t size) { return emalloc(size); }},
+      {"out of memory in erealloc", [](size_t size) { return erealloc(nullptr, size); }},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.allocate(too_much);
+      ADD_FAILURE() << c.what << ": no exception";
+    } catch (const OutOfMemory& error) {
+      EXPECT_STREQ(error.what(), c.what);
+    }
+  }
 }
 
 }  // namespace
