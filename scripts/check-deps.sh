@@ -2,7 +2,8 @@
 # Makes sure the tools and libraries the build and the tests need are present:
 # cmake, a C++20 compiler, Ninja (the ci-* presets), GoogleTest, Google
 # Benchmark, and for the tester nlohmann-json and OpenSSL's libcrypto, for
-# reports libxml2. Installs the missing ones with apt-get when running as root; otherwise names what to install.
+# reports libxml2, for the model tools' command lines CLI11. Installs the
+# missing ones with apt-get when running as root; otherwise names what to install.
 # Optional ones (Graphviz, Chromium and what drives it) are installed the same
 # way, but their absence stops nothing: what needs them says so or is skipped.
 #
@@ -44,6 +45,8 @@ missing_packages() {
   [ -f /usr/include/nlohmann/json.hpp ] || echo nlohmann-json3-dev
   [ -f /usr/include/openssl/evp.h ] || echo libssl-dev
   [ -f /usr/include/libxml2/libxml/xmlschemas.h ] || echo libxml2-dev
+  # The model tools' command lines (header-only).
+  [ -f /usr/include/CLI/CLI.hpp ] || echo libcli11-dev
   # The browser and scale-out tests are python3 scripts.
   [ -x /usr/bin/python3 ] || echo python3
   [ -x /usr/sbin/mosquitto ] || echo mosquitto # the MQTT adapter's end-to-end test starts it

@@ -14,6 +14,7 @@
 #include "models/event_label.h"
 #include "models/model_file.h"
 #include "models/model_writer.h"
+#include "models/tool_options.h"
 
 namespace {
 
@@ -30,55 +31,37 @@ struct Options {
   std::string output;
 };
 
-// An option of kModelFileOptionNames at args[i], "--NAME VALUE" or
-// "--NAME=VALUE": its name and value, with i moved past the value.
-std::optional<std::pair<std::string_view, std::string>> model_file_option(
-    const std::vector<std::string>& args, std::size_t& i) {
-  for (std::string_view name : kModelFileOptionNames) {
-    const std::string option = "--" + std::string(name);
-    if (args[i] == option && i + 1 < args.size()) return std::pair{name, args[++i]};
-    if (args[i].rfind(option + "=", 0) == 0)
-      return std::pair{name, args[i].substr(option.size() + 1)};
-  }
-  return std::nullopt;
-}
-
 // Returns the options, or the exit status when the run ends here.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::ostream& err,
                                      int& status) {
-  Options options;
-  std::vector<std::string> files;
-  bool only_files = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      only_files = true;
-    } else if (arg == "-h" || arg == "--help") {
-      err << kUsage;
-      status = 0;
-      return std::nullopt;
-    } else if (auto option = model_file_option(args, i)) {
-      // Empty items of --hide ("a,,b", a trailing comma, an empty list) are
-      // skipped, so an empty HIDE= hides nothing.
-      if (auto error = apply_model_file_option(options.file, option->first, option->second)) {
-        err << "aut2model: " << *error << "\n";
-        return std::nullopt;
-      }
-    } else {
-      err << "aut2model: unknown or incomplete option " << printable(arg) << "\n" << kUsage;
+  ToolCommandLine command_line({{'h', "help", false}});
+  if (const std::optional<std::string> error = command_line.parse(args)) {
+    if (!command_line.bad_word().empty()) {
+      err << "aut2model: unknown or incomplete option " << printable(command_line.bad_word())
+          << "\n"
+          << kUsage;
       status = 2;
-      return std::nullopt;
+    } else {
+      // Empty items of --hide ("a,,b", a trailing comma, an empty list) are
+      // skipped, so an empty HIDE= hides nothing; other items must be gates.
+      err << "aut2model: " << *error << "\n";
     }
+    return std::nullopt;
   }
-  if (files.size() != 2) {
+  if (command_line.given("help")) {
+    err << kUsage;
+    status = 0;
+    return std::nullopt;
+  }
+  if (command_line.words().size() != 2) {
     err << kUsage;
     status = 2;
     return std::nullopt;
   }
-  options.input = files[0];
-  options.output = files[1];
+  Options options;
+  options.file = command_line.model_file_options();
+  options.input = command_line.words()[0];
+  options.output = command_line.words()[1];
   return options;
 }
 

@@ -2,35 +2,49 @@
 
 #include <cstdio>
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence that starts the text (no
-// overlong forms, no surrogates, nothing beyond U+10FFFF), or 0.
-std::size_t utf8_sequence(std::string_view text) {
+std::size_t utf8_length(std::string_view text, char32_t* code_point) {
+  if (text.empty()) return 0;
   auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
   std::size_t length = 0;
   unsigned char low = 0x80;  // the range allowed for the second byte
   unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
+  char32_t code = 0;
+  if (lead < 0x80) {
+    length = 1, code = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
+    length = 3, code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
+    length = 4, code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
   } else {
     return 0;
   }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = byte(i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+    code = (code << 6) | (next & 0x3F);
   }
+  if (code_point) *code_point = code;
   return length;
 }
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8_length(text.substr(i));
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+namespace {
 
 // Appends the character that starts the text, escaped if need be; returns the
 // bytes it took.
@@ -40,7 +54,7 @@ std::size_t append_character(std::string& out, std::string_view text) {
     out += static_cast<char>(c);
     return 1;
   }
-  if (std::size_t length = c >= 0x80 ? utf8_sequence(text) : 0; length > 0) {
+  if (std::size_t length = c >= 0x80 ? utf8_length(text) : 0; length > 0) {
     out += text.substr(0, length);
     return length;
   }

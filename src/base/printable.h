@@ -1,8 +1,18 @@
-// Quoting of file text and file names inside diagnostics.
+// UTF-8, and quoting of file text and file names inside diagnostics.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+/// The length (1 to 4) of the well-formed UTF-8 character that starts the
+/// text, or 0 when none does: empty text, a byte that starts no character, a
+/// cut sequence, an overlong form, a surrogate or a code point above U+10FFFF.
+/// The character's code point goes to *code_point when one is given.
+std::size_t utf8_length(std::string_view text, char32_t* code_point = nullptr);
+
+/// True when the whole text is well-formed UTF-8.
+bool is_utf8(std::string_view text);
 
 /// The text with control bytes, and bytes that are not part of well-formed
 /// UTF-8, written as \xNN, so that a message stays one line of valid text

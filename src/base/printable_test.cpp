@@ -41,4 +41,50 @@ TEST(Printable, CutsLongTextsBetweenCharacters) {
   EXPECT_EQ(printable(std::string(61, 'x')), "'" + std::string(60, 'x') + "...'");
 }
 
+TEST(Utf8, TellsWellFormedCharactersFromOtherBytes) {
+  const struct {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {std::string("nul\0inside", 10), true},
+      {"caf\xC3\xA9", true},
+      {"\xE2\x82\xAC \xF0\x9F\x98\x80", true},  // three and four bytes
+      {"\xF4\x8F\xBF\xBF", true},               // U+10FFFF
+      {"caf\xE9", false},                       // Latin-1
+      {"cut\xC3", false},                       // a sequence cut short
+      {"\xC0\xAF", false},                      // an overlong '/'
+      {"\xE0\x80\xAF", false},                  // overlong in three bytes
+      {"\xF0\x8F\xBF\xBF", false},              // overlong in four bytes
+      {"\xED\xA0\x80", false},                  // an encoded surrogate
+      {"\xF4\x90\x80\x80", false},              // above U+10FFFF
+      {"\x80", false},                          // a lone continuation byte
+      {"\xE2\x28\xA1", false},                  // a third byte that continues nothing
+      {"\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_utf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+TEST(Utf8, DecodesTheFirstCharacter) {
+  const struct {
+    std::string text;
+    std::size_t length;
+    char32_t code_point;
+  } cases[] = {
+      {"A rest", 1, U'A'},
+      {"\xC3\xA9", 2, U'\u00E9'},
+      {"\xE2\x82\xAC!", 3, U'\u20AC'},
+      {"\xF0\x9F\x98\x80", 4, U'\U0001F600'},
+      {"\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF'},
+  };
+  for (const auto& c : cases) {
+    char32_t code_point = 0;
+    EXPECT_EQ(utf8_length(c.text, &code_point), c.length) << testing::PrintToString(c.text);
+    EXPECT_EQ(code_point, c.code_point) << testing::PrintToString(c.text);
+  }
+  EXPECT_EQ(utf8_length(""), 0u);
+  EXPECT_EQ(utf8_length("\xE2\x82"), 0u);
+}
+
 }  // namespace

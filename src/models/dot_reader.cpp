@@ -37,41 +37,12 @@ std::size_t line_of(std::string_view text, std::size_t offset) {
   return line;
 }
 
-// The length of the UTF-8 sequence at the start of bytes, or 0 when it is not
-// one (overlong forms, surrogates and code points beyond U+10FFFF included).
-std::size_t utf8_sequence(std::string_view bytes) {
-  auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  unsigned char c = byte(0);
-  if (c < 0x80) return 1;
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 std::optional<DotError> check_text(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == '\0') {
       return DotError{line_of(text, i), "NUL byte in the line: this is not a text file"};
     }
-    std::size_t length = utf8_sequence(text.substr(i));
+    std::size_t length = utf8_length(text.substr(i));
     if (length == 0) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(text[i]));
@@ -233,7 +204,7 @@ class Lexer {
   }
 
   std::size_t utf8_length() const {
-    std::size_t length = utf8_sequence(text_.substr(pos_));
+    std::size_t length = ::utf8_length(text_.substr(pos_));
     return length == 0 ? 1 : length;
   }
 

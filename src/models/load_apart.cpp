@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+
+#include "process/process.h"
 
 namespace {
 
@@ -190,35 +190,21 @@ std::optional<std::variant<LoadedModel, std::string>> receive(int fd) {
 std::variant<LoadedModel, std::string> load_model_file_apart(const std::string& path,
                                                              const ModelFileOptions& options) {
   auto failure = [&path](const std::string& what) { return path + ": error: " + what; };
-  int channel[2];
-  if (pipe(channel) != 0) {
-    return failure(std::string("cannot start the model reader: ") + std::strerror(errno));
-  }
-  // Nothing buffered may be written twice, by the child too.
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child < 0) {
-    const int error = errno;
-    close(channel[0]);
-    close(channel[1]);
-    return failure(std::string("cannot start the model reader: ") + std::strerror(error));
-  }
-  if (child == 0) {
-    close(channel[0]);
-    // A parent that stopped reading is no reason for a message.
-    std::signal(SIGPIPE, SIG_DFL);
-    _exit(send(channel[1], load_model_file(path, options)) ? 0 : 1);
-  }
-  close(channel[1]);
   std::optional<std::variant<LoadedModel, std::string>> result;
-  try {
-    result = receive(channel[0]);
-  } catch (const std::bad_alloc&) {
-    result.reset();
-  }
-  close(channel[0]);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  try {
+    status = process::run_forked(
+        "the model reader",
+        [&](int fd) { return send(fd, load_model_file(path, options)) ? 0 : 1; },
+        [&](int fd) {
+          try {
+            result = receive(fd);
+          } catch (const std::bad_alloc&) {
+            result.reset();
+          }
+        });
+  } catch (const process::SpawnError& error) {
+    return failure("cannot start the model reader: " + error.reason());
   }
   if (result && WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::move(*result);
   if (WIFSIGNALED(status)) {

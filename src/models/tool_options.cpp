@@ -1,45 +1,127 @@
 #include "models/tool_options.h"
 
-std::optional<std::string> ToolCommandLine::parse(const std::vector<std::string>& args) {
-  std::vector<ToolOption> all = options_;
-  for (std::string_view name : kModelFileOptionNames) all.push_back({0, name, true});
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <variant>
+
+namespace {
+
+const ToolOption* find_long(const std::vector<ToolOption>& options, std::string_view name) {
+  for (const ToolOption& option : options) {
+    if (option.long_name == name) return &option;
+  }
+  return nullptr;
+}
+
+const ToolOption* find_short(const std::vector<ToolOption>& options, char name) {
+  for (const ToolOption& option : options) {
+    if (option.short_name != 0 && option.short_name == name) return &option;
+  }
+  return nullptr;
+}
+
+// Two readings of these tools that the parser does not share, settled before
+// it runs: "--NAME=" gives NAME an empty value (rather than taking the next
+// word), and a flag given a value ("--verbose=yes") is a mistake. The words
+// with "--NAME=" split, or the flag given a value.
+std::variant<std::vector<std::string>, std::string> settle_values(
+    const std::vector<ToolOption>& options, const std::vector<std::string>& args) {
+  std::vector<std::string> out;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      words_.insert(words_.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      out.insert(out.end(), args.begin() + static_cast<long>(i), args.end());
       break;
     }
-    if (arg.size() < 2 || arg[0] != '-') {
-      words_.push_back(arg);
-      continue;
-    }
-    const bool long_form = arg[1] == '-';
-    std::string_view name =
-        long_form ? std::string_view(arg).substr(2) : std::string_view(arg).substr(1);
-    std::optional<std::string> value;
-    if (long_form && name.find('=') != std::string_view::npos) {
-      value = std::string(name.substr(name.find('=') + 1));
-      name = name.substr(0, name.find('='));
-    }
-    const ToolOption* option = nullptr;
-    for (const ToolOption& candidate : all) {
-      if (long_form ? candidate.long_name == name
-                    : name.size() == 1 && candidate.short_name == name[0]) {
-        option = &candidate;
+    out.push_back(arg);
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    bool value_follows = false;
+    if (arg[1] == '-') {
+      const std::size_t equals = arg.find('=');
+      const ToolOption* option = find_long(options, std::string_view(arg).substr(2, equals - 2));
+      if (option == nullptr) continue;
+      if (equals == std::string::npos) {
+        value_follows = option->takes_value;
+      } else if (!option->takes_value) {
+        return arg;
+      } else if (equals + 1 == arg.size()) {
+        out.back().pop_back();
+        out.emplace_back();
+      }
+    } else {
+      // "-vs 3": flags, then perhaps one option whose value is the rest or the next word.
+      for (std::size_t k = 1; k < arg.size(); ++k) {
+        const ToolOption* option = find_short(options, arg[k]);
+        if (option == nullptr || !option->takes_value) continue;
+        value_follows = k + 1 == arg.size();
+        break;
       }
     }
-    if (option == nullptr) return "unknown option '" + arg + "'";
-    if (!option->takes_value && value)
-      return "the option --" + std::string(name) + " takes no value";
-    if (option->takes_value && !value) {
-      if (i + 1 == args.size()) return "the option " + arg + " needs a value";
-      value = args[++i];
+    if (value_follows && i + 1 < args.size()) out.push_back(args[++i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> ToolCommandLine::parse(const std::vector<std::string>& args) {
+  std::vector<ToolOption> all = options_;
+  for (std::string_view name : kModelFileOptionNames) all.push_back({0, name, true});
+  auto settled = settle_values(all, args);
+  if (const std::string* flag = std::get_if<std::string>(&settled)) {
+    bad_word_ = *flag;
+    return "the option " + flag->substr(0, flag->find('=')) + " takes no value";
+  }
+
+  CLI::App app;
+  app.set_help_flag();  // -h and --help are the tool's own, when it has them
+  app.allow_extras();   // unknown options are named below, as the user wrote them
+  std::vector<std::vector<std::string>> given(all.size());
+  std::vector<CLI::Option*> added;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    std::string names = "--" + std::string(all[i].long_name);
+    if (all[i].short_name != 0) names = std::string("-") + all[i].short_name + "," + names;
+    if (all[i].takes_value) {
+      added.push_back(app.add_option(names, given[i])
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                          ->allow_extra_args(false));
+    } else {
+      added.push_back(app.add_flag(names));
     }
-    values_.emplace_back(option->long_name, value.value_or(""));
-    for (std::string_view file_option : kModelFileOptionNames) {
-      if (option->long_name != file_option) continue;
-      if (auto error = apply_model_file_option(model_file_options_, file_option, *value)) {
-        return *error;
+  }
+  std::vector<std::string> words;
+  app.add_option("words", words);
+  std::vector<std::string> reversed = std::get<std::vector<std::string>>(settled);
+  std::reverse(reversed.begin(), reversed.end());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch&) {
+    // Only an option at the end can lack its value.
+    bad_word_ = args.back();
+    return "the option " + args.back() + " needs a value";
+  } catch (const CLI::ParseError& error) {
+    return std::string(error.what());
+  }
+  for (const std::string& extra : app.remaining()) {
+    if (extra.size() >= 2 && extra[0] == '-' && extra != "--") {
+      bad_word_ = extra;
+      return "unknown option '" + extra + "'";
+    }
+  }
+  words_.insert(words_.end(), words.begin(), words.end());
+
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!all[i].takes_value) {
+      if (added[i]->count() > 0) values_.emplace_back(all[i].long_name, "");
+      continue;
+    }
+    for (const std::string& value : given[i]) {
+      values_.emplace_back(all[i].long_name, value);
+      for (std::string_view file_option : kModelFileOptionNames) {
+        if (all[i].long_name != file_option) continue;
+        if (auto error = apply_model_file_option(model_file_options_, file_option, value)) {
+          return *error;
+        }
       }
     }
   }

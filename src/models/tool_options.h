@@ -1,6 +1,7 @@
-// Command lines of the model tools (model-play, mutate): options "-x VALUE",
-// "--name VALUE", "--name=VALUE" and flags "-x", "--name", in any order among
-// the other words; "--" ends the options. The options of model files
+// Command lines of the model tools (model-play, mutate, aut2model): options
+// "-x VALUE", "-xVALUE", "--name VALUE", "--name=VALUE" and flags "-x",
+// "--name" (several in one word: "-vx VALUE"), in any order among the other
+// words; "--" ends the options. The last value of an option counts. The options of model files
 // (lts/model_file.h: --hide, --quiet-outputs, --output-separator) are read
 // by every tool the same way.
 #pragma once
@@ -26,6 +27,9 @@ class ToolCommandLine {
 
   /// Reads the words after the program name; the reason when one is wrong.
   std::optional<std::string> parse(const std::vector<std::string>& args);
+  /// After a failed parse: the word that is no option, or one that lacks its
+  /// value or has one it must not have; empty when a value was wrong.
+  const std::string& bad_word() const { return bad_word_; }
 
   /// What every tool does first: reads its command line, which must name one
   /// model file. Nothing when the tool goes on; else the exit status, after
@@ -54,4 +58,5 @@ class ToolCommandLine {
   std::vector<std::pair<std::string, std::string>> values_;
   std::vector<std::string> words_;
   ModelFileOptions model_file_options_;
+  std::string bad_word_;
 };

@@ -20,20 +20,47 @@ TEST(ToolOptions, ReadsOptionsAnywhereAmongTheWords) {
             (std::vector<std::string>{"__"}));
 }
 
+TEST(ToolOptions, ValuesAreTakenAsWritten) {
+  const struct {
+    std::vector<std::string> args;
+    const char* seed;
+    bool verbose;
+    std::vector<std::string> words;
+  } cases[] = {
+      {{"--seed=", "m"}, "", false, {"m"}},  // an empty value, not the next word
+      {{"-s", "-v", "m"}, "-v", false, {"m"}}, {{"-s", "--", "m"}, "--", false, {"m"}},
+      {{"-vs", "3", "m"}, "3", true, {"m"}},   {{"-s3", "-", "m"}, "3", false, {"-", "m"}},
+  };
+  for (const auto& c : cases) {
+    ToolCommandLine command_line = line();
+    ASSERT_FALSE(command_line.parse(c.args)) << testing::PrintToString(c.args);
+    EXPECT_EQ(command_line.value("seed"), c.seed) << testing::PrintToString(c.args);
+    EXPECT_EQ(command_line.given("verbose"), c.verbose) << testing::PrintToString(c.args);
+    EXPECT_EQ(command_line.words(), c.words) << testing::PrintToString(c.args);
+  }
+  // An empty list hides nothing.
+  ToolCommandLine command_line = line();
+  ASSERT_FALSE(command_line.parse({"--hide=", "m"}));
+  EXPECT_TRUE(command_line.model_file_options().hidden_gates.empty());
+  EXPECT_EQ(command_line.words(), std::vector<std::string>{"m"});
+}
+
 TEST(ToolOptions, NamesWhatIsWrong) {
   const struct {
     std::vector<std::string> args;
     std::string error;
+    std::string bad_word;
   } cases[] = {
-      {{"--sed", "1"}, "unknown option '--sed'"},
-      {{"-x"}, "unknown option '-x'"},
-      {{"-s"}, "the option -s needs a value"},
-      {{"--verbose=yes"}, "the option --verbose takes no value"},
-      {{"--hide", "1x"}, "--hide: '1x' is not a gate name"},
+      {{"--sed", "1"}, "unknown option '--sed'", "--sed"},
+      {{"m", "-x"}, "unknown option '-x'", "-x"},
+      {{"m", "-s"}, "the option -s needs a value", "-s"},
+      {{"--verbose=yes"}, "the option --verbose takes no value", "--verbose=yes"},
+      {{"--hide", "1x"}, "--hide: '1x' is not a gate name", ""},
   };
   for (const auto& c : cases) {
     ToolCommandLine command_line = line();
     EXPECT_EQ(command_line.parse(c.args), c.error);
+    EXPECT_EQ(command_line.bad_word(), c.bad_word);
   }
 }
 

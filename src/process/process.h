@@ -111,6 +111,17 @@ class Child {
   bool collected_ = false;
 };
 
+/// Runs work(fd) in a copy of this process made by fork, without starting
+/// another program: a way to do something apart from the caller's state (and
+/// its leaks, crashes and lasting side effects) and hand back its bytes. The
+/// child writes to fd, the writing end of a pipe, and ends with the status work
+/// returns (1 when it throws); meanwhile read(fd) runs in the caller with the
+/// reading end. The child must not rely on other threads of the caller. Returns
+/// the child's wait status once it has ended; throws SpawnError naming `what`
+/// when it cannot be started.
+int run_forked(const std::string& what, const std::function<int(int fd)>& work,
+               const std::function<void(int fd)>& read);
+
 enum class ReadResult {
   Line,     // a whole line (or a piece of an over-long one, or the unended last one)
   Timeout,  // no whole line within the time allowed

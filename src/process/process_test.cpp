@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,55 @@ TEST_F(ProcessTest, FindsProgramsOnThePath) {
   EXPECT_NE(find_program("sh"), "");
   EXPECT_EQ(find_program("sh").back(), 'h');
   EXPECT_EQ(find_program("no-such-program-on-the-path"), "");
+}
+
+// Reads everything from fd until the writer closes it.
+std::string read_to_end(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+TEST_F(ProcessTest, RunsWorkInAForkedCopyAndHandsBackItsBytes) {
+  // More than a pipe holds, so that the child waits for the caller to read.
+  const std::string big(1 << 20, 'x');
+  int touched = 0;
+  std::string got;
+  const int status = run_forked(
+      "a copy",
+      [&](int fd) {
+        touched = 1;  // the child's copy: the caller's stays 0
+        return write_all(fd, big, -1) == WriteResult::Done ? 3 : 4;
+      },
+      [&](int fd) { got = read_to_end(fd); });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << describe_wait_status(status);
+  EXPECT_EQ(got, big);
+  EXPECT_EQ(touched, 0);
+
+  // Work that throws ends the child with status 1; so does one killed.
+  EXPECT_EQ(run_forked(
+                "a copy", [](int) -> int { throw std::runtime_error("no"); }, [](int) {}),
+            W_EXITCODE(1, 0));
+  const int killed = run_forked(
+      "a copy", [](int) { return raise(SIGKILL); }, [](int) {});
+  EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << describe_wait_status(killed);
+
+  // A reader that gives up still has the child collected: the child, writing
+  // for ever, ends on the closed pipe.
+  EXPECT_THROW(run_forked(
+                   "a copy",
+                   [&](int fd) {
+                     while (write_all(fd, big, -1) == WriteResult::Done) {
+                     }
+                     return 0;
+                   },
+                   [](int) { throw std::runtime_error("reader gave up"); }),
+               std::runtime_error);
 }
 
 }  // namespace

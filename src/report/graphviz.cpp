@@ -1,18 +1,15 @@
 #include "report/graphviz.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
-extern char** environ;
+#include "process/process.h"
 
 namespace report {
 namespace {
@@ -33,31 +30,6 @@ std::string read_all(std::FILE* file) {
   std::size_t count;
   while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
   return text;
-}
-
-std::string describe_status(int status) {
-  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "was killed by signal " + std::to_string(WTERMSIG(status));
-  return "ended with wait status " + std::to_string(status);
-}
-
-// Waits for the child to end, at most kWaitLimitMs; stops it after that.
-int wait_for(pid_t pid, bool& timed_out) {
-  int status = 0;
-  const timespec pause = {0, 5 * 1000 * 1000};
-  for (int waited = 0;; waited += 5) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (done < 0 && errno != EINTR) return status;
-    if (waited >= kWaitLimitMs) {
-      timed_out = true;
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      return status;
-    }
-    nanosleep(&pause, nullptr);
-  }
 }
 
 // The <svg> element of dot's output: from "<svg" on, and sized by the page (its
@@ -100,38 +72,31 @@ Drawing draw_with_dot(const std::string& program, std::string_view graph) {
   }
   std::rewind(input.get());
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fileno(input.get()), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fileno(output.get()), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fileno(errors.get()), STDERR_FILENO);
-  std::vector<std::string> words = {program, "-Tsvg"};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    if (spawned == ENOENT) {
+  if (process::find_program(program).empty()) {
+    drawing.status = Drawing::Status::NotInstalled;
+    return drawing;
+  }
+  process::SpawnOptions options;
+  options.in = process::Redirect::to_fd(fileno(input.get()));
+  options.out = process::Redirect::to_fd(fileno(output.get()));
+  options.err = process::Redirect::to_fd(fileno(errors.get()));
+  std::optional<process::Child> child;
+  try {
+    child.emplace(std::vector<std::string>{program, "-Tsvg"}, options);
+  } catch (const process::SpawnError& error) {
+    if (error.reason() == std::strerror(ENOENT)) {
       drawing.status = Drawing::Status::NotInstalled;
     } else {
-      drawing.error = "cannot start " + program + ": " + std::strerror(spawned);
+      drawing.error = "cannot start " + program + ": " + error.reason();
     }
     return drawing;
   }
 
-  bool timed_out = false;
-  const int status = wait_for(pid, timed_out);
-  if (timed_out) {
+  const bool ended = child->wait(kWaitLimitMs).has_value();
+  const int status = child->stop(0);
+  if (!ended) {
     drawing.error =
         program + " did not finish within " + std::to_string(kWaitLimitMs / 1000) + " s";
-    return drawing;
-  }
-  // A shell-less start reports a missing program only from the child on some
-  // systems: exit status 127 with nothing drawn.
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && read_all(output.get()).empty()) {
-    drawing.status = Drawing::Status::NotInstalled;
     return drawing;
   }
   drawing.svg =
@@ -139,8 +104,8 @@ Drawing draw_with_dot(const std::string& program, std::string_view graph) {
   if (drawing.svg.empty()) {
     std::string message = read_all(errors.get());
     message = message.substr(0, message.find('\n'));
-    drawing.error =
-        program + " " + describe_status(status) + (message.empty() ? "" : ": " + message);
+    drawing.error = program + " " + process::describe_wait_status(status) +
+                    (message.empty() ? "" : ": " + message);
     return drawing;
   }
   drawing.status = Drawing::Status::Drawn;

@@ -54,7 +54,9 @@ std::string card(const std::string& label, const std::string& value, const std::
 
 std::string coverage_card(const std::string& label, const std::string& measure,
                           std::int64_t covered, std::optional<std::int64_t> total) {
-  if (!total || *total <= 0) return card(label, thousands(covered), "covered; total unknown");
+  if (!total) return card(label, thousands(covered), "covered; total unknown");
+  // A model without any: no share to give.
+  if (*total <= 0) return card(label, "–", thousands(covered) + " of " + thousands(*total));
   const double share =
       std::clamp(static_cast<double>(covered) / static_cast<double>(*total), 0.0, 1.0);
   char width[16];

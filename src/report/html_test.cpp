@@ -111,6 +111,12 @@ TEST(HtmlPage, CoverageInCountsWhenTotalsAreUnknown) {
   EXPECT_NE(html.find("covered; total unknown"), std::string::npos);
   EXPECT_EQ(html.find("0%</text>"), std::string::npos);
 
+  // A total of none is known, but gives no share.
+  report.coverage.total_states = 0;
+  html = page(report, without_dot());
+  EXPECT_NE(html.find("<div class=\"value\">–</div><div class=\"sub\">"), std::string::npos);
+  report.coverage.total_states.reset();
+
   report.coverage.samples.clear();
   html = page(report, without_dot());
   EXPECT_NE(html.find("No coverage was recorded"), std::string::npos);

@@ -3,40 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/printable.h"
+
 namespace report {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// The length of the well-formed UTF-8 sequence at the start of `text` (1 to 4),
-// or 0 when it is not one: overlong forms, surrogates and code points above
-// U+10FFFF are refused, as a strict decoder does.
-std::size_t sequence_length(std::string_view text, char32_t& code_point) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length;
-  char32_t min;
-  if (lead < 0x80) {
-    code_point = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, code_point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, code_point = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code_point = (code_point << 6) | (byte(i) & 0x3F);
-  }
-  if (code_point < min || code_point > 0x10FFFF) return 0;
-  if (code_point >= 0xD800 && code_point <= 0xDFFF) return 0;
-  return length;
-}
 
 void append_visible_escape(std::string& out, char32_t code_point) {
   switch (code_point) {
@@ -74,7 +46,7 @@ std::string printable(std::string_view text) {
   out.reserve(text.size());
   while (!text.empty()) {
     char32_t code_point = 0;
-    const std::size_t length = sequence_length(text, code_point);
+    const std::size_t length = utf8_length(text, &code_point);
     if (length == 0) {
       out += kReplacement;
       text.remove_prefix(1);
@@ -138,7 +110,7 @@ std::string shorten(std::string_view text, std::size_t limit) {
     if (characters == limit) return std::string(text.substr(0, cut)) + "…";
     if (characters + 1 == limit) cut = position;
     char32_t code_point = 0;
-    const std::size_t length = sequence_length(text.substr(position), code_point);
+    const std::size_t length = utf8_length(text.substr(position), &code_point);
     position += length == 0 ? 1 : length;
     ++characters;
   }

@@ -20,10 +20,6 @@ namespace tester {
 /// A JSON value whose objects keep their members in the order written.
 using Json = nlohmann::ordered_json;
 
-/// True when the text is well-formed UTF-8 (no overlong forms, no surrogates,
-/// nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 /// The text as a JSON string, or as {"hex":...} when it is not valid UTF-8.
 Json text_to_json(std::string_view text);
 

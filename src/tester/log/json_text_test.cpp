@@ -8,30 +8,6 @@
 namespace tester {
 namespace {
 
-TEST(JsonText, TellsValidUtf8FromOtherBytes) {
-  const struct {
-    std::string text;
-    bool valid;
-  } cases[] = {
-      {"", true},
-      {"plain ASCII", true},
-      {std::string("nul\0inside", 10), true},
-      {"caf\xC3\xA9", true},
-      {"\xE2\x82\xAC \xF0\x9F\x98\x80", true},  // three and four bytes
-      {"\xF4\x8F\xBF\xBF", true},               // U+10FFFF
-      {"caf\xE9", false},                       // Latin-1
-      {"cut\xC3", false},                       // a sequence cut short
-      {"\xC0\xAF", false},                      // an overlong '/'
-      {"\xE0\x80\xAF", false},                  // overlong in three bytes
-      {"\xED\xA0\x80", false},                  // an encoded surrogate
-      {"\xF4\x90\x80\x80", false},              // above U+10FFFF
-      {"\x80", false},                          // a lone continuation byte
-      {"\xFF", false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
-}
-
 TEST(JsonText, WritesUtf8AsAStringAndOtherBytesInHexadecimal) {
   EXPECT_EQ(text_to_json("caf\xC3\xA9").dump(), "\"caf\xC3\xA9\"");
   EXPECT_EQ(text_to_json("tab\there").dump(), R"("tab\there")");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "base/format.h"
 #include "base/text.h"
 #include "tester/log/run_log.h"
 
@@ -40,11 +41,8 @@ namespace {
 std::string fraction(std::int64_t covered, const std::optional<std::int64_t>& total, bool percent) {
   if (!total) return std::to_string(covered) + "/?";
   std::string text = std::to_string(covered) + "/" + std::to_string(*total);
-  if (percent && *total > 0) {
-    // Rounded down, so that 100% means everything.
-    const std::int64_t tenths = covered * 1000 / *total;
-    text += " (" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%)";
-  }
+  if (const std::string share = percent ? report::percent(covered, *total) : ""; !share.empty())
+    text += " (" + share + ")";
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/format.h"
 #include "base/text.h"
 
 namespace tester {
@@ -217,20 +218,13 @@ std::string shard_list(const std::vector<std::uint32_t>& indexes, std::uint32_t 
   return text;
 }
 
-std::string percent(std::int64_t covered, std::int64_t total) {
-  // Rounded down, so that 100.0% means everything.
-  const std::int64_t tenths = total == 0 ? 1000 : covered * 1000 / total;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%lld.%lld%%", static_cast<long long>(tenths / 10),
-                static_cast<long long>(tenths % 10));
-  return buffer;
-}
-
 std::string coverage_text(const MergedResult& result) {
   std::string text = "transitions " + std::to_string(result.transitions.covered);
   if (result.transitions.total) {
-    text += "/" + std::to_string(*result.transitions.total) + " (" +
-            percent(result.transitions.covered, *result.transitions.total) + ")";
+    text += "/" + std::to_string(*result.transitions.total);
+    const std::string share =
+        report::percent(result.transitions.covered, *result.transitions.total);
+    if (!share.empty()) text += " (" + share + ")";
   }
   text += ", states " + std::to_string(result.states.covered);
   if (result.states.total) text += "/" + std::to_string(*result.states.total);

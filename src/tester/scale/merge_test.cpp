@@ -69,6 +69,26 @@ TEST(Merge, PassingShardsGiveOneVerdictTheUnionAndTheTotals) {
       << text;
 }
 
+TEST(Merge, TheVerdictLineGivesSharesAsEveryReportDoes) {
+  // Rounded down, a tiny share not shown as none, no share of an empty model.
+  const struct {
+    ItemCount transitions;
+    const char* shown;
+  } cases[] = {
+      {{6, 9}, "transitions 6/9 (66.6%), states 0"},
+      {{1, 3000}, "transitions 1/3000 (<0.1%), states 0"},
+      {{0, 0}, "transitions 0/0, states 0"},
+      {{5, std::nullopt}, "transitions 5, states 0"},
+  };
+  for (const auto& c : cases) {
+    MergedResult result;
+    result.verdict = "pass";
+    result.transitions = c.transitions;
+    const std::string text = printed(result);
+    EXPECT_NE(text.find(std::string("seed 0; ") + c.shown + "\n"), std::string::npos) << text;
+  }
+}
+
 TEST(Merge, AFailureInAnyShardFailsTheTestShortestTraceFirst) {
   const MergedResult result =
       merge_summaries(fixtures({"shard-1.json", "shard-2.json", "shard-3.json", "shard-4.json"}));
