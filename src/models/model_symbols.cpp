@@ -57,11 +57,16 @@ std::optional<std::string> dot_symbol_of_event(std::string_view event) {
     if (value.empty()) return std::nullopt;
     values.emplace_back(value);
   }
-  std::string symbol = symbol_of_values(values);
-  // Only a symbol that the DOT rule writes back as this very event is one.
-  if (ModelSymbols::event_key(mealy_event(words[0], symbol)) != ModelSymbols::event_key(event)) {
-    return std::nullopt;
+  for (const std::string& value : values) {
+    const bool encoded = value.size() >= 4 && value.size() % 2 == 0 && value[0] == '0' &&
+                         (value[1] == 'x' || value[1] == 'X') &&
+                         value.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+    const bool plain = value.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
+                       std::string::npos;
+    if (!encoded && !plain) return std::nullopt;
   }
+  std::string symbol = symbol_of_values(values);
   return symbol;
 }
 

@@ -208,8 +208,8 @@ void OnlineTest::check(const Observation& observation) {
           break;
         case OutputJudgement::NotAnEvent:
           judgement = Judgement::Malformed;
-          malformed = settings_.symbols ? "it is no output symbol of the model"
-                                        : "primer cannot read it as an event";
+          // A symbol that is no output of the model needs no more words.
+          if (!settings_.symbols) malformed = "primer cannot read it as an event";
           break;
       }
     }
@@ -227,9 +227,14 @@ void OnlineTest::check(const Observation& observation) {
   outcome_.allowed = primer_.allowed_outputs();
   if (judgement == Judgement::Malformed) {
     outcome_.cause = "malformed output";
-    outcome_.failure =
-        "the implementation wrote " + quote(observation.event) +
-        (settings_.symbols ? ", which is no symbol: " : ", which is no event text: ") + malformed;
+    if (!settings_.symbols) {
+      outcome_.failure = "the implementation wrote " + quote(observation.event) +
+                         ", which is no event text: " + malformed;
+    } else {
+      outcome_.failure = "the implementation wrote " + quote(observation.event) +
+                         ", which is no output symbol of the model" +
+                         (malformed.empty() ? "" : ": " + malformed);
+    }
   } else if (observation.kind == StepKind::Output) {
     outcome_.cause = "output not allowed";
     outcome_.failure = "the implementation wrote the output " + observation.event +
