@@ -374,6 +374,17 @@ class Session {
                      // are different tests: summaries made before a shard's part
                      // was a stretch of one walk merge only with each other.
                      {"split", "walk"}};
+    // Settings added later count only when given, so that the identity of a
+    // test without them stays what it was.
+    if (settings_.quiet_outputs)
+      identity.more.push_back({"quiet_outputs", *settings_.quiet_outputs});
+    if (!settings_.output_separators.empty()) {
+      std::string separators;
+      for (const std::string& separator : settings_.output_separators)
+        separators += separator + "\n";
+      identity.more.push_back({"output_separators", separators});
+    }
+    if (settings_.symbols) identity.more.push_back({"io", "symbols"});
     return test_identity_digest(identity);
   }
 

@@ -61,9 +61,9 @@ std::optional<std::string> dot_symbol_of_event(std::string_view event) {
     const bool encoded = value.size() >= 4 && value.size() % 2 == 0 && value[0] == '0' &&
                          (value[1] == 'x' || value[1] == 'X') &&
                          value.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
-    const bool plain = value.find_first_not_of(
-                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
-                       std::string::npos;
+    const bool plain =
+        value.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
     if (!encoded && !plain) return std::nullopt;
   }
   std::string symbol = symbol_of_values(values);

@@ -19,10 +19,10 @@ TEST(ModelSymbols, EventsInTheDotNotationHaveTheirDotSymbol) {
       {"out ! 0x632064", "c d"},  // primer's spelling: blanks, letter case
       {"Out ?0x636166c3a9", "café"},
       {"In !0x43283129", "C(1)"},
-      {"TEA !2", std::nullopt},     // another gate
-      {"In", std::nullopt},         // no value
-      {"In !f(x)", std::nullopt},   // a value of no symbol
-      {"In !0x41", "A"},            // encoded where the DOT rule would not need it
+      {"TEA !2", std::nullopt},    // another gate
+      {"In", std::nullopt},        // no value
+      {"In !f(x)", std::nullopt},  // a value of no symbol
+      {"In !0x41", "A"},           // encoded where the DOT rule would not need it
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dot_symbol_of_event(c.event), c.symbol) << c.event;

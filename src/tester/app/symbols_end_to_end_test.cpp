@@ -71,13 +71,13 @@ constexpr const char* kWrongAnswer =
     "'ping pong') echo 'BTLE|BTLE_DATA';; esac; echo Delta; done";
 
 TEST_F(Symbols, SymbolsNeedingEncodingTravelBothWaysAndAreShownAsWritten) {
-  const Result result = run_script(kWrongAnswer, {"-l", file("log"), "--report", file("page.html"),
-                                                  "--junit", file("junit.xml"), "--summary",
-                                                  file("summary.json"), "--no-shrink"});
+  const Result result = run_script(
+      kWrongAnswer, {"-l", file("log"), "--report", file("page.html"), "--junit", file("junit.xml"),
+                     "--summary", file("summary.json"), "--no-shrink"});
   ASSERT_EQ(result.status, 1) << result.out << result.err;
   EXPECT_TRUE(has(result.out, "output not allowed")) << result.out;
   EXPECT_TRUE(has(result.out, "BTLE|BTLE_DATA")) << result.out;
-  EXPECT_TRUE(has(result.out, "café")) << result.out;  // what was allowed
+  EXPECT_TRUE(has(result.out, "café")) << result.out;          // what was allowed
   EXPECT_TRUE(has(result.out, "--io symbols")) << result.out;  // the repeat command
   for (const char* name : {"log", "page.html", "junit.xml", "summary.json"}) {
     SCOPED_TRACE(name);
@@ -101,9 +101,9 @@ TEST_F(Symbols, SymbolsNeedingEncodingTravelBothWaysAndAreShownAsWritten) {
 }
 
 TEST_F(Symbols, PlayedModelPassesAndAnUnknownSymbolIsMalformed) {
-  const Result played = run({"-m", kSymbolsModel, "--io", "symbols", "-i", "In", "-o", "Out", "-s",
-                             "3", "-n", "60", "--coverage", "100", "--", kModelPlay, "--io",
-                             "symbols", kSymbolsModel});
+  const Result played =
+      run({"-m", kSymbolsModel, "--io", "symbols", "-i", "In", "-o", "Out", "-s", "3", "-n", "60",
+           "--coverage", "100", "--", kModelPlay, "--io", "symbols", kSymbolsModel});
   EXPECT_EQ(played.status, 0) << played.out << played.err;
 
   struct Case {
@@ -116,7 +116,8 @@ TEST_F(Symbols, PlayedModelPassesAndAnUnknownSymbolIsMalformed) {
        "wrote \"no such(symbol)\", which is no output symbol of the model\n"},
       {"event text instead of symbol", "echo Delta; read -r l; echo 'Out !0x636166c3a9'; cat",
        "which is no output symbol of the model\n"},
-      {"tab", "echo Delta; read -r l; printf 'a\\tb\\n'; cat", "which is no output symbol of the model: it holds a tab"},
+      {"tab", "echo Delta; read -r l; printf 'a\\tb\\n'; cat",
+       "which is no output symbol of the model: it holds a tab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,10 +151,14 @@ TEST_F(Symbols, OptionsAreChecked) {
 TEST_F(Symbols, ReadingOptionsReachPrimerAndTheLog) {
   // asml-m54 joins outputs with "__": read so, its own player passes.
   const std::string model = std::string(LEARNED_DIR) + "/asml-m54.dot";
-  const Result result =
-      run({"-m", model, "--output-separator", "__", "--io", "symbols", "-i", "In", "-o", "Out",
-           "-s", "2", "-n", "100", "-l", file("log"), "--", kModelPlay, "--io", "symbols",
-           "--output-separator", "__", model});
+  const Result result = run({"-m",        model,     "--output-separator",
+                             "__",        "--io",    "symbols",
+                             "-i",        "In",      "-o",
+                             "Out",       "-s",      "2",
+                             "-n",        "100",     "-l",
+                             file("log"), "--",      kModelPlay,
+                             "--io",      "symbols", "--output-separator",
+                             "__",        model});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   const std::string log = read_file(file("log"));
   EXPECT_TRUE(has(log, "\"output_separators\":[\"__\"]")) << log;
@@ -163,10 +168,16 @@ TEST_F(Symbols, ReadingOptionsReachPrimerAndTheLog) {
 }
 
 TEST_F(Symbols, ConfirmSaysStableOrFlaky) {
-  const Result stable =
-      run({"-s", "7", "-n", "50", "-i", "SHIL", "-o", "LIQ,CHOC", "--confirm", "3", "--summary",
-           file("stable.json"), "-l", file("stable.log"), "--junit", file("stable.xml"), "--",
-           kMachines + "drinks-machine-early-choc", "--seed", "2"});
+  const Result stable = run({"-s",        "7",
+                             "-n",        "50",
+                             "-i",        "SHIL",
+                             "-o",        "LIQ,CHOC",
+                             "--confirm", "3",
+                             "--summary", file("stable.json"),
+                             "-l",        file("stable.log"),
+                             "--junit",   file("stable.xml"),
+                             "--",        kMachines + "drinks-machine-early-choc",
+                             "--seed",    "2"});
   ASSERT_EQ(stable.status, 1) << stable.out << stable.err;
   EXPECT_TRUE(has(stable.out, "; stable 3/3\n")) << stable.out;
   const Json summary = Json::parse(read_file(file("stable.json")));
@@ -178,9 +189,9 @@ TEST_F(Symbols, ConfirmSaysStableOrFlaky) {
   // no shorter candidate fails twice in two replays.
   const std::string model = file("ax.aut");
   std::ofstream(model) << "des (0, 2, 2)\n(0, a, 1)\n(1, x, 0)\n";
-  const Result flaky = run({"-m", model, "-s", "1", "-n", "6", "-i", "a", "-o", "x", "--confirm",
-                            "4", "--report", file("flaky.html"), "--", kTestData + "flaky.sh",
-                            file("count")});
+  const Result flaky =
+      run({"-m", model, "-s", "1", "-n", "6", "-i", "a", "-o", "x", "--confirm", "4", "--report",
+           file("flaky.html"), "--", kTestData + "flaky.sh", file("count")});
   ASSERT_EQ(flaky.status, 1) << flaky.out << flaky.err;
   EXPECT_TRUE(has(flaky.out, "; flaky 2/4\n")) << flaky.out;
   EXPECT_TRUE(has(read_file(file("flaky.html")), "flaky 2/4"));
