@@ -13,29 +13,34 @@
 #   --hide GATES, --quiet-outputs LIST, --output-separator TEXT
 #                             as primer --model reads a model
 #   --player-seed N           seed of model-play's choices (default 1)
+#   --io MODE                 events (default) or symbols: the implementation
+#                             reads and writes the model's own symbols (passed
+#                             to tester and model-play)
 # Options after "--" go to tester (-n steps, -s seed, -v, -l log, ...).
 # tester's verdict and exit status are the script's: 0 pass, 1 fail, 2 error.
 #
 # tester passes the model and --hide to primer itself (-m, --hide); the other
 # reading options reach primer through a small launcher,
 # build/cross-check/primer-*, written only when they are given; it stays
-# there, so tester's "To repeat this run" line keeps working.
+# there, so tester's "To repeat this run" line keeps working. With --io
+# symbols tester takes them all, as it reads the model's symbols with them.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${PRIMER_BIN_DIR:-$root/build/bin}
 usage="usage: scripts/cross-check.sh [-i GATES] [-o GATES] [--hide GATES] [--quiet-outputs LIST]
-       [--output-separator TEXT] [--player-seed N] SPEC IMPLEMENTATION [-- TESTER OPTIONS...]"
+       [--output-separator TEXT] [--player-seed N] [--io MODE] SPEC IMPLEMENTATION [-- TESTER OPTIONS...]"
 
 inputs=In
 outputs=Out
 player_seed=1
+io=events
 model_options=()
 files=()
 tester_options=()
 while (($# > 0)); do
   case $1 in
-    -i | -o | --inputs | --outputs | --hide | --quiet-outputs | --output-separator | --player-seed)
+    -i | -o | --inputs | --outputs | --hide | --quiet-outputs | --output-separator | --player-seed | --io)
       if (($# < 2)); then
         echo "cross-check: $1 needs a value" >&2
         echo "$usage" >&2
@@ -45,6 +50,7 @@ while (($# > 0)); do
         -i | --inputs) inputs=$2 ;;
         -o | --outputs) outputs=$2 ;;
         --player-seed) player_seed=$2 ;;
+        --io) io=$2 ;;
         *) model_options+=("$1" "$2") ;;
       esac
       shift 2
@@ -92,8 +98,8 @@ implementation=${files[1]}
 hide=()
 primer_options=()
 for ((i = 0; i < ${#model_options[@]}; i += 2)); do
-  if [[ ${model_options[i]} == --hide ]]; then
-    hide+=(--hide "${model_options[i + 1]}")
+  if [[ ${model_options[i]} == --hide || $io == symbols ]]; then
+    hide+=("${model_options[i]}" "${model_options[i + 1]}")
   else
     primer_options+=("${model_options[i]}" "${model_options[i + 1]}")
   fi
@@ -112,7 +118,11 @@ if ((${#primer_options[@]} > 0)); then
   mv -f "$temporary" "$primer"
 fi
 
-exec "$bin/tester" --primer "$primer" -m "$spec" "${hide[@]}" -i "$inputs" -o "$outputs" \
-  "${tester_options[@]}" -- \
-  "$bin/model-play" -i "$inputs" -o "$outputs" --seed "$player_seed" "${model_options[@]}" \
-  "$implementation"
+io_options=()
+if [[ $io != events ]]; then
+  io_options=(--io "$io")
+fi
+exec "$bin/tester" --primer "$primer" -m "$spec" "${hide[@]}" "${io_options[@]}" -i "$inputs" \
+  -o "$outputs" "${tester_options[@]}" -- \
+  "$bin/model-play" -i "$inputs" -o "$outputs" --seed "$player_seed" "${io_options[@]}" \
+  "${model_options[@]}" "$implementation"

@@ -6,6 +6,7 @@
 
 #include "models/io_lts.h"
 #include "models/model_file.h"
+#include "models/model_symbols.h"
 #include "models/tool_options.h"
 #include "play/player.h"
 
@@ -26,6 +27,8 @@ constexpr const char* kUsage =
     "      --reset-line TEXT     this input line returns to the initial state\n"
     "      --delay MS            wait MS milliseconds after each line read before\n"
     "                            answering (a slow implementation; default 0)\n"
+    "      --io MODE             events (default) or symbols: read and write the\n"
+    "                            model's own input and output symbols\n"
     "      --hide GATES          gates whose events are internal steps\n"
     "      --quiet-outputs LIST  DOT outputs that mean no response (default: Empty,\n"
     "                            TIMEOUT, none, NO_RESPONSE, NoResponse, nothing,\n"
@@ -46,6 +49,7 @@ int main(int argc, char** argv) try {
                                 {'d', "suspension", true},
                                 {0, "reset-line", true},
                                 {0, "delay", true},
+                                {0, "io", true},
                                 {'v', "verbose", false},
                                 {'h', "help", false}});
   if (std::optional<int> status =
@@ -85,6 +89,21 @@ int main(int argc, char** argv) try {
   if (!gates) {
     std::cerr << "model-play: " << error << "\n";
     return 2;
+  }
+  std::optional<ModelSymbols> symbols;
+  if (const std::optional<std::string> io = command_line.value("io"); io && *io != "events") {
+    if (*io != "symbols") {
+      std::cerr << "model-play: unknown io mode '" << *io << "': use events or symbols\n" << kUsage;
+      return 2;
+    }
+    std::variant<ModelSymbols, std::string> read =
+        load_model_symbols(path, command_line.model_file_options());
+    if (const std::string* error = std::get_if<std::string>(&read)) {
+      std::cerr << *error << "\n";
+      return 1;
+    }
+    symbols = std::get<ModelSymbols>(std::move(read));
+    settings.symbols = &*symbols;
   }
   const IoLts lts(model.model, gates->first, gates->second);
   return play_model(lts, settings, std::cin, std::cout, std::cerr);

@@ -27,6 +27,7 @@
 #include "tester/app/options.h"
 #include "tester/link/primer_client.h"
 #include "tester/link/process_link.h"
+#include "tester/link/symbol_link.h"
 #include "tester/log/fingerprint.h"
 #include "tester/log/model_record.h"
 #include "tester/log/run_log.h"
@@ -136,6 +137,23 @@ std::string join(const std::vector<std::string>& words, const std::string& separ
   return text;
 }
 
+// The model's symbols, read as primer reads the model.
+ModelSymbols load_symbols(const RunSettings& settings) {
+  ModelFileOptions options;
+  std::optional<std::string> bad;
+  if (settings.hide) bad = apply_model_file_option(options, "hide", *settings.hide);
+  if (!bad && settings.quiet_outputs)
+    bad = apply_model_file_option(options, "quiet-outputs", *settings.quiet_outputs);
+  for (const std::string& separator : settings.output_separators) {
+    if (!bad) bad = apply_model_file_option(options, "output-separator", separator);
+  }
+  if (bad) throw SetupError("--io symbols cannot read the model: " + *bad);
+  std::variant<ModelSymbols, std::string> symbols = load_model_symbols(*settings.model, options);
+  if (const std::string* error = std::get_if<std::string>(&symbols))
+    throw SetupError("--io symbols cannot read the model: " + *error);
+  return std::get<ModelSymbols>(std::move(symbols));
+}
+
 RunSettings make_settings(const std::string& program, const TesterOptions& options,
                           std::optional<RunLog>& replayed) {
   RunSettings settings;
@@ -176,6 +194,18 @@ RunSettings make_settings(const std::string& program, const TesterOptions& optio
     settings.hide = options.hide;
     if (settings.hide && !settings.model)
       throw SetupError("--hide names gates of a model given with --model; give the model too");
+    settings.quiet_outputs = options.quiet_outputs;
+    settings.output_separators = options.output_separators;
+    if ((settings.quiet_outputs || !settings.output_separators.empty()) && !settings.model) {
+      throw SetupError(
+          "--quiet-outputs and --output-separator say how to read a model given with --model; "
+          "give the model too");
+    }
+    settings.symbols = options.symbols.value_or(false);
+    if (settings.symbols && !settings.model) {
+      throw SetupError(
+          "--io symbols translates with the model's labels: give the model with --model");
+    }
   }
   if (options.shard) {
     // Every shard derives its own seed and share from the test's, so the test
@@ -344,6 +374,17 @@ class Session {
                      // are different tests: summaries made before a shard's part
                      // was a stretch of one walk merge only with each other.
                      {"split", "walk"}};
+    // Settings added later count only when given, so that the identity of a
+    // test without them stays what it was.
+    if (settings_.quiet_outputs)
+      identity.more.push_back({"quiet_outputs", *settings_.quiet_outputs});
+    if (!settings_.output_separators.empty()) {
+      std::string separators;
+      for (const std::string& separator : settings_.output_separators)
+        separators += separator + "\n";
+      identity.more.push_back({"output_separators", separators});
+    }
+    if (settings_.symbols) identity.more.push_back({"io", "symbols"});
     return test_identity_digest(identity);
   }
 
@@ -426,8 +467,14 @@ class Session {
         options_.primer_timeout_s
             ? (*options_.primer_timeout_s == 0 ? -1 : *options_.primer_timeout_s * 1000)
             : PrimerClient::kDefaultAnswerTimeoutMs;
+    LineLink* primer_link = primer_.get();
+    if (settings_.symbols) {
+      symbol_link_ = std::make_unique<SymbolLink>(*primer_, load_symbols(settings_));
+      primer_link = symbol_link_.get();
+    }
     PrimerClient client(
-        *primer_, [this](const std::string& line) { note_primer_line(line); }, answer_timeout_ms);
+        *primer_link, [this](const std::string& line) { note_primer_line(line); },
+        answer_timeout_ms);
     // A test of one shard asks as a test without shards does.
     if (options_.shard && options_.shard->count > 1)
       client.set_guide_share(guide_share(*options_.shard),
@@ -462,6 +509,8 @@ class Session {
     CoverageDetail covered;
     if (options_.shard && options_.summary) covered = client.coverage_detail();
     if (!replayed && !options_.no_shrink && !outcome.last.passed) shrink(campaign, client, outcome);
+    if (!replayed && options_.confirm && !outcome.last.passed)
+      confirm(campaign, outcome, *options_.confirm);
     if (model) records_->write(*model);
     if (implementation_) implementation_->stop(kImplementationGraceMs);
     try {
@@ -557,6 +606,37 @@ class Session {
 
   // Looks for a shorter run that fails too; the log gets the shrink record and
   // the shrunk run, numbered on from the test's steps as one more run.
+  // Replays the reported failing run's inputs, each time from a fresh start,
+  // and counts how often it fails again.
+  void confirm(Campaign& campaign, CampaignOutcome& outcome, unsigned times) {
+    std::vector<std::string> inputs;
+    for (const StepRecord& step : outcome.last.trace)
+      if (step.kind == StepKind::Input) inputs.push_back(step.event);
+    ConfirmNote note;
+    note.replays = times;
+    for (unsigned i = 0; i < times; ++i) {
+      try {
+        const InputsOutcome done = campaign.run_inputs(inputs);
+        if (done.applicable && !done.outcome.passed) ++note.fails;
+      } catch (const SetupError& error) {
+        note.stopped = error.what();
+        break;
+      }
+      ++note.done;
+      if (options_.verbose) {
+        records_->clear_progress();
+        std::cout << "        confirm replay " << note.done << ": " << note.fails << " of "
+                  << note.done << " failed" << std::endl;
+      }
+    }
+    if (records_->wanted()) {
+      Json record = confirm_to_json(note);
+      record["record"] = "confirm";
+      records_->write(record);
+    }
+    outcome.confirm = note;
+  }
+
   void shrink(Campaign& campaign, PrimerClient& client, CampaignOutcome& outcome) {
     ShrinkOptions shrink_options;
     shrink_options.time =
@@ -566,6 +646,8 @@ class Session {
             : std::chrono::steady_clock::duration(default_shrink_time(
                   std::chrono::milliseconds(static_cast<std::int64_t>(outcome.seconds * 1000))));
     shrink_options.tries = options_.shrink_tries.value_or(1);
+    // A failure to be confirmed is shrunk to one that fails reproducibly.
+    if (options_.confirm && *options_.confirm > 1) shrink_options.confirm = 2;
     shrink_options.quiescence_checked = settings_.strategy != "traces";
     if (options_.verbose) {
       shrink_options.on_replay = [this](const ShrinkReplayNote& replay) {
@@ -728,6 +810,7 @@ class Session {
   int error_fd_ = -1;
   // The implementation is declared after primer so that it is stopped first.
   std::unique_ptr<ProcessLink> primer_;
+  std::unique_ptr<SymbolLink> symbol_link_;  // with --io symbols, between client and primer
   std::unique_ptr<ProcessLink> implementation_;
   std::int64_t steps_done_ = 0;
   std::string test_id_;  // with --shard: the test's identity, once known

@@ -39,7 +39,12 @@ class Player {
   }
 
   void give(const std::string& line) {
-    std::optional<uint32_t> event = model_.find_event(line);
+    std::optional<uint32_t> event;
+    if (!settings_.symbols) {
+      event = model_.find_event(line);
+    } else if (std::optional<std::string> text = settings_.symbols->event_of(line)) {
+      event = model_.find_event(*text);
+    }
     if (!event || model_.kind_of_event(*event) != IoLts::Kind::input) {
       note(line, "is no input of the model");
     } else if (IoLts::States next = model_.after(states_, *event); next.empty()) {
@@ -67,9 +72,14 @@ class Player {
         say(settings_.suspension);
         return;
       }
-      say(model_.event_text(outputs[choice]));
+      say(output_line(model_.event_text(outputs[choice])));
       states_ = model_.after(states_, outputs[choice]);
     }
+  }
+
+  std::string output_line(const std::string& event) const {
+    if (!settings_.symbols) return event;
+    return settings_.symbols->symbol_of(event).value_or(event);
   }
 
   void say(const std::string& line) { out_ << line << '\n' << std::flush; }

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "models/io_lts.h"
+#include "models/model_symbols.h"
 
 struct PlayerSettings {
   uint64_t seed = 1;
@@ -31,6 +32,8 @@ struct PlayerSettings {
   std::optional<std::string> reset_line;  // returns to the initial state
   bool verbose = false;                   // say on err why an input changed nothing
   uint32_t delay_ms = 0;                  // waited after each line read, before the answer
+  // Set: it speaks the model's own symbols (--io symbols) instead of event texts.
+  const ModelSymbols* symbols = nullptr;
 };
 
 /// Plays until the input ends. Returns 0.

@@ -41,7 +41,7 @@ struct OptionSpec {
 
 // The single list of options: parsing, the usage text and the replay check all
 // come from it.
-const std::array<OptionSpec, 32> kOptions =
+const std::array<OptionSpec, 36> kOptions =
     {
         {
             {'p', "primer", "PROGRAM",
@@ -191,6 +191,38 @@ const std::array<OptionSpec, 32> kOptions =
                return true;
              },
              [](const TesterOptions& o) { return o.hide.has_value(); }},
+            {'\0', "quiet-outputs", "LIST",
+             "outputs of a DOT model that mean no response, passed to primer as --quiet-outputs "
+             "(with --model)",
+             [](TesterOptions& o, std::string_view v, std::string*) {
+               o.quiet_outputs = std::string(v);
+               return true;
+             },
+             [](const TesterOptions& o) { return o.quiet_outputs.has_value(); }},
+            {'\0', "output-separator", "TEXT",
+             "joins several outputs of one step of a DOT model, passed to primer as "
+             "--output-separator (with --model; may be repeated)",
+             [](TesterOptions& o, std::string_view v, std::string* error) {
+               if (v.empty()) {
+                 *error = "the output separator may not be empty";
+                 return false;
+               }
+               o.output_separators.emplace_back(v);
+               return true;
+             },
+             [](const TesterOptions& o) { return !o.output_separators.empty(); }},
+            {'\0', "io", "MODE",
+             "what the implementation reads and writes: events (default: event texts) or symbols "
+             "(the model's own input and output symbols; needs --model)",
+             [](TesterOptions& o, std::string_view v, std::string* error) {
+               if (v != "events" && v != "symbols") {
+                 *error = "unknown io mode '" + std::string(v) + "': use events or symbols";
+                 return false;
+               }
+               o.symbols = v == "symbols";
+               return true;
+             },
+             [](const TesterOptions& o) { return o.symbols.has_value(); }},
             {'g', "guidance", "HOW",
              "how each step is chosen: coverage (default: towards the nearest uncovered "
              "transition), check (coverage, and inputs that check the state each transition "
@@ -273,6 +305,20 @@ const std::array<OptionSpec, 32> kOptions =
                return true;
              },
              [](const TesterOptions& o) { return o.shrink_tries.has_value(); }},
+            {'\0', "confirm", "K",
+             "replay a failure's shortest run K times, each from a fresh start, and say whether "
+             "it fails every time; shrinking keeps only candidates that fail twice",
+             [](TesterOptions& o, std::string_view v, std::string* error) {
+               const auto times = parse_integer(v, 1, 1000);
+               if (!times) {
+                 *error = "the confirmations must be an integer from 1 to 1000, not '" +
+                          std::string(v) + "'";
+                 return false;
+               }
+               o.confirm = static_cast<unsigned>(*times);
+               return true;
+             },
+             nullptr},
             {'\0', "coverage", "P",
              "stop and pass once P percent of the model's transitions are covered",
              [](TesterOptions& o, std::string_view v, std::string* error) {

@@ -34,6 +34,10 @@ struct TesterOptions {
   std::optional<double> coverage_goal;
   std::optional<std::string> model;
   std::optional<std::string> hide;
+  std::optional<std::string> quiet_outputs;
+  std::vector<std::string> output_separators;
+  std::optional<bool> symbols;           // --io: symbols (true) or events
+  std::optional<unsigned> confirm;       // replays of the shrunk failure
   bool no_shrink = false;                // report a failure as found
   std::optional<double> shrink_time_s;   // how long shrinking may take
   std::optional<unsigned> shrink_tries;  // replays per shorter candidate

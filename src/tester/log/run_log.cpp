@@ -34,6 +34,15 @@ Json settings_to_json(const RunSettings& settings, const PrimerIdentity& primer)
   record["coverage_goal"] = settings.coverage_goal ? Json(*settings.coverage_goal) : Json();
   record["model"] = settings.model ? text_to_json(*settings.model) : Json();
   record["hide"] = settings.hide ? text_to_json(*settings.hide) : Json();
+  // Written only when given, so that the logs of tests without them stay as they were.
+  if (settings.quiet_outputs) record["quiet_outputs"] = text_to_json(*settings.quiet_outputs);
+  if (!settings.output_separators.empty()) {
+    Json separators = Json::array();
+    for (const std::string& separator : settings.output_separators)
+      separators.push_back(text_to_json(separator));
+    record["output_separators"] = separators;
+  }
+  if (settings.symbols) record["io"] = "symbols";
   record["primer"] = text_to_json(settings.primer);
   record["primer_path"] = text_to_json(primer.path);
   record["primer_sha256"] = primer.sha256;
@@ -243,6 +252,13 @@ RunSettings read_settings(const RecordReader& in) {
   settings.reset_line = in.optional_text("reset_line");
   settings.model = in.optional_text("model");
   settings.hide = in.optional_text("hide");
+  settings.quiet_outputs = in.optional_text("quiet_outputs");
+  if (in.has("output_separators")) settings.output_separators = in.words("output_separators");
+  if (in.has("io")) {
+    const std::string io = in.text("io");
+    if (io != "symbols" && io != "events") in.fail("unknown io mode " + quote(io));
+    settings.symbols = io == "symbols";
+  }
   settings.primer = in.text("primer");
   settings.implementation = in.words("implementation");
   return settings;

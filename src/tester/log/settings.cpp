@@ -55,6 +55,9 @@ std::vector<std::string> RunSettings::primer_command() const {
                                       outputs, "-d", suspension,           "-S", strategy};
   if (model) command.insert(command.end(), {"--model", *model});
   if (hide) command.insert(command.end(), {"--hide", *hide});
+  if (quiet_outputs) command.insert(command.end(), {"--quiet-outputs", *quiet_outputs});
+  for (const std::string& separator : output_separators)
+    command.insert(command.end(), {"--output-separator", separator});
   return command;
 }
 

@@ -61,11 +61,16 @@ struct RunSettings {
   // Plain random selection is what a log without a guidance field was made with.
   Guidance guidance = Guidance::Random;
   std::int64_t run_length = 0;  // steps of one run at most; 0: chosen from the model's depth
-  std::optional<std::string> reset_line;    // written to the implementation to start a run
-  std::optional<double> time_s;             // stop after this many seconds
-  std::optional<double> coverage_goal;      // stop once this percentage of transitions is covered
-  std::optional<std::string> model;         // primer's --model file
-  std::optional<std::string> hide;          // primer's --hide gates
+  std::optional<std::string> reset_line;     // written to the implementation to start a run
+  std::optional<double> time_s;              // stop after this many seconds
+  std::optional<double> coverage_goal;       // stop once this percentage of transitions is covered
+  std::optional<std::string> model;          // primer's --model file
+  std::optional<std::string> hide;           // primer's --hide gates
+  std::optional<std::string> quiet_outputs;  // primer's --quiet-outputs list
+  std::vector<std::string> output_separators;  // primer's --output-separator texts
+  // The implementation speaks the model's own symbols (--io symbols) rather
+  // than event texts: the tester translates with the model's label table.
+  bool symbols = false;
   std::string primer;                       // the primer program
   std::vector<std::string> implementation;  // the implementation's command, one word per argument
 

@@ -66,6 +66,18 @@ std::string format_coverage(const CoverageCount& coverage) {
          ", states " + fraction(coverage.states, coverage.states_total, false);
 }
 
+Json confirm_to_json(const ConfirmNote& confirm) {
+  Json record = Json::object();
+  record["replays"] = confirm.replays;
+  record["fails"] = confirm.fails;
+  record["stable"] = confirm.fails == confirm.replays;
+  if (!confirm.stopped.empty()) {
+    record["done"] = confirm.done;
+    record["stopped"] = text_to_json(confirm.stopped);
+  }
+  return record;
+}
+
 void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunSettings& settings) {
   const RunOutcome& last = outcome.last;
   if (last.passed) {
@@ -81,6 +93,12 @@ void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunS
         << plural(outcome.shrink->inputs, "input") << " in "
         << plural(outcome.shrink->replays, "replay");
     if (!outcome.shrink->stopped.empty()) out << "; shrinking stopped: " << outcome.shrink->stopped;
+  }
+  if (outcome.confirm) {
+    out << "; " << outcome.confirm->words();
+    if (!outcome.confirm->stopped.empty())
+      out << " (replays stopped after " << outcome.confirm->done << ": " << outcome.confirm->stopped
+          << ")";
   }
   out << "\n";
   out << "Trace (seed " << settings.seed;
@@ -146,6 +164,7 @@ Json summary_to_json(const std::string& verdict, const RunSettings& settings,
         shrink["stopped"] = text_to_json(outcome.shrink->stopped);
       summary["shrink"] = shrink;
     }
+    if (outcome.confirm) summary["confirm"] = confirm_to_json(*outcome.confirm);
   }
   return summary;
 }
@@ -177,6 +196,11 @@ std::vector<std::string> repeat_command(const std::string& program, const RunSet
   if (settings.stop_at_eot) words.push_back("--stop-at-eot");
   if (settings.model) words.insert(words.end(), {"--model", *settings.model});
   if (settings.hide) words.insert(words.end(), {"--hide", *settings.hide});
+  if (settings.quiet_outputs)
+    words.insert(words.end(), {"--quiet-outputs", *settings.quiet_outputs});
+  for (const std::string& separator : settings.output_separators)
+    words.insert(words.end(), {"--output-separator", separator});
+  if (settings.symbols) words.insert(words.end(), {"--io", "symbols"});
   words.insert(words.end(), {"--guidance", std::string(guidance_name(settings.guidance))});
   if (settings.run_length > 0)
     words.insert(words.end(), {"--run-length", std::to_string(settings.run_length)});

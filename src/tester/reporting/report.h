@@ -40,6 +40,9 @@ void print_speed(std::ostream& out, const CampaignOutcome& outcome);
 /// The outcome as one JSON object: verdict, seed, runs, steps, inputs,
 /// coverage, and on a failure the failing run's trace (the shrunk run's, with a
 /// "shrink" object, after shrinking).
+/// The confirmation's numbers, for the summary and the log's "confirm" record.
+Json confirm_to_json(const ConfirmNote& confirm);
+
 Json summary_to_json(const std::string& verdict, const RunSettings& settings,
                      const CampaignOutcome& outcome);
 

@@ -144,6 +144,11 @@ void ReportBuilder::add(const Json& record, const std::string& where) {
     shrink(record, where);
   } else if (*type == "run_end") {
     run_end(record, where);
+  } else if (*type == "confirm") {
+    const std::int64_t replays = count_field(record, "replays", where);
+    const std::int64_t fails = count_field(record, "fails", where);
+    confirm_ = std::string(fails == replays ? "stable " : "flaky ") + std::to_string(fails) + "/" +
+               std::to_string(replays);
   }
 }
 
@@ -394,6 +399,10 @@ report::TestReport ReportBuilder::report() const {
   }
   // The run as found failed too, when a shorter run that fails follows it.
   const bool shrunk_run_follows = shrink_ && last && last->index != shrink_->run;
+  if (out.verdict == report::Verdict::Fail && confirm_ && last) {
+    out.message += "; " + *confirm_;
+    last->message += "; " + *confirm_;
+  }
   if (out.verdict == report::Verdict::Fail && shrink_) {
     out.message += "; " + shrink_->note;
     for (report::Run& run : out.runs) {

@@ -87,6 +87,7 @@ class ReportBuilder {
     std::string note;  // "shrunk from X to Y inputs in Z replays"
   };
   std::optional<Shrink> shrink_;
+  std::optional<std::string> confirm_;  // "stable K/K" or "flaky J/K" (--confirm)
 };
 
 /// Reads a whole log into a report. Throws SetupError naming the log's file

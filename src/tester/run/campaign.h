@@ -34,6 +34,20 @@ struct ShrinkNote {
   std::string stopped;   // why shrinking stopped before its end (a set-up error), or empty
 };
 
+/// How often the reported failing run failed again when replayed (--confirm).
+struct ConfirmNote {
+  std::int64_t replays = 0;  // asked for
+  std::int64_t fails = 0;
+  std::int64_t done = 0;  // replays made; fewer than asked when a set-up error stopped them
+  std::string stopped;    // that set-up error, or empty
+
+  /// "stable 5/5" or "flaky 3/5".
+  std::string words() const {
+    return std::string(fails == replays ? "stable " : "flaky ") + std::to_string(fails) + "/" +
+           std::to_string(replays);
+  }
+};
+
 /// What a whole test came to.
 struct CampaignOutcome {
   RunOutcome last;  // the last run: on a failure the one reported, its trace alone
@@ -50,6 +64,8 @@ struct CampaignOutcome {
   std::vector<std::string> divergences;  // on a replay
   // After shrinking: `last` is the shortest failing run found.
   std::optional<ShrinkNote> shrink;
+  // With --confirm: the replays of `last` from a fresh start.
+  std::optional<ConfirmNote> confirm;
 };
 
 /// The run length chosen when none is given: runs long enough to walk the

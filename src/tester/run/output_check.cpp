@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tester/link/primer_client.h"
+
 namespace tester {
 namespace {
 
@@ -52,6 +54,28 @@ std::optional<std::string> malformed_output(std::string_view line, std::size_t m
     }
     if (c == '(' && i + 1 < line.size() && line[i + 1] == '*')
       return "it holds a comment, which event texts skip";
+  }
+  return std::nullopt;
+}
+
+}  // namespace tester
+
+namespace tester {
+
+std::optional<std::string> malformed_symbol(std::string_view line) {
+  if (line.empty()) return "it is an empty line";
+  // The symbol rides in a command to primer until it is translated there.
+  const std::size_t max_length = max_output_event_length();
+  if (line.size() > max_length) {
+    return "it is " + std::to_string(line.size()) + " bytes long; a symbol may have at most " +
+           std::to_string(max_length);
+  }
+  if (line.front() == '=') return "it begins with '=', which primer would drop";
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') return "it holds a tab";
+    if (c == '\r') return "it holds a carriage return";
+    if (byte < 0x20 || byte == 0x7F) return "it holds the control character " + hex_byte(byte);
   }
   return std::nullopt;
 }

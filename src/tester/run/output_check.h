@@ -17,4 +17,9 @@ namespace tester {
 /// `max_length` is the longest event text a command line can carry.
 std::optional<std::string> malformed_output(std::string_view line, std::size_t max_length);
 
+/// The same for a line of an implementation that speaks the model's symbols:
+/// an empty line, or one holding a tab or another control character, which no
+/// command to primer can carry.
+std::optional<std::string> malformed_symbol(std::string_view line);
+
 }  // namespace tester

@@ -73,6 +73,7 @@ ShrunkFailure shrink_failure(Campaign& campaign, PrimerClient& primer, const Run
     ShrinkLimits limits;
     limits.time = options.time;
     limits.tries = options.tries;
+    limits.confirm = options.confirm;
     result = shrink_failing_run(run, replay, limits, allowed);
   } catch (const SetupError& error) {
     // primer failed before the search began: nothing was replayed.

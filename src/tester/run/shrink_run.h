@@ -31,6 +31,7 @@ struct ShrinkReplayNote {
 struct ShrinkOptions {
   std::chrono::steady_clock::duration time;
   unsigned tries = 1;
+  unsigned confirm = 1;  // failing replays a candidate needs (ShrinkLimits::confirm)
   /// Quiescence is an observation primer judges (every strategy but traces).
   bool quiescence_checked = true;
   /// Told of each replay when it has ended; may be empty.

@@ -192,8 +192,11 @@ void OnlineTest::check(const Observation& observation) {
   Judgement judgement = Judgement::Accepted;
   std::string malformed;  // why an output line cannot be judged
   if (observation.kind == StepKind::Output) {
+    // A symbol is checked against the model's table (see SymbolLink); only
+    // what no command line can carry is refused before.
     if (std::optional<std::string> why =
-            malformed_output(observation.event, max_output_event_length())) {
+            settings_.symbols ? malformed_symbol(observation.event)
+                              : malformed_output(observation.event, max_output_event_length())) {
       judgement = Judgement::Malformed;
       malformed = *why;
     } else {
@@ -205,7 +208,8 @@ void OnlineTest::check(const Observation& observation) {
           break;
         case OutputJudgement::NotAnEvent:
           judgement = Judgement::Malformed;
-          malformed = "primer cannot read it as an event";
+          // A symbol that is no output of the model needs no more words.
+          if (!settings_.symbols) malformed = "primer cannot read it as an event";
           break;
       }
     }
@@ -223,8 +227,14 @@ void OnlineTest::check(const Observation& observation) {
   outcome_.allowed = primer_.allowed_outputs();
   if (judgement == Judgement::Malformed) {
     outcome_.cause = "malformed output";
-    outcome_.failure = "the implementation wrote " + quote(observation.event) +
-                       ", which is no event text: " + malformed;
+    if (!settings_.symbols) {
+      outcome_.failure = "the implementation wrote " + quote(observation.event) +
+                         ", which is no event text: " + malformed;
+    } else {
+      outcome_.failure = "the implementation wrote " + quote(observation.event) +
+                         ", which is no output symbol of the model" +
+                         (malformed.empty() ? "" : ": " + malformed);
+    }
   } else if (observation.kind == StepKind::Output) {
     outcome_.cause = "output not allowed";
     outcome_.failure = "the implementation wrote the output " + observation.event +

@@ -1,5 +1,6 @@
 #include "tester/shrink/candidates.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -31,14 +32,19 @@ bool Candidates::improves(const std::vector<std::string>& candidate) {
   // passing only when every try passed. A refusal ends the tries, since the
   // specification, not the implementation, refused.
   ReplayOutcome decision = ReplayOutcome::passes;
-  for (unsigned attempt = 0; attempt < limits_.tries; ++attempt) {
+  const unsigned needed = std::max(1u, limits_.confirm);
+  const unsigned attempts = std::max(limits_.tries, needed);
+  unsigned fails = 0;
+  for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+    // Too few replays left to fail as often as needed.
+    if (needed - fails > attempts - attempt) break;
     Replay replay = replay_once(candidate);
     if (replay.outcome == ReplayOutcome::not_applicable) {
       ++not_applicable_;
       decision = ReplayOutcome::not_applicable;
       break;
     }
-    if (replay.outcome != ReplayOutcome::fails) continue;
+    if (replay.outcome != ReplayOutcome::fails || ++fails < needed) continue;
     decided_[candidate] = ReplayOutcome::fails;
     // The run failed before its last inputs: those are not needed.
     std::vector<std::string> failing(

@@ -88,6 +88,10 @@ struct ShrinkLimits {
   /// Replays per candidate: a candidate fails when one of up to this many
   /// replays fails (for implementations that do not always fail alike).
   unsigned tries = 1;
+  /// Failing replays a candidate needs before it counts as failing (at least
+  /// 1): above 1, only candidates that fail reproducibly are kept, and a
+  /// candidate gets at least this many replays.
+  unsigned confirm = 1;
   /// At most this many replays in all; 0: no limit.
   std::size_t max_replays = 0;
   /// At most this many replays on other inputs at earlier superstates, and

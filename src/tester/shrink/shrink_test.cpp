@@ -275,6 +275,37 @@ TEST(Shrink, ANondeterministicFaultKeepsAFailingSequence) {
   }
 }
 
+TEST(Shrink, WithConfirmOnlyCandidatesThatFailAsOftenAsAskedAreKept) {
+  // A fault that fires on every other replay of every sequence: with two
+  // failures asked for out of two replays no candidate is ever kept; with one
+  // it shrinks as an intermittent fault does.
+  for (unsigned confirm : {1u, 2u}) {
+    SCOPED_TRACE("confirm " + std::to_string(confirm));
+    const FakeSystem always = pattern_system(2);
+    std::size_t calls = 0;
+    bool started = false;
+    FakeSystem system(always.moves(),
+                      [&always, &calls, &started](int state, const std::string& input) {
+                        if (!always.fault()(state, input)) return false;
+                        return !started || (++calls % 2) == 1;
+                      });
+    const Inputs original = long_run(2);
+    const FailingRun run = system.failing_run(original);
+    started = true;
+    ShrinkLimits limits;
+    limits.confirm = confirm;
+    const ShrinkResult result = shrink_failing_run(run, system.replay_function(), limits);
+    if (confirm == 2) {
+      EXPECT_EQ(result.replay_number, 0u);
+      EXPECT_EQ(result.inputs, original);
+      // Each candidate got two replays.
+      EXPECT_EQ(system.replayed.size() % 2, 0u);
+    } else {
+      EXPECT_LT(result.inputs.size(), original.size());
+    }
+  }
+}
+
 TEST(Shrink, TheTimeLimitStopsItWithTheBestSoFar) {
   FakeSystem system = pattern_system(2);
   const Inputs original = long_run(2);
