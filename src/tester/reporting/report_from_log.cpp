@@ -130,6 +130,15 @@ void ReportBuilder::add(const Json& record, const std::string& where) {
     if (index != due)
       refuse(where,
              "run " + std::to_string(index) + " where run " + std::to_string(due) + " was due");
+    const auto shrunk = record.find("shrunk");
+    if (shrunk != record.end() && shrunk->is_boolean() && shrunk->get<bool>()) {
+      if (!shrink_ || !run_ || shrunk_) refuse(where, "a shrunk run without a run it shrinks");
+      shrunk_ = RunInProgress{};
+      shrunk_->index = run_->index;
+      shrunk_mark_ = index;
+      return;
+    }
+    if (shrunk_) refuse(where, "a run after the shrunk run");
     runs_announced_ = true;
     begin_run(where);
   } else if (*type == "step") {
@@ -217,9 +226,19 @@ void ReportBuilder::close_run() {
 
 void ReportBuilder::step(const Json& record, const std::string& where) {
   const StepRecord step = step_from_json(record, where);
-  if (step.step != steps_ + 1) {
-    refuse(where, "step " + std::to_string(step.step) + " where step " +
-                      std::to_string(steps_ + 1) + " was due");
+  const std::int64_t due = steps_ + (shrunk_ ? shrunk_->steps : 0) + 1;
+  if (step.step != due) {
+    refuse(where,
+           "step " + std::to_string(step.step) + " where step " + std::to_string(due) + " was due");
+  }
+  if (shrunk_) {
+    const auto run_field = record.find("run");
+    if (run_field != record.end() && as_count(*run_field) != shrunk_mark_)
+      refuse(where, "the step names another run than the shrunk run");
+    ++shrunk_->steps;
+    shrunk_->trace.push_back({shrunk_->steps, report_kind(step.kind), step.event,
+                              report_source(step.source), report_judgement(step.judgement)});
+    return;
   }
   if (!run_) {
     if (runs_announced_) refuse(where, "a step outside a run");
@@ -305,10 +324,12 @@ void ReportBuilder::end(const Json& record, const std::string& where) {
   verdict.message = logged.message;
   for (const AllowedOutput& output : logged.allowed)
     verdict.allowed.push_back({output.event, output.suspension});
-  // The failure is at the last step when that was rejected, else just after it.
-  const std::int64_t run_steps = run_ ? run_->steps : 0;
-  const bool rejected =
-      run_ && !run_->trace.empty() && run_->trace.back().judgement == report::Judgement::Rejected;
+  // The failure is at the last step when that was rejected, else just after
+  // it: in the shrunk run, when there is one.
+  const std::optional<RunInProgress>& failing = shrunk_ ? shrunk_ : run_;
+  const std::int64_t run_steps = failing ? failing->steps : 0;
+  const bool rejected = failing && !failing->trace.empty() &&
+                        failing->trace.back().judgement == report::Judgement::Rejected;
   verdict.failed_step = rejected ? run_steps : run_steps + 1;
   const auto time = record.find("time_ms");
   if (time != record.end()) {
@@ -374,7 +395,7 @@ report::TestReport ReportBuilder::report() const {
   std::vector<report::Step> trace;
   if (run_) {
     out.runs.push_back(run_->summary());
-    trace = run_->trace;
+    trace = shrunk_ ? shrunk_->trace : run_->trace;
   }
   const std::string verdict = end_ ? end_->verdict : "error";
   out.verdict = verdict == "pass"   ? report::Verdict::Pass
@@ -392,20 +413,10 @@ report::TestReport ReportBuilder::report() const {
     last->verdict = out.verdict;
     if (out.verdict != report::Verdict::Pass) last->message = end_ ? end_->message : out.message;
   }
-  // The run as found failed too, when a shorter run that fails follows it.
-  const bool shrunk_run_follows = shrink_ && last && last->index != shrink_->run;
-  if (out.verdict == report::Verdict::Fail && shrink_) {
-    out.message += "; " + shrink_->note;
-    for (report::Run& run : out.runs) {
-      if (run.index != shrink_->run || !shrunk_run_follows) continue;
-      run.verdict = report::Verdict::Fail;
-      run.message =
-          "the failure as found, " + shrink_->note + " in run " + std::to_string(last->index);
-    }
-  }
+  if (out.verdict == report::Verdict::Fail && shrink_) out.message += "; " + shrink_->note;
   if (out.verdict == report::Verdict::Fail && last) {
     report::FailingTrace failure;
-    if (shrunk_run_follows) failure.original_length = shrink_->run_steps;
+    if (shrunk_) failure.original_length = shrink_->run_steps;
     failure.run = last->index;
     failure.steps = std::move(trace);
     failure.allowed = end_->allowed;
@@ -440,6 +451,8 @@ void check_report_files(const ReportFiles& files) {
 }
 
 void write_report_files(const report::TestReport& report, const ReportFiles& files) {
+  // One file that cannot be written does not keep the other from being written.
+  std::string failed;
   for (const bool html : {true, false}) {
     const std::string& path = html ? files.html : files.junit;
     if (path.empty()) continue;
@@ -450,8 +463,12 @@ void write_report_files(const report::TestReport& report, const ReportFiles& fil
       report::write_junit(out, report);
     }
     out.close();
-    if (!out) throw SetupError("cannot write the report " + path + ": " + std::strerror(errno));
+    if (!out) {
+      failed += (failed.empty() ? "cannot write the report " : "; nor the report ") + path + ": " +
+                std::strerror(errno);
+    }
   }
+  if (!failed.empty()) throw SetupError(failed);
 }
 
 }  // namespace tester

@@ -84,7 +84,9 @@ TEST(ReportFromLog, MultiRunLogGivesOneRunPerRunRecordAndTheFailingRunsTrace) {
   EXPECT_NE(made.replay_command.find("--replay m.log"), std::string::npos);
 }
 
-TEST(ReportFromLog, ShrunkFailureKeepsTheRunAsFoundFailed) {
+// The shrunk replay is the failing run's trace, not a run of its own: the
+// runs, the steps and the failures counted agree with the console's.
+TEST(ReportFromLog, AShrunkFailureIsTheTraceOfTheRunThatFailed) {
   const std::string run_step = R"("run":1,)";
   const report::TestReport made = from_lines(
       {kStart, R"({"record":"run","run":1,"start":"fresh"})", step(1, run_step + kInput),
@@ -92,16 +94,37 @@ TEST(ReportFromLog, ShrunkFailureKeepsTheRunAsFoundFailed) {
        R"({"record":"shrink","original_inputs":3,"inputs":1,"replays":4})",
        R"({"record":"run","run":2,"start":"fresh","shrunk":true})", step(5, R"("run":2,)" + kInput),
        step(6, R"("run":2,)" + kRejected),
-       R"({"record":"end","verdict":"fail","cause":"output not allowed","steps":6,"message":"no"})"});
-  ASSERT_EQ(made.runs.size(), 2u);
+       R"({"record":"end","verdict":"fail","cause":"output not allowed","steps":4,"message":"no"})"});
+  ASSERT_EQ(made.runs.size(), 1u);
+  EXPECT_EQ(made.total_steps, 4);
+  EXPECT_EQ(made.runs[0].steps, 4);
   EXPECT_EQ(made.runs[0].verdict, report::Verdict::Fail);
-  EXPECT_EQ(made.runs[0].message,
-            "the failure as found, shrunk from 3 to 1 inputs in 4 replays in run 2");
-  EXPECT_EQ(made.runs[1].verdict, report::Verdict::Fail);
+  EXPECT_EQ(made.runs[0].message, "no");
   ASSERT_TRUE(made.failure);
-  EXPECT_EQ(made.failure->run, 2);
+  EXPECT_EQ(made.failure->run, 1);
+  ASSERT_EQ(made.failure->steps.size(), 2u);
+  EXPECT_EQ(made.failure->steps[0].number, 1);
+  EXPECT_EQ(made.failure->steps[1].judgement, report::Judgement::Rejected);
   EXPECT_EQ(made.failure->original_length, 4);
-  EXPECT_NE(made.message.find("; shrunk from 3 to 1 inputs in 4 replays"), std::string::npos);
+  EXPECT_EQ(made.message,
+            "FAIL at step 2 (output not allowed): no; shrunk from 3 to 1 inputs in 4 replays");
+
+  std::ostringstream junit;
+  report::write_junit(junit, made);
+  EXPECT_NE(junit.str().find(R"(tests="1" failures="1" errors="0")"), std::string::npos)
+      << junit.str();
+
+  // A shrunk run needs the run it shrinks, and nothing runs after it.
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{kStart,
+                                 R"({"record":"run","run":1,"start":"fresh","shrunk":true})"},
+        std::vector<std::string>{
+            kStart, R"({"record":"run","run":1,"start":"fresh"})", step(1, run_step + kRejected),
+            R"({"record":"shrink","original_inputs":1,"inputs":1,"replays":1})",
+            R"({"record":"run","run":2,"start":"fresh","shrunk":true})",
+            R"({"record":"run","run":3,"start":"fresh"})"}}) {
+    EXPECT_THROW(from_lines(lines), SetupError);
+  }
 }
 
 TEST(ReportFromLog, APassingRunSaysHowItEnded) {

@@ -200,6 +200,8 @@ TEST(Merge, NamesASummaryItCannotReadAndMergesTheRest) {
   } cases[] = {
       {"{\"verdict\":", "it is no JSON"},
       {"[1,2]", "it is no JSON object"},
+      {with("\"seed\":2103022959", "\"seed\":1e400"), "it is no JSON"},
+      {with("\"steps\":", "\"steps\":1e400,\"x\":"), "it is no JSON"},
       {R"({"verdict":"pass","seed":42,"runs":1,"steps":9,"inputs":4,"coverage":{"states":[1,4],"transitions":[1,9]}})",
        "it is not the summary of a shard (tester --shard)"},
       {with("\"verdict\":\"pass\"", "\"verdict\":\"ok\""),
