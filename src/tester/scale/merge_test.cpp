@@ -186,6 +186,25 @@ TEST(Merge, RefusesSummariesThatAreNotOfOneTest) {
   }
 }
 
+// A shard's summary is a file from elsewhere: its message and its command's
+// words reach the terminal with their control bytes escaped.
+TEST(Merge, ControlBytesOfASummaryNeverReachTheTerminal) {
+  SummaryFile hostile = fixture("shard-2.json");
+  std::string& text = hostile.text.value();
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("\"FAIL at step 3", "\"\\u001b]0;owned\\u0007\\u001b[2JFAIL at step 3");
+  replace("\"drinks-machine-early-choc\"", "\"drinks\\u001b[31m\"");
+  const std::string shown = printed(merge_summaries({hostile, fixture("shard-3.json")}));
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\\x1B]0;owned\\x07\\x1B[2JFAIL at step 3"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("drinks\\x1B[31m"), std::string::npos) << shown;
+}
+
 TEST(Merge, NamesASummaryItCannotReadAndMergesTheRest) {
   const std::string good = fixture("shard-1.json").text.value();
   const auto with = [&good](const std::string& from, const std::string& to) {
