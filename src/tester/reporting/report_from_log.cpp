@@ -68,8 +68,9 @@ report::Judgement report_judgement(Judgement judgement) {
       return report::Judgement::Accepted;
     case Judgement::Unchecked:
       return report::Judgement::Unchecked;
-    case Judgement::Rejected:
     case Judgement::Malformed:
+      return report::Judgement::Malformed;
+    case Judgement::Rejected:
       break;
   }
   return report::Judgement::Rejected;
@@ -328,8 +329,8 @@ void ReportBuilder::end(const Json& record, const std::string& where) {
   // it: in the shrunk run, when there is one.
   const std::optional<RunInProgress>& failing = shrunk_ ? shrunk_ : run_;
   const std::int64_t run_steps = failing ? failing->steps : 0;
-  const bool rejected = failing && !failing->trace.empty() &&
-                        failing->trace.back().judgement == report::Judgement::Rejected;
+  const bool rejected =
+      failing && !failing->trace.empty() && report::failed_at(failing->trace.back().judgement);
   verdict.failed_step = rejected ? run_steps : run_steps + 1;
   const auto time = record.find("time_ms");
   if (time != record.end()) {

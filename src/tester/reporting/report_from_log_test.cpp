@@ -127,6 +127,28 @@ TEST(ReportFromLog, AShrunkFailureIsTheTraceOfTheRunThatFailed) {
   }
 }
 
+// A malformed output is called so wherever the trace is shown, as on the console.
+TEST(ReportFromLog, AMalformedOutputIsCalledMalformedInEveryOutput) {
+  const report::TestReport made = from_lines(
+      {kStart, step(1, kInput),
+       step(2, R"("kind":"output","event":"LIQ !","judgement":"malformed")"),
+       R"({"record":"end","verdict":"fail","cause":"malformed output","steps":2,"message":"bad"})"});
+  ASSERT_TRUE(made.failure);
+  ASSERT_EQ(made.failure->steps.size(), 2u);
+  EXPECT_EQ(made.failure->steps[1].judgement, report::Judgement::Malformed);
+  EXPECT_EQ(made.message, "FAIL at step 2 (malformed output): bad");
+  std::ostringstream junit, html;
+  report::write_junit(junit, made);
+  report::write_html(html, made, {"/nonexistent/dot", 150});
+  for (const std::string& text : {junit.str(), html.str()}) {
+    EXPECT_NE(text.find("malformed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("&lt;- not allowed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("— not allowed<"), std::string::npos) << text;
+  }
+  EXPECT_NE(junit.str().find("&lt;- malformed"), std::string::npos) << junit.str();
+  EXPECT_NE(html.str().find("— malformed<"), std::string::npos);
+}
+
 TEST(ReportFromLog, APassingRunSaysHowItEnded) {
   const report::TestReport made = from_lines(
       {kStart, R"({"record":"run","run":1,"start":"fresh"})", step(1, R"("run":1,)" + kInput),
