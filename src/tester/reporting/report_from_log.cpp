@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -100,14 +101,23 @@ std::string plural(std::int64_t count, const char* word) {
 // Fields of the start record that the report shows in its own words; any
 // other is shown as it stands, so that settings added later appear too.
 const std::set<std::string> kKnownSettings = {
-    "record",        "seed",     "steps",       "inputs",        "outputs",
-    "suspension",    "strategy", "quiescence",  "timeout_ms",    "hang_timeout_ms",
-    "stop_at_eot",   "primer",   "primer_path", "primer_sha256", "primer_command",
-    "implementation"};
+    "record",         "seed",     "steps",       "inputs",        "outputs",
+    "suspension",     "strategy", "quiescence",  "timeout_ms",    "hang_timeout_ms",
+    "stop_at_eot",    "primer",   "primer_path", "primer_sha256", "primer_command",
+    "implementation", "guidance", "run_length",  "reset_line",    "time_s",
+    "coverage_goal",  "model",    "hide",        "shard",         "test_seed",
+    "test_steps",     "command"};
 
 std::string setting_text(const Json& value) {
   if (const std::optional<std::string> text = text_from_json(value)) return *text;
   return value.dump();
+}
+
+// A number of seconds or a percentage as a person writes it: "2.5", "90".
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 }  // namespace
@@ -199,8 +209,34 @@ void ReportBuilder::start(const Json& record, const std::string& where) {
                     (primer->sha256.empty() ? "" : " (sha256 " + primer->sha256.substr(0, 16) + ")")
               : settings_.primer);
   show("implementation", shell_command(settings_.implementation));
+  // The settings a test may leave unset are shown when set.
+  show("guidance", std::string(guidance_name(settings_.guidance)));
+  if (settings_.run_length > 0) show("run length", plural(settings_.run_length, "step"));
+  if (settings_.reset_line) show("reset line", quote(*settings_.reset_line));
+  const auto time = record.find("time_s");
+  if (time != record.end() && time->is_number())
+    show("time limit", decimal(time->get<double>()) + " s");
+  const auto goal = record.find("coverage_goal");
+  if (goal != record.end() && goal->is_number())
+    show("coverage goal", decimal(goal->get<double>()) + "% of the transitions");
+  if (settings_.model) show("model", *settings_.model);
+  if (settings_.hide) show("hidden gates", *settings_.hide);
+  const auto shard = record.find("shard");
+  if (shard != record.end() && shard->is_array() && shard->size() == 2 && as_count((*shard)[0]) &&
+      as_count((*shard)[1])) {
+    show("shard",
+         std::to_string(*as_count((*shard)[0])) + "/" + std::to_string(*as_count((*shard)[1])));
+  }
+  const auto test_seed = record.find("test_seed");
+  if (test_seed != record.end() && test_seed->is_number_integer())
+    show("the test's seed", test_seed->dump());
+  const auto test_steps = record.find("test_steps");
+  if (test_steps != record.end() && as_count(*test_steps))
+    show("the test's step budget", std::to_string(*as_count(*test_steps)));
+  // Settings added later appear as they stand, unless they are unset.
   for (const auto& item : record.items()) {
-    if (kKnownSettings.count(item.key()) == 0) show(item.key(), setting_text(item.value()));
+    if (kKnownSettings.count(item.key()) == 0 && !item.value().is_null())
+      show(item.key(), setting_text(item.value()));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -147,6 +148,37 @@ TEST(ReportFromLog, AMalformedOutputIsCalledMalformedInEveryOutput) {
   }
   EXPECT_NE(junit.str().find("&lt;- malformed"), std::string::npos) << junit.str();
   EXPECT_NE(html.str().find("— malformed<"), std::string::npos);
+}
+
+// The settings are shown in words; what a test left unset is not shown.
+TEST(ReportFromLog, SettingsAreShownInWordsAndOnlyWhenSet) {
+  const auto shown = [](const std::string& fields) {
+    std::string start = kStart;
+    start.insert(start.size() - 1, fields);
+    std::vector<std::string> lines;
+    for (const report::Setting& setting : from_lines({start}).settings)
+      lines.push_back(setting.name + ": " + setting.value);
+    return lines;
+  };
+  const std::vector<std::string> unset =
+      shown(R"(,"guidance":"coverage","run_length":0,"reset_line":null,"time_s":null,)"
+            R"("coverage_goal":null,"model":null,"hide":null)");
+  for (const std::string& line : unset) {
+    EXPECT_EQ(line.find("null"), std::string::npos) << line;
+    EXPECT_EQ(line.find('_'), std::string::npos) << line;
+    EXPECT_EQ(line.find("run length"), std::string::npos) << line;
+  }
+  const std::vector<std::string> set =
+      shown(R"(,"guidance":"random","run_length":12,"reset_line":"RESET","time_s":2.5,)"
+            R"("coverage_goal":90,"model":"m.aut","hide":"TAU","shard":[2,4],"test_seed":42,)"
+            R"("test_steps":1000,"command":["tester"],"later":"x","unset_later":null)");
+  for (const std::string& expected :
+       {"guidance: random", "run length: 12 steps", "reset line: \"RESET\"", "time limit: 2.5 s",
+        "coverage goal: 90% of the transitions", "model: m.aut", "hidden gates: TAU", "shard: 2/4",
+        "the test's seed: 42", "the test's step budget: 1000", "later: x"}) {
+    EXPECT_NE(std::find(set.begin(), set.end(), expected), set.end()) << expected;
+  }
+  for (const std::string& line : set) EXPECT_EQ(line.find("unset_later"), std::string::npos);
 }
 
 TEST(ReportFromLog, APassingRunSaysHowItEnded) {
