@@ -644,6 +644,7 @@ class Session {
       record["seconds"] = shrunk.seconds;
       record["test_seconds"] = outcome.seconds;
       if (!shrunk.note.stopped.empty()) record["stopped"] = text_to_json(shrunk.note.stopped);
+      if (shrunk.note.out_of_time_s) record["out_of_time_s"] = *shrunk.note.out_of_time_s;
       records_->write(record);
     }
     if (!shrunk.note.shorter) return;

@@ -184,6 +184,12 @@ void ReportBuilder::shrink(const Json& record, const std::string& where) {
   note.note = "shrunk from " + std::to_string(count_field(record, "original_inputs", where)) +
               " to " + std::to_string(count_field(record, "inputs", where)) + " inputs in " +
               plural(count_field(record, "replays", where), "replay");
+  const auto out_of_time = record.find("out_of_time_s");
+  if (out_of_time != record.end()) {
+    if (!out_of_time->is_number() || out_of_time->get<double>() < 0)
+      refuse(where, "the field \"out_of_time_s\" is not a number of seconds");
+    note.note += "; " + shrink_time_note(out_of_time->get<double>());
+  }
   shrink_ = std::move(note);
 }
 

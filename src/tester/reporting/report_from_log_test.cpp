@@ -115,6 +115,16 @@ TEST(ReportFromLog, AShrunkFailureIsTheTraceOfTheRunThatFailed) {
   EXPECT_NE(junit.str().find(R"(tests="1" failures="1" errors="0")"), std::string::npos)
       << junit.str();
 
+  // Shrinking that ran out of its time says so.
+  const report::TestReport timed = from_lines(
+      {kStart, R"({"record":"run","run":1,"start":"fresh"})", step(1, run_step + kRejected),
+       R"({"record":"shrink","original_inputs":0,"inputs":0,"replays":2,"out_of_time_s":1.5})",
+       R"({"record":"end","verdict":"fail","cause":"output not allowed","steps":1,"message":"no"})"});
+  EXPECT_NE(timed.message.find("; shrunk from 0 to 0 inputs in 2 replays; shrinking stopped after "
+                               "1.5 s"),
+            std::string::npos)
+      << timed.message;
+
   // A shrunk run needs the run it shrinks, and nothing runs after it.
   for (const std::vector<std::string>& lines :
        {std::vector<std::string>{kStart,
@@ -172,7 +182,7 @@ TEST(ReportFromLog, SettingsAreShownInWordsAndOnlyWhenSet) {
       shown(R"(,"guidance":"random","run_length":12,"reset_line":"RESET","time_s":2.5,)"
             R"("coverage_goal":90,"model":"m.aut","hide":"TAU","shard":[2,4],"test_seed":42,)"
             R"("test_steps":1000,"command":["tester"],"later":"x","unset_later":null)");
-  for (const std::string& expected :
+  for (const char* expected :
        {"guidance: random", "run length: 12 steps", "reset line: \"RESET\"", "time limit: 2.5 s",
         "coverage goal: 90% of the transitions", "model: m.aut", "hidden gates: TAU", "shard: 2/4",
         "the test's seed: 42", "the test's step budget: 1000", "later: x"}) {
