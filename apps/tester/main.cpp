@@ -280,13 +280,36 @@ class Session {
     try {
       if (records_) records_->write_reports();
     } catch (const SetupError& error) {
-      std::cerr << "tester: error: " << error.what() << "\n";
-      return kExitError;
+      note_write_error(error);
     }
+    // A file that could not be written is an error of the set-up, but a
+    // failure found stays the test's answer.
+    if (write_failed_ && status == kExitPass) return kExitError;
     return status;
   }
 
  private:
+  // A file asked for that could not be written once the test had its verdict:
+  // said on standard error, the verdict kept.
+  void note_write_error(const SetupError& error) {
+    std::cout.flush();
+    std::cerr << "tester: error: " << error.what() << "\n";
+    write_failed_ = true;
+  }
+
+  // Creates the summary's file before the test, so that a path it cannot be
+  // written to is refused before any step, as the log's and the reports' are.
+  void check_summary_path() {
+    if (!options_.summary) return;
+    const int fd = open(options_.summary->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      summary_unwritable_ = true;
+      throw SetupError("cannot write the summary " + *options_.summary + ": " +
+                       std::strerror(errno));
+    }
+    close(fd);
+  }
+
   void note_step(const StepRecord& step) {
     steps_done_ = step.step;
     if (records_->wanted()) records_->write(step_to_json(step));
@@ -414,6 +437,7 @@ class Session {
     std::optional<RunLog> replayed;
     settings_ = make_settings(program_, options_, replayed);
     primer_identity_ = identify_primer(settings_.primer);
+    check_summary_path();
     std::cout << "tester: seed " << settings_.seed << std::endl;
     if (options_.shard) {
       test_id_ = test_identity();
@@ -576,7 +600,12 @@ class Session {
       end.coverage = outcome.coverage;
       Json record = end_to_json(end);
       record["time_ms"] = records_->elapsed_ms();
-      records_->write(record);
+      try {
+        records_->write(record);
+      } catch (const SetupError& error) {
+        // The reports have taken the record before the log failed.
+        note_write_error(error);
+      }
       g_log_fd = -1;
     }
     if (options_.summary) {
@@ -599,7 +628,11 @@ class Session {
         }
         summary["seconds"] = outcome.seconds;
       }
-      write_summary(summary);
+      try {
+        write_summary(summary);
+      } catch (const SetupError& error) {
+        note_write_error(error);
+      }
     }
     return passed ? kExitPass : kExitFail;
   }
@@ -693,6 +726,7 @@ class Session {
       record["seconds"] = shrunk.seconds;
       record["test_seconds"] = outcome.seconds;
       if (!shrunk.note.stopped.empty()) record["stopped"] = text_to_json(shrunk.note.stopped);
+      if (shrunk.note.out_of_time_s) record["out_of_time_s"] = *shrunk.note.out_of_time_s;
       records_->write(record);
     }
     if (!shrunk.note.shorter) return;
@@ -745,7 +779,7 @@ class Session {
   }
 
   void write_summary(const Json& summary) {
-    RunLogWriter writer(*options_.summary);
+    RunLogWriter writer(*options_.summary, "the summary");
     writer.write(summary);
   }
 
@@ -781,7 +815,7 @@ class Session {
       }
       g_log_fd = -1;
     }
-    if (options_.summary) {
+    if (options_.summary && !summary_unwritable_) {
       try {
         Json summary = Json::object();
         if (!test_id_.empty()) {
@@ -813,7 +847,9 @@ class Session {
   std::unique_ptr<SymbolLink> symbol_link_;  // with --io symbols, between client and primer
   std::unique_ptr<ProcessLink> implementation_;
   std::int64_t steps_done_ = 0;
-  std::string test_id_;  // with --shard: the test's identity, once known
+  bool summary_unwritable_ = false;  // refused before the test: not tried again
+  bool write_failed_ = false;        // an output asked for was not written at the end
+  std::string test_id_;              // with --shard: the test's identity, once known
 };
 
 }  // namespace

@@ -48,8 +48,9 @@ std::optional<BlockTable> load_blocks(std::FILE* stream) {
   RecordReader reader(stream);
   std::string name;
   while (reader.read_name(name)) {
-    const std::int32_t count = reader.read_count().value_or(0);
-    table.blocks.push_back(Block{count, name});
+    const std::optional<std::int32_t> count = reader.read_count();
+    table.last_count_missing = !count;
+    table.blocks.push_back(Block{count.value_or(0), name});
   }
   if (reader.failed()) return std::nullopt;
 

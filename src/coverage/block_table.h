@@ -23,6 +23,7 @@ struct BlockTable {
   // missed; with duplicate names the first one in the file is the one counted.
   bool sorted = true;
   std::vector<std::size_t> by_name;  // positions in name order; only when !sorted
+  bool last_count_missing = false;   // the last record is a name without its count
 };
 
 /// Reads every "name count" record of the stream into a new table; a record

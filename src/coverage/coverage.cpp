@@ -36,8 +36,10 @@ std::FILE* open_data_file(const std::string& path, std::string& refusal) {
   return file;
 }
 
-// Whether the file ends inside a line: a file cut short by a full disk or an
-// interrupted copy. Its last record still loads as the format says.
+// Whether the file ends inside a line: with a record that lacks its count, a
+// file cut short by a full disk or an interrupted copy. Its last record still
+// loads as the format says. Any white space ends a record, so a last line
+// without its line end is no sign of a cut by itself.
 bool ends_inside_a_line(std::FILE* file) {
   if (std::fseek(file, -1, SEEK_END) != 0) return false;  // empty
   return std::fgetc(file) != '\n';
@@ -49,7 +51,7 @@ std::optional<BlockTable> load_file(Coverage& coverage) {
   // A read error (a failing disk) means the table is not really loaded; going
   // on with part of it would write a truncated table back.
   std::optional<BlockTable> table = load_blocks(file);
-  if (table) coverage.cut_short = ends_inside_a_line(file);
+  if (table) coverage.cut_short = table->last_count_missing && ends_inside_a_line(file);
   std::fclose(file);
   return table;
 }

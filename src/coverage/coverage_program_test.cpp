@@ -286,6 +286,15 @@ std::vector<Transcript> transcripts() {
        "short (it is read as it stands)\n",
        0,
        "blk_a 1\nblk_b 1\nblk 0\n"},
+      // Any white space separates records: a last line without its line end
+      // but with its count is whole.
+      {"LastLineWithoutLineEndIsWhole",
+       "blk_a 0 blk_b 0",
+       {with_mode("C"), {}, "blk_a\n"},
+       summary(2, 0, "0.000000") + summary(2, 1, "50.000000", "blk_a"),
+       "",
+       0,
+       "blk_a 1\nblk_b 0\n"},
       {"OptionsOverrideEnvironment",
        kFour,
        {{{"COVERAGE", "D"}, {"COVDATAFILE", "missing.dat"}}, {"-s", "C", "-d", "cov.dat"}, "blk_c"},

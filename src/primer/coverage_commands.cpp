@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "engine/coverage.h"
 #include "events/unparse.h"
@@ -136,9 +137,19 @@ void put_share_reachable(main_command command) {
   std::printf("\tshare_reachable=%d", reachable ? 1 : 0);
 }
 
-/// A flag field, read as the suspension flag is: an integer, non-zero meaning yes.
-bool flag(const char* value) {
-  return value != nullptr && static_cast<int>(std::strtol(value, nullptr, 10)) != 0;
+/// A field that takes one digit from 0 to `highest`, the whole text; 0 when
+/// the field is not given. Returns an error command when it is malformed.
+main_command read_level(const char* text, const char* name, char highest, int* level) {
+  *level = 0;
+  if (text == nullptr) return nullptr;
+  if (text[0] < '0' || text[0] > highest || text[1] != '\0') {
+    std::string message = std::string(name) + " is neither 0";
+    for (char digit = '1'; digit <= highest; ++digit)
+      message += std::string(digit == highest ? " nor " : ", ") + digit;
+    return C_Error(mkcasestring("WrongValue"), mkcasestring(message.c_str()));
+  }
+  *level = text[0] - '0';
+  return nullptr;
 }
 
 }  // namespace
@@ -158,8 +169,13 @@ main_command coverage_command(char* fields) {
   get_pairs(fields, keys, static_cast<int>(std::size(keys)));
   GuideShare share;
   if (main_command error = read_share_fields(share_text, split_text, budget, &share)) return error;
-  main_command command =
-      flag(detail) ? C_CoverageDetail() : (flag(check) ? C_CoverageChecked() : C_Coverage());
+  int detail_level = 0;
+  int check_level = 0;
+  if (main_command error = read_level(detail, "detail", '1', &detail_level)) return error;
+  if (main_command error = read_level(check, "check", '2', &check_level)) return error;
+  main_command command = detail_level != 0
+                             ? C_CoverageDetail()
+                             : (check_level != 0 ? C_CoverageChecked() : C_Coverage());
   command->share_given = share_text != nullptr;
   keep_share(share, command);
   return command;
@@ -180,10 +196,14 @@ main_command guide_command(char* fields) {
   get_pairs(fields, keys, static_cast<int>(std::size(keys)));
   GuideShare share;
   if (main_command error = read_share_fields(share_text, split_text, budget, &share)) return error;
+  int check_level = 0;
+  int defer_level = 0;
+  if (main_command error = read_level(check, "check", '2', &check_level)) return error;
+  if (main_command error = read_level(defer, "defer", '1', &defer_level)) return error;
   main_command command = C_Guide();
   keep_share(share, command);
-  command->check = check != nullptr ? static_cast<int>(std::strtol(check, nullptr, 10)) : 0;
-  command->check_defer = flag(defer);
+  command->check = check_level;
+  command->check_defer = defer_level != 0;
   return command;
 }
 

@@ -95,13 +95,18 @@ std::string describe(main_command c) {
     case sel_C_Reset:
       return "Reset";
     case sel_C_Coverage:
-    case sel_C_CoverageDetail: {
-      std::string name = c->prod_sel == sel_C_Coverage ? "Coverage" : "CoverageDetail";
+    case sel_C_CoverageDetail:
+    case sel_C_CoverageChecked: {
+      std::string name = c->prod_sel == sel_C_Coverage         ? "Coverage"
+                         : c->prod_sel == sel_C_CoverageDetail ? "CoverageDetail"
+                                                               : "CoverageChecked";
       if (!c->share_given) return name;
       return name + "(" + share_text(c) + ")";
     }
     case sel_C_Guide:
-      return "Guide(" + share_text(c) + ")";
+      return "Guide(" + share_text(c) +
+             (c->check != 0 ? ",check=" + std::to_string(c->check) : "") +
+             (c->check_defer ? ",defer" : "") + ")";
     default:
       return "?";
   }
@@ -328,7 +333,7 @@ TEST_F(ReaderTest, CoverageCommands) {
       {"C_COVERAGE", "Coverage"},
       {"C_COVERAGE\tdetail=0", "Coverage"},
       {"c_coverage\tdetail=1", "CoverageDetail"},
-      {"C_COVERAGE\tdetail=yes", "Coverage"},
+      {"C_COVERAGE\tdetail=yes", "Error(WrongValue|detail is neither 0 nor 1)"},
       {"C_COVERAGE\tdetail=", "Coverage", "A_WARNING getfields returns 1\n"},
       {"C_COVERAGE\tshare=1/4", "Coverage(1/4)"},
       {"C_COVERAGE\tdetail=1\tshare=0/1", "CoverageDetail(0/1)"},
@@ -347,6 +352,33 @@ TEST_F(ReaderTest, CoverageCommands) {
       {"C_GUIDE\tshare=+1/2", bad_share},
       {"C_GUIDE\tshare=1", bad_share},
       {"C_GUIDES", "Error(UnknownCommand|C_GUIDES)"},
+  });
+}
+
+// The levels of detail, checks and deferral mean something for 0, 1 and 2
+// (checks) or 0 and 1: any other text is refused, never read as another level.
+TEST_F(ReaderTest, LevelFieldsTakeOnlyTheirDigits) {
+  const char* bad_detail = "Error(WrongValue|detail is neither 0 nor 1)";
+  const char* bad_check = "Error(WrongValue|check is neither 0, 1 nor 2)";
+  const char* bad_defer = "Error(WrongValue|defer is neither 0 nor 1)";
+  check({
+      {"C_COVERAGE\tcheck=1", "CoverageChecked"},
+      {"C_COVERAGE\tcheck=2", "CoverageChecked"},
+      {"C_COVERAGE\tcheck=0", "Coverage"},
+      {"C_COVERAGE\tcheck=3", bad_check},
+      {"C_COVERAGE\tcheck=-1", bad_check},
+      {"C_COVERAGE\tcheck=4294967296", bad_check},
+      {"C_COVERAGE\tdetail=2", bad_detail},
+      {"C_COVERAGE\tdetail=4294967296", bad_detail},
+      {"C_COVERAGE\tdetail=01", bad_detail},
+      {"C_GUIDE\tcheck=2\tdefer=1", "Guide(0/1,check=2,defer)"},
+      {"C_GUIDE\tcheck=1\tdefer=0", "Guide(0/1,check=1)"},
+      {"C_GUIDE\tcheck=3", bad_check},
+      {"C_GUIDE\tcheck=-1", bad_check},
+      {"C_GUIDE\tcheck=4294967296", bad_check},
+      {"C_GUIDE\tcheck= 1", bad_check},
+      {"C_GUIDE\tdefer=2", bad_defer},
+      {"C_GUIDE\tcheck=1\tdefer=4294967297", bad_defer},
   });
 }
 

@@ -29,7 +29,18 @@ enum class Judgement {
   Accepted,   // allowed (every given input is)
   Rejected,   // not allowed: the failure
   Unchecked,  // quiescence under a strategy that cannot observe it
+  Malformed,  // an output that is no event as written: the failure too
 };
+
+/// Whether the test failed at this step: an output not allowed or malformed.
+inline bool failed_at(Judgement judgement) {
+  return judgement == Judgement::Rejected || judgement == Judgement::Malformed;
+}
+
+/// What the failure at a step is called: "not allowed" or "malformed".
+inline const char* failure_word(Judgement judgement) {
+  return judgement == Judgement::Malformed ? "malformed" : "not allowed";
+}
 
 /// How quiescence was seen.
 enum class QuiescenceSource { None, Announced, Timeout };

@@ -59,8 +59,9 @@ std::string arrow_label(const Step& step, int y) {
   if (step.judgement == Judgement::Unchecked)
     aside += aside.empty() ? "not checked" : ", not checked";
   if (!aside.empty()) content += "<tspan class=\"aside\"> · " + escape(aside) + "</tspan>";
-  if (step.judgement == Judgement::Rejected)
-    content += "<tspan class=\"verdict-mark\"> — not allowed</tspan>";
+  if (failed_at(step.judgement))
+    content += "<tspan class=\"verdict-mark\"> — " + std::string(failure_word(step.judgement)) +
+               "</tspan>";
   return text_element((kTesterX + kImplX) / 2, y - 8, "label", "middle", content);
 }
 
@@ -71,7 +72,7 @@ std::string arrow(const Step& step, int y) {
   const int tip = to_implementation ? to - 1 : to + 1;
   const int base = to_implementation ? tip - kArrowHead : tip + kArrowHead;
   std::string css = std::string("arrow ") + std::string(kind_word(step.kind));
-  if (step.judgement == Judgement::Rejected) css += " rejected";
+  if (failed_at(step.judgement)) css += " rejected";
   if (step.judgement == Judgement::Unchecked) css += " unchecked";
   std::string svg = "<g class=\"" + css + "\">\n";
   svg += "<line x1=\"" + number(from) + "\" y1=\"" + number(y) + "\" x2=\"" + number(base) +
@@ -80,7 +81,7 @@ std::string arrow(const Step& step, int y) {
          number(y - 4) + " " + number(base) + "," + number(y + 4) + "\"/>\n";
   svg += arrow_label(step, y);
   svg += text_element(kNumberX, y + 4, "step-number", "end", thousands(step.number));
-  if (step.judgement == Judgement::Rejected) {
+  if (failed_at(step.judgement)) {
     // A cross on the tester's side, where the observation was judged.
     const int cx = kTesterX - 22;
     svg += "<circle class=\"reject-badge\" cx=\"" + number(cx) + "\" cy=\"" + number(y) +
@@ -158,9 +159,9 @@ std::string sequence_chart(const FailingTrace& trace, std::size_t max_steps) {
     rows += arrow(steps[i], y);
     bottom = y;
     const bool last_rejected =
-        steps[i].judgement == Judgement::Rejected &&
+        failed_at(steps[i].judgement) &&
         std::none_of(steps.begin() + static_cast<std::ptrdiff_t>(i) + 1, steps.end(),
-                     [](const Step& later) { return later.judgement == Judgement::Rejected; });
+                     [](const Step& later) { return failed_at(later.judgement); });
     if (last_rejected) {
       int box_bottom = 0;
       rows += allowed_box(trace.allowed, y + 14, box_bottom);

@@ -48,7 +48,7 @@ std::string step_line(const Step& step) {
         step.how == QuiescenceSource::Timeout ? "  (nothing within the timeout)" : "  (announced)";
   }
   if (step.judgement == Judgement::Unchecked) line += "  (not checked)";
-  if (step.judgement == Judgement::Rejected) line += "  <- not allowed";
+  if (failed_at(step.judgement)) line += "  <- " + std::string(failure_word(step.judgement));
   return line;
 }
 

@@ -395,6 +395,81 @@ TEST_F(TesterProgram, SetUpErrorsEndWithStatusTwoAndAClearMessage) {
   }
 }
 
+// An output file the tester cannot write: refused before the first step when
+// its folder is missing; when its write fails at the end (/dev/full), said on
+// standard error naming that file, while the verdict stays in the exit status
+// and in every other output.
+TEST_F(TesterProgram, AnOutputThatCannotBeWrittenNeitherHidesNorChangesTheVerdict) {
+  ASSERT_EQ(access("/dev/full", W_OK), 0) << "the test needs /dev/full";
+  const std::string missing = dir_ + "/no-such-folder/out";
+  const struct {
+    std::string option;
+    std::string path;
+    std::string machine;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"--summary", missing, "drinks-machine-early-choc", 2,
+       "cannot write the summary " + missing + ": No such file or directory"},
+      {"--summary", "/dev/full", "drinks-machine-early-choc", 1,
+       "cannot write the summary /dev/full: No space left on device"},
+      {"--summary", "/dev/full", "drinks-machine", 2,
+       "cannot write the summary /dev/full: No space left on device"},
+      {"--junit", "/dev/full", "drinks-machine-early-choc", 1,
+       "cannot write the report /dev/full: No space left on device"},
+      {"--report", "/dev/full", "drinks-machine-early-choc", 1,
+       "cannot write the report /dev/full: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    const std::string context = c.option + " " + c.path + " against " + c.machine;
+    const std::string html = file("ok.html");
+    const std::string junit = file("ok.xml");
+    const std::string summary = file("ok.json");
+    std::vector<std::string> args = {c.option, c.path};
+    for (const auto& [option, path] :
+         {std::pair{"--report", html}, {"--junit", junit}, {"--summary", summary}}) {
+      if (option != c.option) args.insert(args.end(), {option, path});
+    }
+    const std::vector<std::string> tail =
+        test_args(7, 60, "", {kMachines + c.machine, "--seed", "4"});
+    args.insert(args.end(), tail.begin(), tail.end());
+    const Result result = run(args);
+    EXPECT_EQ(result.status, c.status) << context << "\n" << result.out << result.err;
+    const std::string error = "tester: error: " + c.error + "\n";
+    const std::size_t said = result.err.find(error);
+    EXPECT_NE(said, std::string::npos) << context << "\n" << result.err;
+    EXPECT_EQ(result.err.find(error, said + 1), std::string::npos) << "said twice: " << result.err;
+    if (c.path == missing) {
+      EXPECT_EQ(result.out.find("step"), std::string::npos) << context << "\n" << result.out;
+      continue;
+    }
+    const bool fails = c.status == 1;
+    EXPECT_NE(result.out.find(fails ? "FAIL at step" : "PASS after"), std::string::npos)
+        << context << "\n"
+        << result.out;
+    std::stringstream page, xml;
+    page << std::ifstream(html).rdbuf();
+    xml << std::ifstream(junit).rdbuf();
+    if (c.option != "--report") {
+      EXPECT_NE(page.str().find(fails ? "FAIL at step" : "PASS after"), std::string::npos)
+          << context;
+      EXPECT_EQ(page.str().find("ERROR"), std::string::npos) << context;
+    }
+    if (c.option != "--junit") {
+      EXPECT_NE(xml.str().find(fails ? "<failure " : "failures=\"0\" errors=\"0\""),
+                std::string::npos)
+          << context << "\n"
+          << xml.str();
+      EXPECT_EQ(xml.str().find("<error "), std::string::npos) << context << "\n" << xml.str();
+    }
+    if (c.option != "--summary") {
+      std::ifstream in(summary);
+      EXPECT_EQ(Json::parse(in, nullptr, false).value("verdict", ""), fails ? "fail" : "pass")
+          << context;
+    }
+  }
+}
+
 // Implementations written elsewhere: whatever they do once they run is a
 // verdict on them, with the trace and a cause, and nothing they started
 // outlives the test. After an announced quiescence each of them gets a coin

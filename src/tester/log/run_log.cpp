@@ -405,7 +405,8 @@ std::optional<Json> parse_log_line(const std::string& line, const std::string& w
   Json record;
   try {
     record = Json::parse(line);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {
+    // A syntax error, or a number out of range (1e400).
     throw SetupError(where + ": not a JSON value: " + parse_error_text(error));
   }
   if (!record.is_object()) throw SetupError(where + ": not a JSON object");
@@ -429,10 +430,11 @@ RunEnd end_from_json(const Json& record, const std::string& where) {
   return read_end(RecordReader(record, where));
 }
 
-RunLogWriter::RunLogWriter(const std::string& path) : path_(path) {
+RunLogWriter::RunLogWriter(const std::string& path, std::string what)
+    : path_(path), what_(std::move(what)) {
   // Close-on-exec, so that primer and the implementation do not inherit it.
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw SetupError("cannot write the log " + path + ": " + std::strerror(errno));
+  if (fd_ < 0) throw SetupError("cannot write " + what_ + " " + path + ": " + std::strerror(errno));
 }
 
 RunLogWriter::~RunLogWriter() {
@@ -457,7 +459,8 @@ void RunLogWriter::write(const Json& record) {
     done += static_cast<std::size_t>(wrote);
   }
   sigprocmask(SIG_SETMASK, &saved, nullptr);
-  if (error != 0) throw SetupError("cannot write the log " + path_ + ": " + std::strerror(error));
+  if (error != 0)
+    throw SetupError("cannot write " + what_ + " " + path_ + ": " + std::strerror(error));
 }
 
 }  // namespace tester

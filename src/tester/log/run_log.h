@@ -88,8 +88,9 @@ RunEnd end_from_json(const Json& record, const std::string& where);
 
 class RunLogWriter {
  public:
-  /// Creates or empties the file. Throws SetupError when it cannot.
-  explicit RunLogWriter(const std::string& path);
+  /// Creates or empties the file. Throws SetupError when it cannot; its
+  /// message names the file as `what` ("the log", "the summary").
+  explicit RunLogWriter(const std::string& path, std::string what = "the log");
   ~RunLogWriter();
   RunLogWriter(const RunLogWriter&) = delete;
   RunLogWriter& operator=(const RunLogWriter&) = delete;
@@ -103,6 +104,7 @@ class RunLogWriter {
 
  private:
   std::string path_;
+  std::string what_;
   int fd_ = -1;
 };
 

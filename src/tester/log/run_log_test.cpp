@@ -152,6 +152,9 @@ TEST(RunLog, ReportsTheLineOfABadRecord) {
       {start + "\n{\"record\":\"step\",\"step\":1,\"kind\":\"input\",\"event\":{\"hex\":\"4\"}}\n",
        "run.log:2: the field \"event\" is not a string"},
       {std::string(100000, '['), "run.log:1: not a JSON value"},
+      // Numbers beyond a double's range.
+      {R"({"record":"start","seed":1e400})", "run.log:1: not a JSON value"},
+      {start + "\n{\"record\":\"step\",\"step\":1e400}\n", "run.log:2: not a JSON value"},
       {std::string(100000, '[') + std::string(100000, ']'), "run.log:1: not a JSON object"},
   };
   for (const auto& c : cases) {

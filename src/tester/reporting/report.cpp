@@ -26,6 +26,12 @@ std::string format_step(const StepRecord& step) {
   return line;
 }
 
+std::string shrink_time_note(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "shrinking stopped after %g s", seconds);
+  return text;
+}
+
 std::string format_allowed(const std::vector<AllowedOutput>& allowed) {
   if (allowed.empty()) return "nothing";
   std::string text;
@@ -93,6 +99,8 @@ void print_outcome(std::ostream& out, const CampaignOutcome& outcome, const RunS
         << plural(outcome.shrink->inputs, "input") << " in "
         << plural(outcome.shrink->replays, "replay");
     if (!outcome.shrink->stopped.empty()) out << "; shrinking stopped: " << outcome.shrink->stopped;
+    if (outcome.shrink->out_of_time_s)
+      out << "; " << shrink_time_note(*outcome.shrink->out_of_time_s);
   }
   if (outcome.confirm) {
     out << "; " << outcome.confirm->words();
@@ -162,6 +170,10 @@ Json summary_to_json(const std::string& verdict, const RunSettings& settings,
       shrink["replays"] = outcome.shrink->replays;
       if (!outcome.shrink->stopped.empty())
         shrink["stopped"] = text_to_json(outcome.shrink->stopped);
+      if (outcome.shrink->out_of_time_s) {
+        shrink["out_of_time_s"] = *outcome.shrink->out_of_time_s;
+        shrink["note"] = shrink_time_note(*outcome.shrink->out_of_time_s);
+      }
       summary["shrink"] = shrink;
     }
     if (outcome.confirm) summary["confirm"] = confirm_to_json(*outcome.confirm);

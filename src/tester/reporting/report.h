@@ -21,6 +21,9 @@ std::string format_step(const StepRecord& step);
 
 /// The allowed outputs in words: "LIQ, CHOC" or "LIQ, quiescence (Delta)";
 /// "nothing" when the list is empty.
+/// "shrinking stopped after 1.5 s": shrinking ran out of its time.
+std::string shrink_time_note(double seconds);
+
 std::string format_allowed(const std::vector<AllowedOutput>& allowed);
 
 /// Coverage in words: "transitions 1534/1546 (99.2%), states 188/188"; an

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "base/printable.h"
 #include "tester/link/line_link.h"
 #include "tester/reporting/report_from_log.h"
 
@@ -99,10 +100,12 @@ int report_command(const std::string& program, const std::vector<std::string>& a
     if (!in) throw SetupError("cannot read the log " + parsed->log + ": " + std::strerror(errno));
     const report::TestReport made = report_from_log(in, parsed->log, {program, parsed->log});
     write_report_files(made, parsed->files);
-    std::cout << made.message << "\n";
+    // The message holds the log's cause and message: no control byte of an
+    // untrusted file reaches the terminal.
+    std::cout << escaped(made.message) << "\n";
     return 0;
   } catch (const SetupError& failure) {
-    std::cerr << "tester report: error: " << failure.what() << "\n";
+    std::cerr << "tester report: error: " << escaped(failure.what()) << "\n";
     return 2;
   }
 }

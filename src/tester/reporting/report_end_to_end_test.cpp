@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "report/junit_reader.h"
@@ -148,6 +149,29 @@ TEST_F(TesterReports, HandMadeLogOfSeveralRunsGivesOneTestCasePerRun) {
   EXPECT_EQ(junit.count("//testcase[3]/failure"), 1);
   EXPECT_EQ(junit.string("//property[@name='coverage.transitions']/@value"), "4/8");
   EXPECT_EQ(junit.string("//property[@name='runs']/@value"), "3");
+}
+
+// A log is a file from elsewhere: the cause and the message it holds reach the
+// terminal with their control bytes escaped.
+TEST_F(TesterReports, ControlBytesOfALogNeverReachTheTerminal) {
+  std::string log = read_file(kTestData + "multi_run.log");
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\"cause\":\"output not allowed\"",
+                                            "\"cause\":\"\\u001b[2Jgone\""},
+        {"\"message\":\"the implementation",
+         "\"message\":\"\\u001b]0;owned\\u0007the implementation"}}) {
+    const std::size_t at = log.rfind(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    log.replace(at, from.size(), to);
+  }
+  std::ofstream(path("t.log"), std::ios::binary) << log;
+  const Result result = run_tester({"report", path("t.log"), "--junit", path("t.xml")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find('\x07'), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("(\\x1B[2Jgone): \\x1B]0;owned\\x07the implementation"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST_F(TesterReports, SetUpErrorAfterTheSettingsIsReported) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -68,8 +69,9 @@ report::Judgement report_judgement(Judgement judgement) {
       return report::Judgement::Accepted;
     case Judgement::Unchecked:
       return report::Judgement::Unchecked;
-    case Judgement::Rejected:
     case Judgement::Malformed:
+      return report::Judgement::Malformed;
+    case Judgement::Rejected:
       break;
   }
   return report::Judgement::Rejected;
@@ -99,14 +101,23 @@ std::string plural(std::int64_t count, const char* word) {
 // Fields of the start record that the report shows in its own words; any
 // other is shown as it stands, so that settings added later appear too.
 const std::set<std::string> kKnownSettings = {
-    "record",        "seed",     "steps",       "inputs",        "outputs",
-    "suspension",    "strategy", "quiescence",  "timeout_ms",    "hang_timeout_ms",
-    "stop_at_eot",   "primer",   "primer_path", "primer_sha256", "primer_command",
-    "implementation"};
+    "record",         "seed",     "steps",       "inputs",        "outputs",
+    "suspension",     "strategy", "quiescence",  "timeout_ms",    "hang_timeout_ms",
+    "stop_at_eot",    "primer",   "primer_path", "primer_sha256", "primer_command",
+    "implementation", "guidance", "run_length",  "reset_line",    "time_s",
+    "coverage_goal",  "model",    "hide",        "shard",         "test_seed",
+    "test_steps",     "command"};
 
 std::string setting_text(const Json& value) {
   if (const std::optional<std::string> text = text_from_json(value)) return *text;
   return value.dump();
+}
+
+// A number of seconds or a percentage as a person writes it: "2.5", "90".
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 }  // namespace
@@ -130,6 +141,15 @@ void ReportBuilder::add(const Json& record, const std::string& where) {
     if (index != due)
       refuse(where,
              "run " + std::to_string(index) + " where run " + std::to_string(due) + " was due");
+    const auto shrunk = record.find("shrunk");
+    if (shrunk != record.end() && shrunk->is_boolean() && shrunk->get<bool>()) {
+      if (!shrink_ || !run_ || shrunk_) refuse(where, "a shrunk run without a run it shrinks");
+      shrunk_ = RunInProgress{};
+      shrunk_->index = run_->index;
+      shrunk_mark_ = index;
+      return;
+    }
+    if (shrunk_) refuse(where, "a run after the shrunk run");
     runs_announced_ = true;
     begin_run(where);
   } else if (*type == "step") {
@@ -169,6 +189,12 @@ void ReportBuilder::shrink(const Json& record, const std::string& where) {
   note.note = "shrunk from " + std::to_string(count_field(record, "original_inputs", where)) +
               " to " + std::to_string(count_field(record, "inputs", where)) + " inputs in " +
               plural(count_field(record, "replays", where), "replay");
+  const auto out_of_time = record.find("out_of_time_s");
+  if (out_of_time != record.end()) {
+    if (!out_of_time->is_number() || out_of_time->get<double>() < 0)
+      refuse(where, "the field \"out_of_time_s\" is not a number of seconds");
+    note.note += "; " + shrink_time_note(out_of_time->get<double>());
+  }
   shrink_ = std::move(note);
 }
 
@@ -194,8 +220,34 @@ void ReportBuilder::start(const Json& record, const std::string& where) {
                     (primer->sha256.empty() ? "" : " (sha256 " + primer->sha256.substr(0, 16) + ")")
               : settings_.primer);
   show("implementation", shell_command(settings_.implementation));
+  // The settings a test may leave unset are shown when set.
+  show("guidance", std::string(guidance_name(settings_.guidance)));
+  if (settings_.run_length > 0) show("run length", plural(settings_.run_length, "step"));
+  if (settings_.reset_line) show("reset line", quote(*settings_.reset_line));
+  const auto time = record.find("time_s");
+  if (time != record.end() && time->is_number())
+    show("time limit", decimal(time->get<double>()) + " s");
+  const auto goal = record.find("coverage_goal");
+  if (goal != record.end() && goal->is_number())
+    show("coverage goal", decimal(goal->get<double>()) + "% of the transitions");
+  if (settings_.model) show("model", *settings_.model);
+  if (settings_.hide) show("hidden gates", *settings_.hide);
+  const auto shard = record.find("shard");
+  if (shard != record.end() && shard->is_array() && shard->size() == 2 && as_count((*shard)[0]) &&
+      as_count((*shard)[1])) {
+    show("shard",
+         std::to_string(*as_count((*shard)[0])) + "/" + std::to_string(*as_count((*shard)[1])));
+  }
+  const auto test_seed = record.find("test_seed");
+  if (test_seed != record.end() && test_seed->is_number_integer())
+    show("the test's seed", test_seed->dump());
+  const auto test_steps = record.find("test_steps");
+  if (test_steps != record.end() && as_count(*test_steps))
+    show("the test's step budget", std::to_string(*as_count(*test_steps)));
+  // Settings added later appear as they stand, unless they are unset.
   for (const auto& item : record.items()) {
-    if (kKnownSettings.count(item.key()) == 0) show(item.key(), setting_text(item.value()));
+    if (kKnownSettings.count(item.key()) == 0 && !item.value().is_null())
+      show(item.key(), setting_text(item.value()));
   }
 }
 
@@ -222,9 +274,19 @@ void ReportBuilder::close_run() {
 
 void ReportBuilder::step(const Json& record, const std::string& where) {
   const StepRecord step = step_from_json(record, where);
-  if (step.step != steps_ + 1) {
-    refuse(where, "step " + std::to_string(step.step) + " where step " +
-                      std::to_string(steps_ + 1) + " was due");
+  const std::int64_t due = steps_ + (shrunk_ ? shrunk_->steps : 0) + 1;
+  if (step.step != due) {
+    refuse(where,
+           "step " + std::to_string(step.step) + " where step " + std::to_string(due) + " was due");
+  }
+  if (shrunk_) {
+    const auto run_field = record.find("run");
+    if (run_field != record.end() && as_count(*run_field) != shrunk_mark_)
+      refuse(where, "the step names another run than the shrunk run");
+    ++shrunk_->steps;
+    shrunk_->trace.push_back({shrunk_->steps, report_kind(step.kind), step.event,
+                              report_source(step.source), report_judgement(step.judgement)});
+    return;
   }
   if (!run_) {
     if (runs_announced_) refuse(where, "a step outside a run");
@@ -310,10 +372,12 @@ void ReportBuilder::end(const Json& record, const std::string& where) {
   verdict.message = logged.message;
   for (const AllowedOutput& output : logged.allowed)
     verdict.allowed.push_back({output.event, output.suspension});
-  // The failure is at the last step when that was rejected, else just after it.
-  const std::int64_t run_steps = run_ ? run_->steps : 0;
+  // The failure is at the last step when that was rejected, else just after
+  // it: in the shrunk run, when there is one.
+  const std::optional<RunInProgress>& failing = shrunk_ ? shrunk_ : run_;
+  const std::int64_t run_steps = failing ? failing->steps : 0;
   const bool rejected =
-      run_ && !run_->trace.empty() && run_->trace.back().judgement == report::Judgement::Rejected;
+      failing && !failing->trace.empty() && report::failed_at(failing->trace.back().judgement);
   verdict.failed_step = rejected ? run_steps : run_steps + 1;
   const auto time = record.find("time_ms");
   if (time != record.end()) {
@@ -379,7 +443,7 @@ report::TestReport ReportBuilder::report() const {
   std::vector<report::Step> trace;
   if (run_) {
     out.runs.push_back(run_->summary());
-    trace = run_->trace;
+    trace = shrunk_ ? shrunk_->trace : run_->trace;
   }
   const std::string verdict = end_ ? end_->verdict : "error";
   out.verdict = verdict == "pass"   ? report::Verdict::Pass
@@ -397,24 +461,14 @@ report::TestReport ReportBuilder::report() const {
     last->verdict = out.verdict;
     if (out.verdict != report::Verdict::Pass) last->message = end_ ? end_->message : out.message;
   }
-  // The run as found failed too, when a shorter run that fails follows it.
-  const bool shrunk_run_follows = shrink_ && last && last->index != shrink_->run;
   if (out.verdict == report::Verdict::Fail && confirm_ && last) {
     out.message += "; " + *confirm_;
     last->message += "; " + *confirm_;
   }
-  if (out.verdict == report::Verdict::Fail && shrink_) {
-    out.message += "; " + shrink_->note;
-    for (report::Run& run : out.runs) {
-      if (run.index != shrink_->run || !shrunk_run_follows) continue;
-      run.verdict = report::Verdict::Fail;
-      run.message =
-          "the failure as found, " + shrink_->note + " in run " + std::to_string(last->index);
-    }
-  }
+  if (out.verdict == report::Verdict::Fail && shrink_) out.message += "; " + shrink_->note;
   if (out.verdict == report::Verdict::Fail && last) {
     report::FailingTrace failure;
-    if (shrunk_run_follows) failure.original_length = shrink_->run_steps;
+    if (shrunk_) failure.original_length = shrink_->run_steps;
     failure.run = last->index;
     failure.steps = std::move(trace);
     failure.allowed = end_->allowed;
@@ -449,6 +503,8 @@ void check_report_files(const ReportFiles& files) {
 }
 
 void write_report_files(const report::TestReport& report, const ReportFiles& files) {
+  // One file that cannot be written does not keep the other from being written.
+  std::string failed;
   for (const bool html : {true, false}) {
     const std::string& path = html ? files.html : files.junit;
     if (path.empty()) continue;
@@ -459,8 +515,12 @@ void write_report_files(const report::TestReport& report, const ReportFiles& fil
       report::write_junit(out, report);
     }
     out.close();
-    if (!out) throw SetupError("cannot write the report " + path + ": " + std::strerror(errno));
+    if (!out) {
+      failed += (failed.empty() ? "cannot write the report " : "; nor the report ") + path + ": " +
+                std::strerror(errno);
+    }
   }
+  if (!failed.empty()) throw SetupError(failed);
 }
 
 }  // namespace tester

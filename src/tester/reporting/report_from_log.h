@@ -88,6 +88,10 @@ class ReportBuilder {
   };
   std::optional<Shrink> shrink_;
   std::optional<std::string> confirm_;  // "stable K/K" or "flaky J/K" (--confirm)
+  // The shrunk run's trace: it belongs to the failing run, whose steps and
+  // place among the runs stay as found. Its steps are numbered on in the log.
+  std::optional<RunInProgress> shrunk_;
+  std::int64_t shrunk_mark_ = 0;  // the run number the log gives the shrunk run
 };
 
 /// Reads a whole log into a report. Throws SetupError naming the log's file

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -84,7 +85,9 @@ TEST(ReportFromLog, MultiRunLogGivesOneRunPerRunRecordAndTheFailingRunsTrace) {
   EXPECT_NE(made.replay_command.find("--replay m.log"), std::string::npos);
 }
 
-TEST(ReportFromLog, ShrunkFailureKeepsTheRunAsFoundFailed) {
+// The shrunk replay is the failing run's trace, not a run of its own: the
+// runs, the steps and the failures counted agree with the console's.
+TEST(ReportFromLog, AShrunkFailureIsTheTraceOfTheRunThatFailed) {
   const std::string run_step = R"("run":1,)";
   const report::TestReport made = from_lines(
       {kStart, R"({"record":"run","run":1,"start":"fresh"})", step(1, run_step + kInput),
@@ -92,16 +95,100 @@ TEST(ReportFromLog, ShrunkFailureKeepsTheRunAsFoundFailed) {
        R"({"record":"shrink","original_inputs":3,"inputs":1,"replays":4})",
        R"({"record":"run","run":2,"start":"fresh","shrunk":true})", step(5, R"("run":2,)" + kInput),
        step(6, R"("run":2,)" + kRejected),
-       R"({"record":"end","verdict":"fail","cause":"output not allowed","steps":6,"message":"no"})"});
-  ASSERT_EQ(made.runs.size(), 2u);
+       R"({"record":"end","verdict":"fail","cause":"output not allowed","steps":4,"message":"no"})"});
+  ASSERT_EQ(made.runs.size(), 1u);
+  EXPECT_EQ(made.total_steps, 4);
+  EXPECT_EQ(made.runs[0].steps, 4);
   EXPECT_EQ(made.runs[0].verdict, report::Verdict::Fail);
-  EXPECT_EQ(made.runs[0].message,
-            "the failure as found, shrunk from 3 to 1 inputs in 4 replays in run 2");
-  EXPECT_EQ(made.runs[1].verdict, report::Verdict::Fail);
+  EXPECT_EQ(made.runs[0].message, "no");
   ASSERT_TRUE(made.failure);
-  EXPECT_EQ(made.failure->run, 2);
+  EXPECT_EQ(made.failure->run, 1);
+  ASSERT_EQ(made.failure->steps.size(), 2u);
+  EXPECT_EQ(made.failure->steps[0].number, 1);
+  EXPECT_EQ(made.failure->steps[1].judgement, report::Judgement::Rejected);
   EXPECT_EQ(made.failure->original_length, 4);
-  EXPECT_NE(made.message.find("; shrunk from 3 to 1 inputs in 4 replays"), std::string::npos);
+  EXPECT_EQ(made.message,
+            "FAIL at step 2 (output not allowed): no; shrunk from 3 to 1 inputs in 4 replays");
+
+  std::ostringstream junit;
+  report::write_junit(junit, made);
+  EXPECT_NE(junit.str().find(R"(tests="1" failures="1" errors="0")"), std::string::npos)
+      << junit.str();
+
+  // Shrinking that ran out of its time says so.
+  const report::TestReport timed = from_lines(
+      {kStart, R"({"record":"run","run":1,"start":"fresh"})", step(1, run_step + kRejected),
+       R"({"record":"shrink","original_inputs":0,"inputs":0,"replays":2,"out_of_time_s":1.5})",
+       R"({"record":"end","verdict":"fail","cause":"output not allowed","steps":1,"message":"no"})"});
+  EXPECT_NE(timed.message.find("; shrunk from 0 to 0 inputs in 2 replays; shrinking stopped after "
+                               "1.5 s"),
+            std::string::npos)
+      << timed.message;
+
+  // A shrunk run needs the run it shrinks, and nothing runs after it.
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{kStart,
+                                 R"({"record":"run","run":1,"start":"fresh","shrunk":true})"},
+        std::vector<std::string>{
+            kStart, R"({"record":"run","run":1,"start":"fresh"})", step(1, run_step + kRejected),
+            R"({"record":"shrink","original_inputs":1,"inputs":1,"replays":1})",
+            R"({"record":"run","run":2,"start":"fresh","shrunk":true})",
+            R"({"record":"run","run":3,"start":"fresh"})"}}) {
+    EXPECT_THROW(from_lines(lines), SetupError);
+  }
+}
+
+// A malformed output is called so wherever the trace is shown, as on the console.
+TEST(ReportFromLog, AMalformedOutputIsCalledMalformedInEveryOutput) {
+  const report::TestReport made = from_lines(
+      {kStart, step(1, kInput),
+       step(2, R"("kind":"output","event":"LIQ !","judgement":"malformed")"),
+       R"({"record":"end","verdict":"fail","cause":"malformed output","steps":2,"message":"bad"})"});
+  ASSERT_TRUE(made.failure);
+  ASSERT_EQ(made.failure->steps.size(), 2u);
+  EXPECT_EQ(made.failure->steps[1].judgement, report::Judgement::Malformed);
+  EXPECT_EQ(made.message, "FAIL at step 2 (malformed output): bad");
+  std::ostringstream junit, html;
+  report::write_junit(junit, made);
+  report::write_html(html, made, {"/nonexistent/dot", 150});
+  for (const std::string& text : {junit.str(), html.str()}) {
+    EXPECT_NE(text.find("malformed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("&lt;- not allowed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("— not allowed<"), std::string::npos) << text;
+  }
+  EXPECT_NE(junit.str().find("&lt;- malformed"), std::string::npos) << junit.str();
+  EXPECT_NE(html.str().find("— malformed<"), std::string::npos);
+}
+
+// The settings are shown in words; what a test left unset is not shown.
+TEST(ReportFromLog, SettingsAreShownInWordsAndOnlyWhenSet) {
+  const auto shown = [](const std::string& fields) {
+    std::string start = kStart;
+    start.insert(start.size() - 1, fields);
+    std::vector<std::string> lines;
+    for (const report::Setting& setting : from_lines({start}).settings)
+      lines.push_back(setting.name + ": " + setting.value);
+    return lines;
+  };
+  const std::vector<std::string> unset =
+      shown(R"(,"guidance":"coverage","run_length":0,"reset_line":null,"time_s":null,)"
+            R"("coverage_goal":null,"model":null,"hide":null)");
+  for (const std::string& line : unset) {
+    EXPECT_EQ(line.find("null"), std::string::npos) << line;
+    EXPECT_EQ(line.find('_'), std::string::npos) << line;
+    EXPECT_EQ(line.find("run length"), std::string::npos) << line;
+  }
+  const std::vector<std::string> set =
+      shown(R"(,"guidance":"random","run_length":12,"reset_line":"RESET","time_s":2.5,)"
+            R"("coverage_goal":90,"model":"m.aut","hide":"TAU","shard":[2,4],"test_seed":42,)"
+            R"("test_steps":1000,"command":["tester"],"later":"x","unset_later":null)");
+  for (const char* expected :
+       {"guidance: random", "run length: 12 steps", "reset line: \"RESET\"", "time limit: 2.5 s",
+        "coverage goal: 90% of the transitions", "model: m.aut", "hidden gates: TAU", "shard: 2/4",
+        "the test's seed: 42", "the test's step budget: 1000", "later: x"}) {
+    EXPECT_NE(std::find(set.begin(), set.end(), expected), set.end()) << expected;
+  }
+  for (const std::string& line : set) EXPECT_EQ(line.find("unset_later"), std::string::npos);
 }
 
 TEST(ReportFromLog, APassingRunSaysHowItEnded) {

@@ -282,14 +282,12 @@ CampaignOutcome Campaign::replay(const RunLog& log) {
 
 InputsOutcome Campaign::run_inputs(const std::vector<std::string>& inputs) {
   RunPlan plan;
-  const bool fresh = !settings_.reset_line || !implementation_;
   if (!primer_fresh_) primer_.reset();
   primer_fresh_ = false;
-  if (fresh) {
-    implementation_ = &start_();
-  } else {
-    plan.opening_line = settings_.reset_line;
-  }
+  // Always a fresh implementation, even with a reset line: a run that failed
+  // may have left lines unread, which a reset implementation would hand to this
+  // run as if written after the reset.
+  implementation_ = &start_();
   OnlineTest online(settings_, primer_, *implementation_, nullptr);
   return online.run_inputs(inputs, plan);
 }

@@ -32,6 +32,7 @@ struct ShrinkNote {
   std::int64_t replays = 0;
   bool shorter = false;  // the run reported is a replay, not the run as found
   std::string stopped;   // why shrinking stopped before its end (a set-up error), or empty
+  std::optional<double> out_of_time_s;  // the time shrinking had, when it ran out of it
 };
 
 /// How often the reported failing run failed again when replayed (--confirm).
@@ -119,8 +120,8 @@ class Campaign {
   CampaignOutcome replay(const RunLog& log);
 
   /// Runs the inputs as one run from the initial state: primer reset, the
-  /// implementation fresh (or reset when the settings name a reset line and an
-  /// implementation is running). Between inputs the implementation is watched
+  /// implementation started afresh (never reset: what an earlier run left
+  /// unread must not be judged in this one). Between inputs the implementation is watched
   /// until it is quiescent, every observation checked; an input the
   /// specification does not allow where it comes ends the run as not
   /// applicable. Steps are numbered from 1 and not reported to the hooks.

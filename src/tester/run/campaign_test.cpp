@@ -111,23 +111,22 @@ TEST_F(RunInputs, WatchesUntilQuiescenceAroundEachInputAndStopsAtOneNotAllowed) 
   EXPECT_TRUE(primer.finished());
 }
 
-TEST_F(RunInputs, AResetLineReturnsTheRunningImplementation) {
+// Each candidate of shrinking starts from a fresh implementation, reset line
+// or not: a line the last run left unread (here "LIQ") is never judged in the next.
+TEST_F(RunInputs, EveryRunStartsAFreshImplementationEvenWithAResetLine) {
   settings.reset_line = "RESET";
   primer.on(kCheckQuiescence, {kQuiescenceOk})
       .on("C_STATEID", state(0))
       .on("C_RESET", {"A_RESET"})
-      .on("C_OUTPUT\tevent=LIQ", {"A_OUTPUT_ERROR"})
-      .on("C_STATEID", state(0))
-      .on("C_OUTPUTS",
-          {"A_OUTPUTS_START", "A_EVENT\tevent=Delta\tchannel=out\tsuspension=1", "A_OUTPUTS_END"});
+      .on(kCheckQuiescence, {kQuiescenceOk})
+      .on("C_STATEID", state(0));
   Campaign runs = campaign();
   EXPECT_TRUE(runs.run_inputs({}).outcome.passed);
-  // The reset line gets "LIQ" back from the fake: an output where none is allowed.
-  const InputsOutcome reset = runs.run_inputs({});
-  EXPECT_EQ(implementation.received, std::vector<std::string>{"RESET"});
-  EXPECT_FALSE(reset.outcome.passed);
-  EXPECT_EQ(reset.outcome.cause, "output not allowed");
-  EXPECT_EQ(starts, 1);
+  implementation.waiting.push_back("LIQ");
+  const InputsOutcome again = runs.run_inputs({});
+  EXPECT_TRUE(again.outcome.passed) << again.outcome.failure;
+  EXPECT_TRUE(implementation.received.empty());
+  EXPECT_EQ(starts, 2);
   EXPECT_TRUE(primer.finished());
 }
 

@@ -88,6 +88,8 @@ ShrunkFailure shrink_failure(Campaign& campaign, PrimerClient& primer, const Run
   shrunk.note.replays = static_cast<std::int64_t>(result.replays);
   shrunk.note.shorter = result.replay_number != 0;
   if (result.end == ShrinkEnd::stopped) shrunk.note.stopped = result.stop_reason;
+  if (result.end == ShrinkEnd::time)
+    shrunk.note.out_of_time_s = std::chrono::duration<double>(options.time).count();
   if (shrunk.note.shorter) shrunk.run = std::any_cast<RunOutcome>(result.record);
   shrunk.shortcut_replays = result.shortcut_replays;
   shrunk.model_queries = result.allowed_queries;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/format.h"
+#include "base/printable.h"
 #include "base/text.h"
 
 namespace tester {
@@ -128,7 +129,8 @@ ReadSummary read_summary(const std::string& name, const std::string& text) {
   summary.result.file = name;
   try {
     summary.json = Json::parse(text);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {
+    // A syntax error, or a number out of range (1e400).
     throw SummaryFault(std::string("it is no JSON: ") + error.what());
   }
   const Json& json = summary.json;
@@ -524,13 +526,14 @@ void print_merged(std::ostream& out, const MergedResult& result) {
   std::size_t next = 0;
   for (std::uint32_t index = 1; index <= result.shards; ++index) {
     if (next < result.merged.size() && result.merged[next].shard.index == index) {
-      out << "  " << shard_line(result.merged[next++]) << "\n";
+      // A shard's message comes from a file: no control byte of it reaches the terminal.
+      out << "  " << escaped(shard_line(result.merged[next++])) << "\n";
     } else {
       out << "  shard " << shard_name({index, result.shards}) << "  missing: no summary\n";
     }
   }
   for (const auto& [file, why] : result.unreadable)
-    out << "  not read: " << file << ": " << why << "\n";
+    out << "  not read: " << escaped(file) << ": " << escaped(why) << "\n";
   out << verdict_line(result) << "\n";
   if (result.failures.empty()) return;
   const ShardResult& shortest = result.merged[result.failures[0]];
@@ -554,7 +557,7 @@ void print_merged(std::ostream& out, const MergedResult& result) {
     out << "\n";
   }
   if (!shortest.command.empty())
-    out << "To repeat this shard: " << shell_command(shortest.command) << "\n";
+    out << "To repeat this shard: " << escaped(shell_command(shortest.command)) << "\n";
 }
 
 report::TestReport merged_report(const MergedResult& result) {
@@ -684,7 +687,11 @@ int run_merge(std::string_view program, const std::vector<std::string>& args, st
   try {
     result = merge_summaries(files);
   } catch (const MergeError& error) {
-    err << "tester merge: " << error.what() << "\n";
+    // The message may quote what files hold: each of its lines is escaped.
+    std::istringstream lines(error.what());
+    std::string line;
+    for (bool first = true; std::getline(lines, line); first = false)
+      err << (first ? "tester merge: " : "") << escaped(line) << "\n";
     return kExitIncomplete;
   }
   print_merged(out, result);

@@ -206,6 +206,25 @@ TEST(Merge, RefusesSummariesThatAreNotOfOneTest) {
   }
 }
 
+// A shard's summary is a file from elsewhere: its message and its command's
+// words reach the terminal with their control bytes escaped.
+TEST(Merge, ControlBytesOfASummaryNeverReachTheTerminal) {
+  SummaryFile hostile = fixture("shard-2.json");
+  std::string& text = hostile.text.value();
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("\"FAIL at step 3", "\"\\u001b]0;owned\\u0007\\u001b[2JFAIL at step 3");
+  replace("\"drinks-machine-early-choc\"", "\"drinks\\u001b[31m\"");
+  const std::string shown = printed(merge_summaries({hostile, fixture("shard-3.json")}));
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\\x1B]0;owned\\x07\\x1B[2JFAIL at step 3"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("drinks\\x1B[31m"), std::string::npos) << shown;
+}
+
 TEST(Merge, NamesASummaryItCannotReadAndMergesTheRest) {
   const std::string good = fixture("shard-1.json").text.value();
   const auto with = [&good](const std::string& from, const std::string& to) {
@@ -220,6 +239,8 @@ TEST(Merge, NamesASummaryItCannotReadAndMergesTheRest) {
   } cases[] = {
       {"{\"verdict\":", "it is no JSON"},
       {"[1,2]", "it is no JSON object"},
+      {with("\"seed\":2103022959", "\"seed\":1e400"), "it is no JSON"},
+      {with("\"steps\":", "\"steps\":1e400,\"x\":"), "it is no JSON"},
       {R"({"verdict":"pass","seed":42,"runs":1,"steps":9,"inputs":4,"coverage":{"states":[1,4],"transitions":[1,9]}})",
        "it is not the summary of a shard (tester --shard)"},
       {with("\"verdict\":\"pass\"", "\"verdict\":\"ok\""),
