@@ -91,3 +91,13 @@ mqtt-campaign: deps
 	cmake --preset default
 	cmake --build --preset default --target tester primer
 	examples/mqtt/campaign.py $(CAMPAIGN_ARGS)
+
+# Learns back every model of examples/learned through model-play, against two
+# baselines (L* with a W-method check, L# with random walks), and writes
+# bench/results/learn.md (several minutes; not part of the tests). LEARN_ARGS
+# go to the script.
+.PHONY: bench-learn
+bench-learn: deps
+	cmake --preset default
+	cmake --build --preset default --target learn model-play
+	bench/learn.py $(LEARN_ARGS)
