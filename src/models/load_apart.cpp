@@ -1,5 +1,6 @@
 #include "models/load_apart.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +197,7 @@ std::variant<LoadedModel, std::string> load_model_file_apart(const std::string& 
   }
   // Nothing buffered may be written twice, by the child too.
   std::fflush(nullptr);
+  const pid_t parent = getpid();
   pid_t child = fork();
   if (child < 0) {
     const int error = errno;
@@ -205,6 +207,10 @@ std::variant<LoadedModel, std::string> load_model_file_apart(const std::string& 
   }
   if (child == 0) {
     close(channel[0]);
+    // The reader ends with primer: a primer stopped while its model is still
+    // being read leaves no reader behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
     // A parent that stopped reading is no reason for a message.
     std::signal(SIGPIPE, SIG_DFL);
     _exit(send(channel[1], load_model_file(path, options)) ? 0 : 1);
