@@ -233,7 +233,8 @@ TEST_F(Aut2Model, CommandLineMistakes) {
   const std::string pipe = (dir_ / "pipe.aut").string();
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   EXPECT_EQ(run({pipe, output_}), 1);
-  EXPECT_EQ(err_, "aut2model: " + pipe + ": cannot read the file: it is a pipe, not a model file\n");
+  EXPECT_EQ(err_,
+            "aut2model: " + pipe + ": cannot read the file: it is a pipe, not a model file\n");
   EXPECT_FALSE(std::filesystem::exists(output_));
   EXPECT_EQ(run({"--help"}), 0);
 }

@@ -111,8 +111,7 @@ std::optional<std::string> overwritten_file(const std::vector<FileRole>& inputs,
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const FileRole& output = outputs[i];
     if (output.path.empty() || stream_like(output.path)) continue;
-    const auto clash = [&](const FileRole& other,
-                           const char* also) -> std::optional<std::string> {
+    const auto clash = [&](const FileRole& other, const char* also) -> std::optional<std::string> {
       if (other.path.empty() || !same_file(output.path, other.path)) return std::nullopt;
       return "will not write " + output.role + " over " + output.path + ": it is " + also +
              (other.path == output.path ? "" : other.path + ", ") + other.role;
@@ -120,8 +119,7 @@ std::optional<std::string> overwritten_file(const std::vector<FileRole>& inputs,
     for (const FileRole& input : inputs)
       if (std::optional<std::string> message = clash(input, "")) return message;
     for (std::size_t j = 0; j < i; ++j)
-      if (std::optional<std::string> message = clash(outputs[j], "also "))
-        return message;
+      if (std::optional<std::string> message = clash(outputs[j], "also ")) return message;
   }
   return std::nullopt;
 }

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <set>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -94,8 +94,9 @@ TEST_F(Files, TellsFilesThatAreOne) {
   EXPECT_FALSE(same_file("a.log", "new.html"));
   EXPECT_EQ(overwritten_file({{"a.log", "the log to report"}}, {{"link.log", "the page (--html)"}}),
             "will not write the page (--html) over link.log: it is a.log, the log to report");
-  EXPECT_EQ(overwritten_file({}, {{"x", "the report (--report)"}, {"./x", "the JUnit file (--junit)"}}),
-            "will not write the JUnit file (--junit) over ./x: it is also x, the report (--report)");
+  EXPECT_EQ(
+      overwritten_file({}, {{"x", "the report (--report)"}, {"./x", "the JUnit file (--junit)"}}),
+      "will not write the JUnit file (--junit) over ./x: it is also x, the report (--report)");
   EXPECT_EQ(overwritten_file({{"/dev/null", "the model"}},
                              {{"/dev/null", "the report"}, {"/dev/null", "the log"}, {"", "none"}}),
             std::nullopt);

@@ -180,9 +180,9 @@ std::FILE* open_model_stream(const std::string& path, std::string* why) {
   struct stat status;
   if (fstat(fd, &status) == 0) {
     const char* kind = S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                       : S_ISFIFO(status.st_mode)                        ? "a pipe"
-                       : S_ISSOCK(status.st_mode)                        ? "a socket"
-                                                                         : nullptr;
+                       : S_ISFIFO(status.st_mode)                         ? "a pipe"
+                       : S_ISSOCK(status.st_mode)                         ? "a socket"
+                                                                          : nullptr;
     if (kind != nullptr) {
       // /dev/zero would never end, a terminal or a pipe would wait for typing.
       close(fd);

@@ -10,9 +10,9 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <optional>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <variant>

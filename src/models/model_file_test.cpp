@@ -147,8 +147,10 @@ TEST(ModelFile, FilesThatCannotBeReadAreNamed) {
   // Neither is waited on: a pipe without a writer would block forever.
   ASSERT_EQ(mkfifo((dir / "pipe.aut").c_str(), 0600), 0);
   EXPECT_EQ(error_of((dir / "pipe.aut").string()),
-            (dir / "pipe.aut").string() + ": error: cannot read the file: it is a pipe, not a model file");
-  EXPECT_EQ(error_of("/dev/zero"), "/dev/zero: error: cannot read the file: it is a device, not a model file");
+            (dir / "pipe.aut").string() +
+                ": error: cannot read the file: it is a pipe, not a model file");
+  EXPECT_EQ(error_of("/dev/zero"),
+            "/dev/zero: error: cannot read the file: it is a device, not a model file");
   std::ofstream(dir / "ok.gv") << "digraph { a -> a [label=\"x/y\"] }";
   EXPECT_EQ(error_of((dir / "ok.gv").string()), "(loaded)");
   std::filesystem::remove_all(dir);

@@ -1,9 +1,9 @@
 #include "tester/log/run_log.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -430,7 +430,8 @@ RunLogWriter::RunLogWriter(const std::string& path) : path_(path) {
   if (regular && flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     close(fd_);
     fd_ = -1;
-    throw SetupError("the log " + path + " is being written by another tester: give each test a log of its own");
+    throw SetupError("the log " + path +
+                     " is being written by another tester: give each test a log of its own");
   }
   if (regular && ftruncate(fd_, 0) != 0) {
     const int error = errno;
