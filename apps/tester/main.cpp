@@ -409,6 +409,7 @@ class Session {
     std::optional<RunLog> replayed;
     settings_ = make_settings(program_, options_, replayed);
     check_own_files(options_, settings_.implementation, settings_.primer);
+    own_files_apart_ = true;
     primer_identity_ = identify_primer(settings_.primer);
     std::cout << "tester: seed " << settings_.seed << std::endl;
     if (options_.shard) {
@@ -714,6 +715,19 @@ class Session {
       throw SetupError("cannot write the summary " + *options_.summary + ": " + *error);
   }
 
+  // Whether the files to write are apart from the inputs and each other, as
+  // far as the options tell.
+  bool files_apart() const {
+    if (own_files_apart_) return true;
+    try {
+      check_own_files(options_, options_.implementation,
+                      options_.primer ? *options_.primer : default_primer(program_));
+      return true;
+    } catch (const SetupError&) {
+      return false;
+    }
+  }
+
   int report_error(const std::string& message) {
     if (records_) records_->end_progress();
     g_progress_drawn = false;
@@ -746,7 +760,8 @@ class Session {
       }
       g_log_fd = -1;
     }
-    if (options_.summary) {
+    // Files that would land on an input or on each other are not written at all.
+    if (options_.summary && files_apart()) {
       try {
         Json summary = Json::object();
         if (!test_id_.empty()) {
@@ -777,7 +792,8 @@ class Session {
   std::unique_ptr<ProcessLink> primer_;
   std::unique_ptr<ProcessLink> implementation_;
   std::int64_t steps_done_ = 0;
-  std::string test_id_;  // with --shard: the test's identity, once known
+  std::string test_id_;           // with --shard: the test's identity, once known
+  bool own_files_apart_ = false;  // once the files to write are known to be apart
 };
 
 }  // namespace

@@ -435,7 +435,7 @@ TEST_F(TesterProgram, WritesNoFileOverItsInputsOrOverAnother) {
   std::string word;
   kept >> word;
   EXPECT_EQ(word, "kept");
-  EXPECT_EQ(std::filesystem::file_size(model), 26u);
+  EXPECT_EQ(std::filesystem::file_size(model), 29u);
   EXPECT_TRUE(std::filesystem::exists(machine));
   // tester report neither.
   const Result report = run({"report", log, "--html", link});
