@@ -66,11 +66,18 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, std::ostream& err) {
-  // stdio rather than a stream: a directory or an unreadable device must be
-  // reported as what it is, not read as an empty file.
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // A directory is reported as what it is; a device or a pipe is refused
+  // before it is read (it might never end).
+  std::string why;
+  std::FILE* file = open_model_stream(path, &why);
   if (file == nullptr) {
-    err << "aut2model: cannot open " << escaped(path) << ": " << std::strerror(errno) << "\n";
+    const std::string open_failed = "cannot open the file: ";
+    if (why.rfind(open_failed, 0) == 0) {
+      err << "aut2model: cannot open " << escaped(path) << ": " << why.substr(open_failed.size())
+          << "\n";
+    } else {
+      err << "aut2model: " << escaped(path) << ": " << why << "\n";
+    }
     return std::nullopt;
   }
   std::string text;

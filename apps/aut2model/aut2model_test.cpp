@@ -229,6 +229,13 @@ TEST_F(Aut2Model, CommandLineMistakes) {
   EXPECT_EQ(run({dir_.string(), output_}), 1);  // read as a directory, not as an empty file
   EXPECT_EQ(err_, "aut2model: cannot read " + dir_.string() + ": Is a directory\n");
   EXPECT_FALSE(std::filesystem::exists(output_));
+  // A pipe is refused, not waited on.
+  const std::string pipe = (dir_ / "pipe.aut").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(run({pipe, output_}), 1);
+  EXPECT_EQ(err_,
+            "aut2model: " + pipe + ": cannot read the file: it is a pipe, not a model file\n");
+  EXPECT_FALSE(std::filesystem::exists(output_));
   EXPECT_EQ(run({"--help"}), 0);
 }
 

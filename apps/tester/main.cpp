@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "process/process.h"
 #include "tester/app/jobs.h"
@@ -260,6 +261,41 @@ std::vector<std::string> last_lines(int fd, std::size_t count) {
   return lines;
 }
 
+// The program a command runs: its path, searched on PATH as execvp would.
+std::string program_path(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return name;
+  const char* path = getenv("PATH");
+  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+    const std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return name;
+}
+
+// The files a test writes are apart from each other and from what it reads:
+// refused before anything is written.
+void check_own_files(const TesterOptions& options, const std::vector<std::string>& implementation,
+                     const std::string& primer) {
+  std::vector<files::FileRole> inputs = {
+      {options.model.value_or(""), "the model (-m)"},
+      {options.replay.value_or(""), "the log to replay (--replay)"},
+      {implementation.empty() ? "" : program_path(implementation.front()), "the implementation"},
+      {program_path(primer), "primer"}};
+  const std::vector<files::FileRole> outputs = {
+      {options.log.value_or(""), "the log (-l)"},
+      {options.report.value_or(""), "the report (--report)"},
+      {options.junit.value_or(""), "the JUnit file (--junit)"},
+      {options.summary.value_or(""), "the summary (--summary)"}};
+  if (const std::optional<std::string> clash = files::overwritten_file(inputs, outputs))
+    throw SetupError(*clash);
+}
+
 class Session {
  public:
   Session(std::string program, const TesterOptions& options)
@@ -436,6 +472,8 @@ class Session {
   int test() {
     std::optional<RunLog> replayed;
     settings_ = make_settings(program_, options_, replayed);
+    check_own_files(options_, settings_.implementation, settings_.primer);
+    own_files_apart_ = true;
     primer_identity_ = identify_primer(settings_.primer);
     check_summary_path();
     std::cout << "tester: seed " << settings_.seed << std::endl;
@@ -451,6 +489,15 @@ class Session {
         summary["message"] = "the shard did not end";
         write_summary(summary);
       }
+    } else if (options_.summary) {
+      // Likewise a test's: an earlier test's summary is not left to be read
+      // as this one's.
+      Json summary = Json::object();
+      summary["verdict"] = "interrupted";
+      summary["seed"] = settings_.seed;
+      summary["steps"] = 0;
+      summary["message"] = "the test did not end";
+      write_summary(summary);
     }
     if (replayed) {
       std::cout << "tester: replaying " << replayed->steps.size() << " steps of "
@@ -779,8 +826,22 @@ class Session {
   }
 
   void write_summary(const Json& summary) {
-    RunLogWriter writer(*options_.summary, "the summary");
-    writer.write(summary);
+    if (const std::optional<std::string> error =
+            files::write_whole_file(*options_.summary, summary.dump() + "\n"))
+      throw SetupError("cannot write the summary " + *options_.summary + ": " + *error);
+  }
+
+  // Whether the files to write are apart from the inputs and each other, as
+  // far as the options tell.
+  bool files_apart() const {
+    if (own_files_apart_) return true;
+    try {
+      check_own_files(options_, options_.implementation,
+                      options_.primer ? *options_.primer : default_primer(program_));
+      return true;
+    } catch (const SetupError&) {
+      return false;
+    }
   }
 
   int report_error(const std::string& message) {
@@ -815,7 +876,8 @@ class Session {
       }
       g_log_fd = -1;
     }
-    if (options_.summary && !summary_unwritable_) {
+    // Files that would land on an input or on each other are not written at all.
+    if (options_.summary && !summary_unwritable_ && files_apart()) {
       try {
         Json summary = Json::object();
         if (!test_id_.empty()) {
@@ -850,6 +912,7 @@ class Session {
   bool summary_unwritable_ = false;  // refused before the test: not tried again
   bool write_failed_ = false;        // an output asked for was not written at the end
   std::string test_id_;              // with --shard: the test's identity, once known
+  bool own_files_apart_ = false;     // once the files to write are known to be apart
 };
 
 }  // namespace
@@ -890,6 +953,13 @@ int main(int argc, char** argv) {
     }
     if (options->replay) {
       std::cerr << "tester: -j cannot replay a log: leave out -j\n";
+      return tester::kExitError;
+    }
+    try {
+      tester::check_own_files(*options, options->implementation,
+                              options->primer ? *options->primer : tester::default_primer(program));
+    } catch (const tester::SetupError& error) {
+      std::cerr << "tester: error: " << error.what() << "\n";
       return tester::kExitError;
     }
     return tester::run_jobs(program, args, *options,

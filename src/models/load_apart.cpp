@@ -1,5 +1,6 @@
 #include "models/load_apart.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

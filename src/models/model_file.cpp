@@ -1,6 +1,8 @@
 #include "models/model_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -167,22 +169,48 @@ std::variant<LoadedModel, std::string> load_model_text(std::string_view name, st
   }
 }
 
+std::FILE* open_model_stream(const std::string& path, std::string* why) {
+  // Opened without waiting: a named pipe would otherwise block the open until
+  // some writer came, which may be never.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::string("cannot open the file: ") + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fd, &status) == 0) {
+    const char* kind = S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                       : S_ISFIFO(status.st_mode)                         ? "a pipe"
+                       : S_ISSOCK(status.st_mode)                         ? "a socket"
+                                                                          : nullptr;
+    if (kind != nullptr) {
+      // /dev/zero would never end, a terminal or a pipe would wait for typing.
+      close(fd);
+      *why = std::string("cannot read the file: it is ") + kind + ", not a model file";
+      return nullptr;
+    }
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // stdio rather than a stream: a directory must be reported as what it is,
+  // not read as an empty file.
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    *why = std::string("cannot open the file: ") + std::strerror(errno);
+    close(fd);
+  }
+  return file;
+}
+
 std::variant<std::string, std::string> read_model_file(const std::string& path) {
   using Result = std::variant<std::string, std::string>;
   auto failure = [&path](const std::string& what) {
     return Result(std::in_place_index<1>, path + ": error: " + what);
   };
-  // stdio rather than a stream: a directory or an unreadable device must be
-  // reported as what it is, not read as an empty file.
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return failure(std::string("cannot open the file: ") + std::strerror(errno));
+  std::string why;
+  std::FILE* file = open_model_stream(path, &why);
+  if (file == nullptr) return failure(why);
   struct stat status;
   const bool known = fstat(fileno(file), &status) == 0;
-  if (known && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
-    // /dev/zero would never end, a terminal would wait for typing.
-    std::fclose(file);
-    return failure("cannot read the file: it is a device, not a model file");
-  }
   std::string text;
   char buffer[1 << 16];
   std::size_t got;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,11 @@ std::variant<LoadedModel, std::string> load_model_text(std::string_view name, st
 
 /// The largest model file read.
 inline constexpr std::size_t kMaxModelFileBytes = std::size_t{1} << 30;
+
+/// The file opened for reading, or nullptr and in `why` what keeps it from
+/// being read ("cannot open the file: ...", or "cannot read the file: it is a
+/// device/pipe/socket, not a model file"). Never waits for a pipe's writer.
+std::FILE* open_model_stream(const std::string& path, std::string* why);
 
 /// The whole content of a file, or one line "PATH: error: WHAT" (missing,
 /// unreadable, a directory or device, larger than kMaxModelFileBytes).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,13 @@ TEST(ModelFile, FilesThatCannotBeReadAreNamed) {
   EXPECT_EQ(
       error_of((dir / "none.dot").string()),
       (dir / "none.dot").string() + ": error: cannot open the file: No such file or directory");
+  // Neither is waited on: a pipe without a writer would block forever.
+  ASSERT_EQ(mkfifo((dir / "pipe.aut").c_str(), 0600), 0);
+  EXPECT_EQ(error_of((dir / "pipe.aut").string()),
+            (dir / "pipe.aut").string() +
+                ": error: cannot read the file: it is a pipe, not a model file");
+  EXPECT_EQ(error_of("/dev/zero"),
+            "/dev/zero: error: cannot read the file: it is a device, not a model file");
   std::ofstream(dir / "ok.gv") << "digraph { a -> a [label=\"x/y\"] }";
   EXPECT_EQ(error_of((dir / "ok.gv").string()), "(loaded)");
   std::filesystem::remove_all(dir);

@@ -1,5 +1,6 @@
 // Work done in a forked copy of the caller, its answer read through a pipe.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,9 +25,14 @@ int run_forked(const std::string& what, const std::function<int(int fd)>& work,
   sigemptyset(&block);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, signal_number);
   sigprocmask(SIG_BLOCK, &block, &saved);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
+    // The child ends with its caller: a caller stopped while the work goes on
+    // leaves nothing behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
     // A caller that stopped reading is no reason for a message, and the
     // caller's handlers (which stop the caller's children) are not the child's.
     for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);

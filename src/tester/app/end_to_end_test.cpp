@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -470,6 +471,54 @@ TEST_F(TesterProgram, AnOutputThatCannotBeWrittenNeitherHidesNorChangesTheVerdic
   }
 }
 
+// A test never writes over what it reads, nor one of its files over another,
+// nor into a log another tester is writing: refused before anything is written.
+TEST_F(TesterProgram, WritesNoFileOverItsInputsOrOverAnother) {
+  const std::string log = file("own.log"), model = file("own.aut"), link = file("own-link.log");
+  std::ofstream(log) << "kept\n";
+  std::ofstream(model) << "des (0, 1, 2)\n(0, \"SHIL\", 1)\n";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(log, link);
+  const std::vector<std::string> test = {"--primer", kPrimer, "-s", "1",
+                                         "-i",       "SHIL",  "-o", "LIQ,CHOC"};
+  const std::string machine = kMachines + "drinks-machine";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-l", log, "--report", link, "--", machine},
+       "will not write the report (--report) over " + link + ": it is also " + log +
+           ", the log (-l)"},
+      {{"-l", log, "--summary", log, "--", machine},
+       "will not write the summary (--summary) over " + log + ": it is also the log (-l)"},
+      {{"--report", log, "--junit", link, "--", machine},
+       "will not write the JUnit file (--junit) over " + link + ": it is also " + log +
+           ", the report (--report)"},
+      {{"-m", model, "-l", model, "--", machine},
+       "will not write the log (-l) over " + model + ": it is the model (-m)"},
+      {{"-l", machine, "--", machine},
+       "will not write the log (-l) over " + machine + ": it is the implementation"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = test;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result result = run(args);
+    EXPECT_EQ(result.status, 2) << c.message << "\n" << result.out << result.err;
+    EXPECT_NE(result.err.find("tester: error: " + c.message), std::string::npos) << result.err;
+  }
+  std::ifstream kept(log);
+  std::string word;
+  kept >> word;
+  EXPECT_EQ(word, "kept");
+  EXPECT_EQ(std::filesystem::file_size(model), 29u);
+  EXPECT_TRUE(std::filesystem::exists(machine));
+  // tester report neither.
+  const Result report = run({"report", log, "--html", link});
+  EXPECT_EQ(report.status, 2);
+  EXPECT_NE(report.err.find("will not write the page (--html) over " + link), std::string::npos)
+      << report.err;
+}
+
 // Implementations written elsewhere: whatever they do once they run is a
 // verdict on them, with the trace and a cause, and nothing they started
 // outlives the test. After an announced quiescence each of them gets a coin
@@ -636,13 +685,17 @@ TEST_F(TesterProgram, AReplaySaysWhenItRunsAnotherPrimer) {
 TEST_F(TesterProgram, ATerminationSignalEndsTheRunAndEverythingItStarted) {
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     const std::string log = file("signal-" + std::to_string(signal_number) + ".log");
+    const std::string report = file("signal.html"), junit = file("signal.xml"),
+                      summary = file("signal.json");
     const std::vector<std::string> words = {
-        kTester,   "--primer",  kPrimer,
-        "-v",      "-s",        "1",
-        "-n",      "100000000", "-i",
-        "SHIL",    "-o",        "LIQ,CHOC",
-        "-l",      log,         "--",
-        "/bin/sh", "-c",        "sleep 300 & exec " + kMachines + "drinks-machine"};
+        kTester,   "--primer", kPrimer,     "-v",
+        "-s",      "1",        "-n",        "100000000",
+        "-i",      "SHIL",     "-o",        "LIQ,CHOC",
+        "-l",      log,        "--report",  report,
+        "--junit", junit,      "--summary", summary,
+        "--",      "/bin/sh",  "-c",        "sleep 300 & exec " + kMachines + "drinks-machine"};
+    // What an earlier test left there is not left to be taken for this one.
+    for (const std::string& stale : {report, junit, summary}) std::ofstream(stale) << "PASS";
     process::SpawnOptions options;
     options.in = process::Redirect::null();
     options.out = process::Redirect::pipe();
@@ -667,6 +720,13 @@ TEST_F(TesterProgram, ATerminationSignalEndsTheRunAndEverythingItStarted) {
     EXPECT_EQ(run_log.end->verdict, "interrupted");
     EXPECT_EQ(run_log.end->cause, "interrupted by " + process::signal_name(signal_number));
     EXPECT_EQ(run_log.end->steps, static_cast<std::int64_t>(run_log.steps.size()));
+    for (const std::string& written : {report, junit, summary}) {
+      std::ifstream in(written);
+      std::ostringstream text;
+      text << in.rdbuf();
+      EXPECT_NE(text.str().find("did not end"), std::string::npos) << written << ":\n"
+                                                                   << text.str();
+    }
   }
 }
 

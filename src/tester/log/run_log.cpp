@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -433,8 +435,28 @@ RunEnd end_from_json(const Json& record, const std::string& where) {
 RunLogWriter::RunLogWriter(const std::string& path, std::string what)
     : path_(path), what_(std::move(what)) {
   // Close-on-exec, so that primer and the implementation do not inherit it.
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw SetupError("cannot write " + what_ + " " + path + ": " + std::strerror(errno));
+  // Not truncated before it is locked: the log of another tester that writes
+  // it now stays whole. Opened without waiting for a pipe's reader.
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    if (errno == ENXIO) throw SetupError("cannot write " + what_ + " " + path + ": a pipe nothing reads");
+    throw SetupError("cannot write " + what_ + " " + path + ": " + std::strerror(errno));
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  struct stat status;
+  const bool regular = fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+  if (regular && flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd_);
+    fd_ = -1;
+    throw SetupError(what_ + " " + path +
+                     " is being written by another tester: give each test a log of its own");
+  }
+  if (regular && ftruncate(fd_, 0) != 0) {
+    const int error = errno;
+    close(fd_);
+    fd_ = -1;
+    throw SetupError("cannot write " + what_ + " " + path + ": " + std::strerror(error));
+  }
 }
 
 RunLogWriter::~RunLogWriter() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/printable.h"
+#include "base/files.h"
 #include "tester/link/line_link.h"
 #include "tester/reporting/report_from_log.h"
 
@@ -96,6 +97,11 @@ int report_command(const std::string& program, const std::vector<std::string>& a
     return 0;
   }
   try {
+    if (const std::optional<std::string> clash =
+            files::overwritten_file({{parsed->log, "the log to report"}},
+                                    {{parsed->files.html, "the page (--html)"},
+                                     {parsed->files.junit, "the JUnit file (--junit)"}}))
+      throw SetupError(*clash);
     std::ifstream in(parsed->log, std::ios::binary);
     if (!in) throw SetupError("cannot read the log " + parsed->log + ": " + std::strerror(errno));
     const report::TestReport made = report_from_log(in, parsed->log, {program, parsed->log});

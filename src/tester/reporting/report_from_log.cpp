@@ -11,7 +11,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "tester/link/line_link.h"
 #include "tester/log/run_log.h"
@@ -493,31 +495,21 @@ report::TestReport report_from_log(std::istream& in, const std::string& name,
   return builder.report();
 }
 
-void check_report_files(const ReportFiles& files) {
-  for (const std::string* path : {&files.html, &files.junit}) {
-    if (path->empty()) continue;
-    const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) throw SetupError("cannot write the report " + *path + ": " + std::strerror(errno));
-    close(fd);
-  }
-}
-
 void write_report_files(const report::TestReport& report, const ReportFiles& files) {
   // One file that cannot be written does not keep the other from being written.
   std::string failed;
   for (const bool html : {true, false}) {
     const std::string& path = html ? files.html : files.junit;
     if (path.empty()) continue;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ostringstream out;
     if (html) {
       report::write_html(out, report);
     } else {
       report::write_junit(out, report);
     }
-    out.close();
-    if (!out) {
+    if (const std::optional<std::string> error = files::write_whole_file(path, out.str())) {
       failed += (failed.empty() ? "cannot write the report " : "; nor the report ") + path + ": " +
-                std::strerror(errno);
+                *error;
     }
   }
   if (!failed.empty()) throw SetupError(failed);

@@ -105,11 +105,8 @@ struct ReportFiles {
   std::string junit;
 };
 
-/// Throws SetupError when one of the files cannot be written; creates them
-/// (empty) if they do not exist, so that a long test finds out first.
-void check_report_files(const ReportFiles& files);
-
-/// Writes the page and the JUnit file. Throws SetupError when one cannot be written.
+/// Writes the page and the JUnit file, each as a whole (base/files.h). Throws
+/// SetupError when one cannot be written.
 void write_report_files(const report::TestReport& report, const ReportFiles& files);
 
 }  // namespace tester

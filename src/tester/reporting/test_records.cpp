@@ -9,7 +9,13 @@ TestRecords::TestRecords(const std::string& program, const RecordOutputs& output
     : start_(std::chrono::steady_clock::now()), files_(outputs.reports) {
   if (outputs.log) log_ = std::make_unique<RunLogWriter>(*outputs.log);
   if (!files_.html.empty() || !files_.junit.empty()) {
-    check_report_files(files_);
+    // Until the test ends, its reports say that it did not: a test stopped on
+    // the way (a CI's time limit) leaves neither an earlier test's reports nor
+    // empty files behind.
+    report::TestReport unfinished;
+    unfinished.verdict = report::Verdict::Error;
+    unfinished.message = "the test did not end: it was stopped before its verdict";
+    write_report_files(unfinished, files_);
     builder_ = std::make_unique<ReportBuilder>(ReportContext{program, outputs.log});
   }
   if (outputs.progress) {

@@ -1,5 +1,9 @@
 #include "tester/scale/merge.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +16,7 @@
 
 #include "base/format.h"
 #include "base/printable.h"
+#include "base/files.h"
 #include "base/text.h"
 
 namespace tester {
@@ -301,36 +306,56 @@ Json shard_json(const ShardResult& shard) {
   return Json::array({shard.shard.index, shard.shard.count});
 }
 
+// A summary is one JSON object of a few lines per covered id: a file larger
+// than this is no summary, and reading it whole would only fill memory.
+constexpr std::uintmax_t kMaxSummaryBytes = std::uintmax_t{64} << 20;
+
 std::optional<std::string> read_file(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Opened without waiting, so that a pipe is refused rather than waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     *error = std::strerror(errno);
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *error = "read error";
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    *error = S_ISDIR(status.st_mode) ? "it is a directory" : "it is not a regular file";
+    close(fd);
     return std::nullopt;
   }
-  return text.str();
+  if (static_cast<std::uintmax_t>(status.st_size) > kMaxSummaryBytes) {
+    *error = "it is larger than " + std::to_string(kMaxSummaryBytes >> 20) +
+             " MiB: too large for a summary";
+    close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = std::strerror(errno);
+      close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > kMaxSummaryBytes) {
+      *error = "it is larger than " + std::to_string(kMaxSummaryBytes >> 20) +
+               " MiB: too large for a summary";
+      close(fd);
+      return std::nullopt;
+    }
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
 }
 
-// Writes through a temporary file and a rename, so that a reader never sees
-// half a file.
+// Writes the whole file or nothing: a reader never sees half of it.
 bool write_file(const std::string& path, const std::string& content, std::ostream& err) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out << content;
-    if (!out || !out.flush()) {
-      err << "tester merge: cannot write " << temporary << ": " << std::strerror(errno) << "\n";
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    err << "tester merge: cannot write " << path << ": " << std::strerror(errno) << "\n";
-    std::remove(temporary.c_str());
+  if (const std::optional<std::string> error = files::write_whole_file(path, content)) {
+    err << "tester merge: cannot write " << path << ": " << *error << "\n";
     return false;
   }
   return true;
@@ -675,6 +700,16 @@ int run_merge(std::string_view program, const std::vector<std::string>& args, st
       return kExitIncomplete;
     }
     *target = value;
+  }
+
+  std::vector<files::FileRole> inputs, outputs;
+  for (const std::string& name : names) inputs.push_back({name, "a summary to merge"});
+  if (summary_path) outputs.push_back({*summary_path, "the merged summary (--summary)"});
+  if (report_path) outputs.push_back({*report_path, "the report (--report)"});
+  if (junit_path) outputs.push_back({*junit_path, "the JUnit file (--junit)"});
+  if (const std::optional<std::string> clash = files::overwritten_file(inputs, outputs)) {
+    err << "tester merge: " << *clash << "\n";
+    return kExitIncomplete;
   }
 
   std::vector<SummaryFile> files;

@@ -355,13 +355,49 @@ TEST(Merge, CommandWritesTheMergedFilesAndExitsWithTheVerdict) {
       {{out_dir + "/absent.json"}, 2, "absent.json: cannot read it: No such file or directory"},
       {{fixture_path("shard-1.json"), "--summary", out_dir + "/no/such/dir/m.json"},
        2,
-       "cannot write " + out_dir + "/no/such/dir/m.json.tmp"},
+       "cannot write " + out_dir + "/no/such/dir/m.json: No such file or directory"},
+      {{fixture_path("shard-1.json"), "--summary", "/dev/full"},
+       2,
+       "cannot write /dev/full: No space left on device"},
+      // Files that are no summary are refused before they are read.
+      {{out_dir}, 2, "merge-command: cannot read it: it is a directory"},
+      {{"/dev/zero"}, 2, "/dev/zero: cannot read it: it is not a regular file"},
+      {{out_dir + "/big.json"}, 2, "big.json: cannot read it: it is larger than 64 MiB"},
+      // The merge never writes over what it reads, nor one output over another.
+      {{out_dir + "/copy.json", "--summary", out_dir + "/copy.json"},
+       2,
+       "will not write the merged summary (--summary) over " + out_dir +
+           "/copy.json: it is a summary to merge"},
+      {{out_dir + "/copy.json", "--report", out_dir + "/x", "--junit", out_dir + "/./x"},
+       2,
+       "will not write the JUnit file (--junit) over " + out_dir + "/./x: it is also " + out_dir +
+           "/x, the report (--report)"},
   };
+  std::filesystem::copy_file(fixture_path("shard-1.json"), out_dir + "/copy.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file(
+      (std::ofstream(out_dir + "/big.json") << "{}", out_dir + "/big.json"), (64 << 20) + 1);
   for (const auto& c : cases) {
     std::ostringstream case_out, case_err;
+    SCOPED_TRACE(c.error);
     EXPECT_EQ(run_merge("tester", c.args, case_out, case_err), c.status) << c.error;
     EXPECT_NE(case_err.str().find(c.error), std::string::npos) << case_err.str();
   }
+  // A user's own files beside the outputs are left alone; a link is followed.
+  std::ofstream(out_dir + "/merged.json.tmp") << "mine";
+  std::filesystem::remove(out_dir + "/link.json");
+  std::filesystem::create_symlink("merged.json", out_dir + "/link.json");
+  std::filesystem::remove(out_dir + "/merged.json");
+  std::ostringstream ignored;
+  EXPECT_EQ(run_merge("tester", {fixture_path("shard-1.json"), "--summary", out_dir + "/link.json"},
+                      ignored, ignored),
+            2);
+  EXPECT_TRUE(std::filesystem::is_symlink(out_dir + "/link.json"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(out_dir + "/merged.json"));
+  std::ifstream mine(out_dir + "/merged.json.tmp");
+  std::string word;
+  mine >> word;
+  EXPECT_EQ(word, "mine");
   std::ostringstream help, none;
   EXPECT_EQ(run_merge("tester", {"--help"}, help, none), 0);
   EXPECT_NE(help.str().find("usage: tester merge SUMMARY..."), std::string::npos);
