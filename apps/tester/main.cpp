@@ -487,7 +487,7 @@ class Session {
       if (options_.summary) {
         Json summary = empty_shard_summary("interrupted");
         summary["message"] = "the shard did not end";
-        write_summary(summary);
+        write_first_summary(summary);
       }
     } else if (options_.summary) {
       // Likewise a test's: an earlier test's summary is not left to be read
@@ -497,7 +497,7 @@ class Session {
       summary["seed"] = settings_.seed;
       summary["steps"] = 0;
       summary["message"] = "the test did not end";
-      write_summary(summary);
+      write_first_summary(summary);
     }
     if (replayed) {
       std::cout << "tester: replaying " << replayed->steps.size() << " steps of "
@@ -540,7 +540,8 @@ class Session {
             : PrimerClient::kDefaultAnswerTimeoutMs;
     LineLink* primer_link = primer_.get();
     if (settings_.symbols) {
-      symbol_link_ = std::make_unique<SymbolLink>(*primer_, load_symbols(settings_));
+      symbol_link_ = std::make_unique<SymbolLink>(*primer_, load_symbols(settings_),
+                                                  settings_.inputs, settings_.outputs);
       primer_link = symbol_link_.get();
     }
     PrimerClient client(
@@ -823,6 +824,17 @@ class Session {
     for (const std::string& word : shard_repeat_command())
       summary["command"].push_back(text_to_json(word));
     return summary;
+  }
+
+  // The summary written before the test's first step: one that cannot be
+  // written ends the test there, said once, and is not tried again.
+  void write_first_summary(const Json& summary) {
+    try {
+      write_summary(summary);
+    } catch (const SetupError&) {
+      summary_unwritable_ = true;
+      throw;
+    }
   }
 
   void write_summary(const Json& summary) {

@@ -104,7 +104,7 @@ stops)
   expect 2 "cannot start '$work/none'" "$bin/learn" -i a -- "$work/none"
   # One that never says it is quiescent.
   expect 2 "no quiescence line \('Ready'\)" "$bin/learn" -i a -d Ready --timeout 500 \
-    -- "${fake[@]}"
+    -- sh -c 'while read -r line; do echo x; done'
   # An output no model can hold, seen as soon as it comes.
   expect 2 "wrote the output '' after the input 'a' \(input 1 of 'a'\), which a learned model cannot hold" \
     "$bin/learn" -i a -- sh -c 'echo Delta; while read -r line; do echo; echo Delta; done'
@@ -137,7 +137,7 @@ docs)
   run_shown() {  # NAME: runs the block's commands, returns their output
     (cd "$work" && bash -c "$(block "$1" | sed "s|build/bin/|$bin/|g")" 2>&1)
   }
-  ln -s "$root/learn" "$work/learn"
+  ln -s "$root/src" "$work/src"
   ln -s "$root/examples" "$work/examples"
   block alphabet >"$work/alphabet"
   same alphabet "$(cat "$work/alphabet")"

@@ -8,13 +8,44 @@
 
 void ModelSymbols::add(std::string symbol, const std::string& event) {
   symbols_.emplace(event_key(event), symbol);
-  events_.emplace(std::move(symbol), event);
+  std::vector<std::string>& events = events_[std::move(symbol)];
+  const std::string key = event_key(event);
+  for (const std::string& known : events) {
+    if (event_key(known) == key) return;
+  }
+  events.push_back(event);
 }
 
-std::optional<std::string> ModelSymbols::event_of(std::string_view symbol) const {
+namespace {
+
+// Whether the event's gate (its first word) is one of the comma-separated gates.
+bool on_gates(std::string_view event, std::string_view gates) {
+  const std::size_t end = event.find_first_of(" \t!?");
+  const std::string_view gate = event.substr(0, end);
+  while (!gates.empty()) {
+    const std::size_t comma = gates.find(',');
+    if (same_name(gates.substr(0, comma), gate)) return true;
+    if (comma == std::string_view::npos) break;
+    gates.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> ModelSymbols::event_of(std::string_view symbol,
+                                                  std::string_view gates) const {
   auto it = events_.find(std::string(symbol));
-  if (it == events_.end()) return std::nullopt;
-  return it->second;
+  if (it == events_.end() || it->second.empty()) return std::nullopt;
+  for (const std::string& event : it->second) {
+    if (on_gates(event, gates)) return event;
+  }
+  return it->second.front();
+}
+
+std::vector<std::string> ModelSymbols::events_of(std::string_view symbol) const {
+  auto it = events_.find(std::string(symbol));
+  return it == events_.end() ? std::vector<std::string>{} : it->second;
 }
 
 std::optional<std::string> ModelSymbols::symbol_of(std::string_view event) const {

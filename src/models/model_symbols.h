@@ -22,7 +22,14 @@ class ModelSymbols {
   void add(std::string symbol, const std::string& event);
 
   /// The event text of a symbol written exactly so; none for an unknown one.
-  std::optional<std::string> event_of(std::string_view symbol) const;
+  /// A symbol that is both an input and an output of the model (a protocol
+  /// message both sides send) has an event on each side: the first one on one
+  /// of `gates` (comma-separated, letter case ignored) is taken, else the
+  /// first the model has.
+  std::optional<std::string> event_of(std::string_view symbol, std::string_view gates = {}) const;
+  /// Every event text of a symbol, in the order the model has them (empty for
+  /// an unknown one).
+  std::vector<std::string> events_of(std::string_view symbol) const;
   /// The symbol of an event in any spelling that primer reads alike (blanks,
   /// letter case, '?' for '!'); none for an event of no label.
   std::optional<std::string> symbol_of(std::string_view event) const;
@@ -31,8 +38,8 @@ class ModelSymbols {
   static std::string event_key(std::string_view event);
 
  private:
-  std::unordered_map<std::string, std::string> events_;   // symbol -> event text
-  std::unordered_map<std::string, std::string> symbols_;  // event key -> symbol
+  std::unordered_map<std::string, std::vector<std::string>> events_;  // symbol -> event texts
+  std::unordered_map<std::string, std::string> symbols_;              // event key -> symbol
 };
 
 /// The symbol of an event text on the gate In or Out whose values follow the

@@ -42,8 +42,12 @@ class Player {
     std::optional<uint32_t> event;
     if (!settings_.symbols) {
       event = model_.find_event(line);
-    } else if (std::optional<std::string> text = settings_.symbols->event_of(line)) {
-      event = model_.find_event(*text);
+    } else {
+      // A symbol the model has on both sides is read here as its input.
+      for (const std::string& text : settings_.symbols->events_of(line)) {
+        event = model_.find_event(text);
+        if (event && model_.kind_of_event(*event) == IoLts::Kind::input) break;
+      }
     }
     if (!event || model_.kind_of_event(*event) != IoLts::Kind::input) {
       note(line, "is no input of the model");

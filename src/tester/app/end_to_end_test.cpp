@@ -396,11 +396,11 @@ TEST_F(TesterProgram, SetUpErrorsEndWithStatusTwoAndAClearMessage) {
   }
 }
 
-// An output file the tester cannot write: refused before the first step when
-// its folder is missing; when its write fails at the end (/dev/full), said on
-// standard error naming that file, while the verdict stays in the exit status
-// and in every other output.
-TEST_F(TesterProgram, AnOutputThatCannotBeWrittenNeitherHidesNorChangesTheVerdict) {
+// An output file the tester cannot write is refused before the first step,
+// said once on standard error naming that file: every output is written before
+// the test starts (saying it did not end), so a missing folder and a device that
+// takes nothing (/dev/full) are both found then.
+TEST_F(TesterProgram, AnOutputThatCannotBeWrittenIsRefusedBeforeTheFirstStep) {
   ASSERT_EQ(access("/dev/full", W_OK), 0) << "the test needs /dev/full";
   const std::string missing = dir_ + "/no-such-folder/out";
   const struct {
@@ -412,13 +412,13 @@ TEST_F(TesterProgram, AnOutputThatCannotBeWrittenNeitherHidesNorChangesTheVerdic
   } cases[] = {
       {"--summary", missing, "drinks-machine-early-choc", 2,
        "cannot write the summary " + missing + ": No such file or directory"},
-      {"--summary", "/dev/full", "drinks-machine-early-choc", 1,
+      // Every output is written before the first step (saying the test did
+      // not end), so a device that takes nothing stops the test there.
+      {"--summary", "/dev/full", "drinks-machine-early-choc", 2,
        "cannot write the summary /dev/full: No space left on device"},
-      {"--summary", "/dev/full", "drinks-machine", 2,
-       "cannot write the summary /dev/full: No space left on device"},
-      {"--junit", "/dev/full", "drinks-machine-early-choc", 1,
+      {"--junit", "/dev/full", "drinks-machine-early-choc", 2,
        "cannot write the report /dev/full: No space left on device"},
-      {"--report", "/dev/full", "drinks-machine-early-choc", 1,
+      {"--report", "/dev/full", "drinks-machine-early-choc", 2,
        "cannot write the report /dev/full: No space left on device"},
   };
   for (const auto& c : cases) {
@@ -440,7 +440,7 @@ TEST_F(TesterProgram, AnOutputThatCannotBeWrittenNeitherHidesNorChangesTheVerdic
     const std::size_t said = result.err.find(error);
     EXPECT_NE(said, std::string::npos) << context << "\n" << result.err;
     EXPECT_EQ(result.err.find(error, said + 1), std::string::npos) << "said twice: " << result.err;
-    if (c.path == missing) {
+    if (c.status == 2) {
       EXPECT_EQ(result.out.find("step"), std::string::npos) << context << "\n" << result.out;
       continue;
     }

@@ -36,7 +36,8 @@ WriteStatus SymbolLink::write_line(std::string_view line, int timeout_ms) {
   for (std::string& field : fields) {
     if (field.rfind(kEventField, 0) != 0) continue;
     const std::string symbol = field.substr(kEventField.size());
-    if (std::optional<std::string> event = symbols_.event_of(symbol)) {
+    const std::string& gates = fields[0] == "C_OUTPUT" ? outputs_ : inputs_;
+    if (std::optional<std::string> event = symbols_.event_of(symbol, gates)) {
       field = std::string(kEventField) + *event;
     } else if (fields[0] == "C_OUTPUT") {
       answers_.push_back("A_ERROR ParseErrorEvent: " + std::string(kNoSymbolMessage));

@@ -16,8 +16,15 @@ namespace tester {
 
 class SymbolLink final : public LineLink {
  public:
-  SymbolLink(LineLink& primer, ModelSymbols symbols)
-      : primer_(primer), symbols_(std::move(symbols)) {}
+  /// `inputs` and `outputs` are the test's gates (comma-separated): a symbol
+  /// that the model has on both sides is an input in C_INPUT, an output in
+  /// C_OUTPUT.
+  SymbolLink(LineLink& primer, ModelSymbols symbols, std::string inputs = {},
+             std::string outputs = {})
+      : primer_(primer),
+        symbols_(std::move(symbols)),
+        inputs_(std::move(inputs)),
+        outputs_(std::move(outputs)) {}
 
   /// A C_OUTPUT of a text that is no symbol of the model never reaches primer:
   /// it is answered here as primer answers a text that is no event.
@@ -33,6 +40,7 @@ class SymbolLink final : public LineLink {
  private:
   LineLink& primer_;
   ModelSymbols symbols_;
+  std::string inputs_, outputs_;
   std::deque<std::string> answers_;  // answers given here, read before primer's
 };
 
