@@ -64,8 +64,8 @@ uint32_t add_steps(uint32_t distance, uint32_t steps) {
 
 // What a set of targets aims at.
 enum class Aim {
-  uncovered,       // uncovered transitions (of the share, or all)
-  open_checks,     // transitions whose checks are not all done
+  uncovered,        // uncovered transitions (of the share, or all)
+  open_checks,      // transitions whose checks are not all done
   unlooked_checks,  // those of them after which no run has given an input yet
   round_checks      // those of them with the fewest checks done
 };
@@ -120,9 +120,9 @@ bool checks_counted = false;
 Targets round_targets = aiming_at(Aim::round_checks);
 bool rounds_used = false;
 bool rounds_counted = false;
-bool round_over = false;      // no transition of the round is left: count the next
-uint32_t check_round = 0;     // the checks done on each transition of the round
-uint32_t round_open = 0;      // transitions of the round
+bool round_over = false;   // no transition of the round is left: count the next
+uint32_t check_round = 0;  // the checks done on each transition of the round
+uint32_t round_open = 0;   // transitions of the round
 
 bool in_share(uint32_t transition) {
   if (share.split == GuideShare::Split::walk && transition < walk_part.size() &&
@@ -586,19 +586,23 @@ GuideAdvice guide(GuideShare wanted, const CheckGuide& how) {
   prepare(wanted);
   if (how.level >= 3) {
     // Checks in rounds: coverage first, taking the pending check on the way
-    // where it costs nothing; then the pending check; then the round.
+    // where it costs nothing; then the pending check when its transition is
+    // of the round; then the round; then, where no transition of the round
+    // can be reached, any pending check and any open check within reach.
     ut_events inputs = ut_inputs(UT_NoChannel());
     ut_events outputs = ut_outputs(UT_NoChannel());
     const std::vector<uint32_t> preferred = checks::pending_inputs();
+    const uint32_t pending = checks::pending();
+    const bool pending_in_round =
+        !rounds_counted || (pending != kNone && is_open(round_targets, pending));
     GuideAdvice advice{nullptr, nullptr, false};
     if (share.count > 1) advice = advise(share_targets, inputs, outputs, preferred);
     if (!advice.reachable) advice = advise(all_targets, inputs, outputs, preferred);
-    if (!advice.reachable) advice = advise_pending(inputs);
+    if (!advice.reachable && pending_in_round) advice = advise_pending(inputs);
     if (!advice.reachable && rounds_counted) {
       advice = advise(round_targets, inputs, outputs, preferred);
     }
-    // A round none of whose transitions can be reached from here: any open
-    // check that can.
+    if (!advice.reachable && !pending_in_round) advice = advise_pending(inputs);
     if (!advice.reachable && checks_counted) {
       advice = advise(check_targets, inputs, outputs, preferred);
     }

@@ -199,8 +199,8 @@ const std::array<OptionSpec, 32> kOptions =
              [](TesterOptions& o, std::string_view v, std::string* error) {
                o.guidance = guidance_from_name(v);
                if (!o.guidance)
-                 *error =
-                     "unknown guidance '" + std::string(v) + "': use coverage, check, identify or random";
+                 *error = "unknown guidance '" + std::string(v) +
+                          "': use coverage, check, identify or random";
                return o.guidance.has_value();
              },
              [](const TesterOptions& o) { return o.guidance.has_value(); }},

@@ -213,7 +213,7 @@ CampaignOutcome Campaign::run() {
         // last input: the run ends once it is given (and its answer seen).
         if (inputs == inputs_before_sink_check) return Continuation::Continue;
         how = checks_targets(settings_.guidance) ? "nothing uncovered or unchecked within reach"
-                                                    : "nothing uncovered within reach";
+                                                 : "nothing uncovered within reach";
         return Continuation::EndRun;
       }
       if (own_share && !coverage.share_reachable.value_or(true)) {
