@@ -19,7 +19,15 @@ inputs) from the initial state to their source plus one.
 
 Usage: bench/selection.py [--bin DIR] [--models DIR] [--mutants K] [--seed N]
                           [--min-budget STEPS] [--budget-factor F] [--jobs J]
-                          [--guidances random,coverage,check]
+                          [--guidances random,coverage,check,identify] [--reset]
+                          [--curve 1,2,5,20]
+With --reset the tests return the implementation to its initial state by a
+reset line (tester --reset, model-play --reset-line) instead of starting it
+afresh. With --curve F,... each mutant's test runs within the largest factor
+times the bound (at least the usual budget) and the detection is also
+printed for each factor: the mutants whose failure came within F x bound steps
+(the guidances do not depend on the budget, so a shorter test stops where this
+one would have).
 Exit status 1 when a false verdict was seen.
 """
 import argparse
@@ -107,8 +115,10 @@ def run_tester(args, binaries, model, options, implementation, guidance, budget,
         # reach it through a launcher.
         command = [os.path.join(binaries, "tester"), "--primer", primer_launcher(args, binaries, options),
                    "-m", model, "-i", "In", "-o", "Out", "-q", "announce-only", "-s", str(seed), "-n", str(budget),
-                   "-g", guidance, "--summary", summary, "-l", log, *extra, "--",
-                   os.path.join(binaries, "model-play"), *options, implementation]
+                   "-g", guidance, "--summary", summary, "-l", log, *extra,
+                   *(["--reset", RESET_LINE] if args.reset else []), "--",
+                   os.path.join(binaries, "model-play"), *options,
+                   *(["--reset-line", RESET_LINE] if args.reset else []), implementation]
         done = subprocess.run(command, capture_output=True, text=True)
         if done.returncode not in (0, 1):
             raise RuntimeError("tester failed: " + " ".join(command) + "\n" + done.stdout + done.stderr)
@@ -130,8 +140,11 @@ _launchers = {}
 
 # The guidances compared; the inputs to full coverage are measured for those
 # that aim at coverage.
-GUIDANCES = ("random", "coverage", "check")
-FULL_COVERAGE_GUIDANCES = ("coverage", "check")
+GUIDANCES = ("random", "coverage", "check", "identify")
+FULL_COVERAGE_GUIDANCES = ("coverage", "check", "identify")
+# The line that returns model-play to its initial state (--reset); no input of
+# the learned models is spelt so.
+RESET_LINE = "RESET"
 
 
 def full_coverage(args, binaries, model, options, guidance, budget, bound):
@@ -231,7 +244,11 @@ def main():
     parser.add_argument("--skip", default="",
                         help="comma-separated texts: leave out models whose file name holds one")
     parser.add_argument("--guidances", default=",".join(GUIDANCES),
-                        help="comma-separated guidances to compare (default: all three)")
+                        help="comma-separated guidances to compare (default: all four)")
+    parser.add_argument("--reset", action="store_true",
+                        help="a reset line returns the implementation to its initial state")
+    parser.add_argument("--curve", default="",
+                        help="comma-separated budget factors: detection within F x bound steps")
     parser.add_argument("--coverage-only", action="store_true",
                         help="only the inputs to full coverage against the bound (no mutants)")
     args = parser.parse_args()
@@ -245,12 +262,14 @@ def main():
     full_guidances = [g for g in FULL_COVERAGE_GUIDANCES if g in guidances] or ["coverage"]
     false_verdicts = 0
     totals = {g: {"mutants": 0, "killed": 0, "steps": []} for g in guidances}
+    factors = [int(f) for f in args.curve.split(",") if f]
+    curve = {g: {f: 0 for f in factors} for g in guidances}
     ratios = {g: [] for g in full_guidances}
     shrunk = {g: [] for g in guidances}
     print("budget: max(%d, %d x bound) steps; %d mutants per model, seed %d"
           % (args.min_budget, args.budget_factor, args.mutants, args.seed))
     print()
-    short = {"random": "rnd", "coverage": "cov", "check": "chk"}
+    short = {"random": "rnd", "coverage": "cov", "check": "chk", "identify": "idf"}
     header = ["%-38s" % "model", "%6s" % "trans", "%6s" % "bound", "%7s" % "budget"]
     for g in full_guidances:
         header += ["%8s" % ("full@" + short[g]), "%6s" % ("r " + short[g])]
@@ -282,7 +301,8 @@ def main():
                     for mutant in [None, *mutants]:
                         jobs.append((guidance, mutant, pool.submit(
                             run_tester, args, binaries, model, options, mutant or model, guidance,
-                            budget, args.seed)))
+                            max([budget] + [f * bound for f in factors]) if mutant else budget,
+                            args.seed)))
             results = [(g, m, job.result()) for g, m, job in jobs]
             fulls = {g: job.result() for g, job in full_jobs.items()}
         line = ["%-38s" % name[:38], "%6d" % transitions, "%6d" % bound, "%7d" % budget]
@@ -297,7 +317,10 @@ def main():
             continue
         row = {}
         for guidance in guidances:
-            killed = [r for g, m, r in results if g == guidance and m and r["verdict"] == "fail"]
+            failed = [r for g, m, r in results if g == guidance and m and r["verdict"] == "fail"]
+            for f in factors:
+                curve[guidance][f] += sum(r["steps"] <= f * bound for r in failed)
+            killed = [r for r in failed if r["steps"] <= budget]
             clean = [r for g, m, r in results if g == guidance and not m]
             false_verdicts += sum(r["verdict"] != "pass" for r in clean)
             totals[guidance]["mutants"] += len(mutants)
@@ -317,6 +340,11 @@ def main():
             print("%-38s %s" % ("    coverage over steps, " + guidance,
                                 "  ".join("%d:%d%%" % (mark, 100 * coverage_at(samples, mark) // transitions)
                                           for mark in marks)))
+        for guidance in guidances if factors else ():
+            failed = [r for g, m, r in results if g == guidance and m and r["verdict"] == "fail"]
+            print("%-38s %s" % ("    detected within F x bound, " + guidance,
+                                "  ".join("%dx:%d/%d" % (f, sum(r["steps"] <= f * bound for r in failed),
+                                                         len(mutants)) for f in factors)))
         for guidance in guidances:
             figures = [shrink_figures(r, shortest.get(m)) for g, m, r in results
                        if g == guidance and m and r["verdict"] == "fail"]
@@ -330,6 +358,11 @@ def main():
         print("%-8s detected %d/%d mutants (%.1f%%), median steps to the failure %s" % (
             guidance, t["killed"], t["mutants"], 100.0 * t["killed"] / max(1, t["mutants"]),
             statistics.median(t["steps"]) if t["steps"] else "-"))
+    for guidance in guidances if factors and not args.coverage_only else ():
+        t = totals[guidance]
+        print("%-8s detected within F x bound: %s" % (guidance, "  ".join(
+            "%dx %d/%d (%.1f%%)" % (f, curve[guidance][f], t["mutants"],
+                                    100.0 * curve[guidance][f] / max(1, t["mutants"])) for f in factors)))
     for guidance in guidances if not args.coverage_only else ():
         print_shrink_figures("shrunk failures, " + guidance, shrunk[guidance])
     for guidance, values in ratios.items():

@@ -551,7 +551,9 @@ class Session {
     if (options_.shard && options_.shard->count > 1)
       client.set_guide_share(guide_share(*options_.shard),
                              options_.steps.value_or(RunSettings().steps));
-    client.set_coverage_checks(settings_.guidance == Guidance::Check);
+    client.set_coverage_checks(settings_.guidance == Guidance::Identify ? 3
+                               : settings_.guidance == Guidance::Check  ? 1
+                                                                        : 0);
     Campaign::Hooks hooks;
     hooks.on_step = [this](const StepRecord& step) { note_step(step); };
     hooks.on_run = [this](const RunMark& mark) { note_run(mark); };

@@ -11,7 +11,9 @@
 // it by none chosen so far, until no input tells any more. On a model with
 // very many classes (where the greedy choice would cost their number squared)
 // each class takes the one input whose response it shares with the fewest
-// other classes.
+// other classes. Asked to weigh by states, an input's worth is the number of
+// states of the classes it tells, not the number of classes: a test that
+// meets a wrong target state finds it with the first checks more often.
 #include "engine/checks.h"
 
 #include <algorithm>
@@ -32,6 +34,7 @@ constexpr size_t kGreedyClasses = 2048;
 constexpr uint32_t kRefused = 0;
 
 bool computed = false;
+bool weigh_by_states = false;
 std::vector<uint32_t> check_first;                // by transition: its first check
 std::vector<uint32_t> check_count;                // by transition: its checks
 std::vector<uint32_t> check_label;                // by check: the input's label class
@@ -119,7 +122,8 @@ std::vector<std::vector<uint32_t>> responses(const std::vector<bool>& reached,
 }
 
 /// The columns chosen for one class against the others (see the header comment).
-std::vector<uint32_t> greedy_inputs(const std::vector<std::vector<uint32_t>>& classes, size_t own) {
+std::vector<uint32_t> greedy_inputs(const std::vector<std::vector<uint32_t>>& classes,
+                                    const std::vector<size_t>& weights, size_t own) {
   const std::vector<uint32_t>& mine = classes[own];
   std::vector<size_t> left;
   for (size_t d = 0; d < classes.size(); ++d) {
@@ -132,7 +136,7 @@ std::vector<uint32_t> greedy_inputs(const std::vector<std::vector<uint32_t>>& cl
     for (uint32_t c = 0; c < mine.size(); ++c) {
       if (mine[c] == kRefused) continue;
       size_t told = 0;
-      for (size_t d : left) told += classes[d][c] != mine[c] ? 1 : 0;
+      for (size_t d : left) told += classes[d][c] != mine[c] ? weights[d] : 0;
       if (told > best_told) {
         best_told = told;
         best = c;
@@ -177,15 +181,22 @@ void compute() {
   std::map<std::vector<uint32_t>, size_t> class_of;
   std::vector<std::vector<uint32_t>> classes;
   std::vector<size_t> state_class(reached.size(), SIZE_MAX);
+  std::vector<size_t> weights;  // by class: 1, or its states
   for (uint32_t s = 0; s < reached.size(); ++s) {
     if (table[s].empty()) continue;
     auto [entry, added] = class_of.try_emplace(table[s], classes.size());
-    if (added) classes.push_back(table[s]);
+    if (added) {
+      classes.push_back(table[s]);
+      weights.push_back(0);
+    }
     state_class[s] = entry->second;
+    weights[entry->second] = weigh_by_states ? weights[entry->second] + 1 : 1;
   }
   std::vector<std::vector<uint32_t>> class_inputs;
   if (classes.size() <= kGreedyClasses) {
-    for (size_t k = 0; k < classes.size(); ++k) class_inputs.push_back(greedy_inputs(classes, k));
+    for (size_t k = 0; k < classes.size(); ++k) {
+      class_inputs.push_back(greedy_inputs(classes, weights, k));
+    }
   } else {
     class_inputs = rarest_inputs(classes, labels.size());
   }
@@ -226,6 +237,7 @@ void complete(uint32_t transition, uint32_t label) {
     check_done[i] = true;
     ++checks_done;
     if (--open_left[transition] == 0) guidance_checked(transition);
+    guidance_check_done(transition);
     return;
   }
 }
@@ -236,12 +248,19 @@ bool ready() {
   return computed;
 }
 
-void prepare() {
-  if (!computed && model_graph::complete()) compute();
+void prepare(bool by_states) {
+  if (computed || !model_graph::complete()) return;
+  weigh_by_states = by_states;
+  compute();
 }
 
 uint32_t open(uint32_t transition) {
   return computed && transition < open_left.size() ? open_left[transition] : 0;
+}
+
+uint32_t done_of(uint32_t transition) {
+  return computed && transition < open_left.size() ? check_count[transition] - open_left[transition]
+                                                   : 0;
 }
 
 bool looked_past(uint32_t transition) {
@@ -302,6 +321,7 @@ void restart() {
 
 void close() {
   computed = false;
+  weigh_by_states = false;
   check_first.clear();
   check_count.clear();
   check_label.clear();

@@ -27,9 +27,14 @@ namespace checks {
 /// The checks exist: computed on first use, on a complete graph.
 bool ready();
 /// Computes the checks if the graph is complete and they are not yet known.
-void prepare();
+/// By states: the checking inputs are chosen to tell a state from the most
+/// other states rather than from the most classes (a class of many states
+/// weighs as much as its states). The first call that computes them decides.
+void prepare(bool by_states = false);
 /// Checks of the transition still to be done; 0 for one without checks.
 uint32_t open(uint32_t transition);
+/// Checks of the transition done.
+uint32_t done_of(uint32_t transition);
 /// A run has given an input right after the transition while it had open
 /// checks (whether or not the input was one of them).
 bool looked_past(uint32_t transition);
@@ -57,10 +62,14 @@ std::vector<uint32_t> inputs_for(uint32_t state);
 
 /// The last open check of the transition has just been done.
 void guidance_checked(uint32_t transition);
+/// One check of the transition has just been done (after guidance_checked
+/// when it was the last).
+void guidance_check_done(uint32_t transition);
 /// A run has given an input right after the transition, whose checks are open.
 void guidance_looked_past(uint32_t transition);
 /// Some check can still be done from the current superstate: a pending one
-/// whose input is enabled, or a transition with open checks within reach.
-bool guidance_check_reachable();
+/// whose input is enabled, or a transition with open checks within reach
+/// (in rounds: one of the current round).
+bool guidance_check_reachable(bool in_rounds = false);
 /// The pending transition has an open check whose input is enabled here.
 bool guidance_check_pending();

@@ -278,3 +278,32 @@ TEST_F(ChecksTest, DeferredChecksWaitAtASinkAndBeginWithStepsNoRunLookedPast) {
 }
 
 }  // namespace
+
+namespace {
+
+// In rounds, the runs on the model itself do every check and end, the
+// distances to the round kept up as checks are done and rounds end.
+TEST_F(ChecksTest, ChecksInRoundsAreAllDoneOnTheModelItself) {
+  start_model();
+  take_notes();
+  int given = 0;
+  for (; given < 400; ++given) {
+    GuideAdvice advice = ut_guide_in_rounds({});
+    if (!advice.reachable) {
+      if (current_states() == std::vector<uint32_t>{0}) break;
+      ut_restart();
+      continue;
+    }
+    ASSERT_NE(advice.input, nullptr);
+    ut_check_input(advice.input, true);
+    ut_check_output(ut_random_output(UT_NoChannel()));
+    ASSERT_TRUE(guidance_distances_agree_with_a_new_search()) << "after " << given << " inputs";
+  }
+  take_notes();
+  EXPECT_LT(given, 400);
+  CheckSummary summary = ut_checks(true);
+  EXPECT_EQ(summary.done, summary.total);
+  EXPECT_FALSE(summary.reachable);
+}
+
+}  // namespace

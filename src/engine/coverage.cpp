@@ -207,19 +207,19 @@ CoverageDetail ut_coverage_detail() {
   return detail;
 }
 
-CheckSummary ut_checks() {
-  checks::prepare();
+CheckSummary ut_checks(bool in_rounds) {
+  checks::prepare(in_rounds);
   CheckSummary summary{};
   summary.known = checks::ready();
   summary.done = checks::done();
   summary.total = checks::total();
-  summary.reachable = summary.known && guidance_check_reachable();
+  summary.reachable = summary.known && guidance_check_reachable(in_rounds);
   summary.pending = summary.known && guidance_check_pending();
   return summary;
 }
 
-void ut_print_checks(FILE* stream) {
-  CheckSummary summary = ut_checks();
+void ut_print_checks(FILE* stream, bool in_rounds) {
+  CheckSummary summary = ut_checks(in_rounds);
   if (summary.known) {
     fprintf(stream, "checks=%u/%u", summary.done, summary.total);
   } else {

@@ -113,11 +113,13 @@ struct CheckSummary {
   bool reachable;  ///< a check can still be done from the current superstate
   bool pending;    ///< the transition just taken has an open check enabled here
 };
-/// The check counts; computes the checks on first use. Draws nothing.
-CheckSummary ut_checks();
+/// The check counts; computes the checks on first use. Draws nothing. In
+/// rounds (see ut_guide_in_rounds), reachable speaks of the current round, and
+/// the checks, when this computes them, are chosen by states.
+CheckSummary ut_checks(bool in_rounds = false);
 /// "checks=C/T\tchecks_reachable=0|1\tcheck_pending=0|1" (T is "?" while the
 /// checks do not exist).
-void ut_print_checks(FILE* stream);
+void ut_print_checks(FILE* stream, bool in_rounds = false);
 /// As ut_guide, with target checks as well: uncovered transitions as
 /// ut_guide; when none can be reached, the pending transition's next check
 /// input (drawing nothing); then, when aiming at open checks, the nearest
@@ -130,3 +132,12 @@ void ut_print_checks(FILE* stream);
 /// an input yet (the steps into sinks, which coverage takes and leaves) come
 /// before the others.
 GuideAdvice ut_guide_checked(GuideShare share, bool aim_at_open_checks, bool defer = false);
+/// Checks in rounds: uncovered transitions as ut_guide, among equally good
+/// inputs one that checks the pending transition; when none can be reached,
+/// the pending transition's next check; then the nearest transition of the
+/// round, those with the fewest checks done (so every transition has its
+/// first check before any has its second); then the nearest with open checks;
+/// at random only when nothing is left. The checking inputs are chosen to
+/// tell a state from the most other states (when this computes them), each
+/// state's best first.
+GuideAdvice ut_guide_in_rounds(GuideShare share);

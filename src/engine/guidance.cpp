@@ -29,7 +29,11 @@
 // share changes.
 // Guidance with target checks keeps a third set, aiming at the transitions
 // whose checks are not all done (engine/checks.h), the same way, and a fourth
-// aiming at those of them that no run has looked past yet.
+// aiming at those of them that no run has looked past yet. Checks in rounds
+// keep a fifth, aiming at the transitions with open checks that have had the
+// fewest checks done (the round): every transition gets its first check
+// before any gets its second, its best inputs first. A round ends when none of
+// its transitions is left; the next one is counted afresh.
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -60,9 +64,10 @@ uint32_t add_steps(uint32_t distance, uint32_t steps) {
 
 // What a set of targets aims at.
 enum class Aim {
-  uncovered,       // uncovered transitions (of the share, or all)
-  open_checks,     // transitions whose checks are not all done
-  unlooked_checks  // those of them after which no run has given an input yet
+  uncovered,        // uncovered transitions (of the share, or all)
+  open_checks,      // transitions whose checks are not all done
+  unlooked_checks,  // those of them after which no run has given an input yet
+  round_checks      // those of them with the fewest checks done
 };
 
 // One set of target transitions: the uncovered transitions of the share, or
@@ -111,6 +116,13 @@ Targets aiming_at(Aim aim) {
 Targets check_targets = aiming_at(Aim::open_checks);  // in use once the checks exist
 Targets unlooked_targets = aiming_at(Aim::unlooked_checks);
 bool checks_counted = false;
+// Checks in rounds: asked for once, kept up from then on.
+Targets round_targets = aiming_at(Aim::round_checks);
+bool rounds_used = false;
+bool rounds_counted = false;
+bool round_over = false;   // no transition of the round is left: count the next
+uint32_t check_round = 0;  // the checks done on each transition of the round
+uint32_t round_open = 0;   // transitions of the round
 
 bool in_share(uint32_t transition) {
   if (share.split == GuideShare::Split::walk && transition < walk_part.size() &&
@@ -208,6 +220,8 @@ bool is_open(const Targets& targets, uint32_t transition) {
       return checks::open(transition) > 0;
     case Aim::unlooked_checks:
       return checks::open(transition) > 0 && !checks::looked_past(transition);
+    case Aim::round_checks:
+      return checks::open(transition) > 0 && checks::done_of(transition) <= check_round;
     case Aim::uncovered:
       break;
   }
@@ -235,6 +249,25 @@ void count_targets(Targets& targets) {
     }
   }
   targets.searched = false;
+}
+
+/// The round: the fewest checks done on a transition with open checks, and
+/// the transitions at that count.
+void count_round() {
+  check_round = UINT32_MAX;
+  round_open = 0;
+  for (uint32_t t = 0; t < source_of.size(); ++t) {
+    if (source_of[t] == kNone || checks::open(t) == 0) continue;
+    const uint32_t done = checks::done_of(t);
+    if (done < check_round) {
+      check_round = done;
+      round_open = 0;
+    }
+    if (done == check_round) ++round_open;
+  }
+  count_targets(round_targets);
+  round_over = false;
+  rounds_counted = true;
 }
 
 void build() {
@@ -266,6 +299,7 @@ void build() {
     count_targets(check_targets);
     count_targets(unlooked_targets);
   }
+  rounds_counted = false;
   built = true;
   built_version = model_graph::version();
 }
@@ -397,6 +431,8 @@ void prepare(GuideShare wanted) {
     refresh(check_targets);
     refresh(unlooked_targets);
   }
+  if (checks_counted && rounds_used && (!rounds_counted || round_over)) count_round();
+  if (rounds_counted) refresh(round_targets);
 }
 
 void note_covered(Targets& targets, uint32_t transition, uint32_t source) {
@@ -539,7 +575,7 @@ GuideAdvice advise_pending(ut_events inputs) {
 
 // How guidance treats target checks.
 struct CheckGuide {
-  int level = 0;       // 0: none; 1: the pending one; 2: open ones too
+  int level = 0;       // 0: none; 1: the pending one; 2: open ones too; 3: in rounds
   bool defer = false;  // see ut_guide_checked
 };
 
@@ -548,6 +584,33 @@ struct CheckGuide {
 /// checks (deferred: those no run has looked past first).
 GuideAdvice guide(GuideShare wanted, const CheckGuide& how) {
   prepare(wanted);
+  if (how.level >= 3) {
+    // Checks in rounds: coverage first, taking the pending check on the way
+    // where it costs nothing; then the pending check when its transition is
+    // of the round; then the round; then, where no transition of the round
+    // can be reached, any pending check and any open check within reach.
+    ut_events inputs = ut_inputs(UT_NoChannel());
+    ut_events outputs = ut_outputs(UT_NoChannel());
+    const std::vector<uint32_t> preferred = checks::pending_inputs();
+    const uint32_t pending = checks::pending();
+    const bool pending_in_round =
+        !rounds_counted || (pending != kNone && is_open(round_targets, pending));
+    GuideAdvice advice{nullptr, nullptr, false};
+    if (share.count > 1) advice = advise(share_targets, inputs, outputs, preferred);
+    if (!advice.reachable) advice = advise(all_targets, inputs, outputs, preferred);
+    if (!advice.reachable && pending_in_round) advice = advise_pending(inputs);
+    if (!advice.reachable && rounds_counted) {
+      advice = advise(round_targets, inputs, outputs, preferred);
+    }
+    if (!advice.reachable && !pending_in_round) advice = advise_pending(inputs);
+    if (!advice.reachable && checks_counted) {
+      advice = advise(check_targets, inputs, outputs, preferred);
+    }
+    if (!advice.reachable) advice = advise_at_random(inputs);
+    freelist_ut_events(inputs);
+    freelist_ut_events(outputs);
+    return advice;
+  }
   ut_events inputs = ut_inputs(UT_NoChannel());
   ut_events outputs = ut_outputs(UT_NoChannel());
   const std::vector<uint32_t> preferred =
@@ -607,12 +670,27 @@ void guidance_close() {
   check_targets = aiming_at(Aim::open_checks);
   unlooked_targets = aiming_at(Aim::unlooked_checks);
   checks_counted = false;
+  round_targets = aiming_at(Aim::round_checks);
+  rounds_used = false;
+  rounds_counted = false;
+  round_over = false;
+  check_round = 0;
+  round_open = 0;
 }
 
 void guidance_checked(uint32_t transition) {
   if (!built || !checks_counted || transition >= source_of.size()) return;
   uint32_t source = source_of[transition];
   if (source != kNone) note_covered(check_targets, transition, source);
+}
+
+void guidance_check_done(uint32_t transition) {
+  if (!built || !rounds_counted || transition >= source_of.size()) return;
+  const uint32_t source = source_of[transition];
+  // It leaves the round when this check took it past the round's count.
+  if (source == kNone || checks::done_of(transition) != check_round + 1) return;
+  note_covered(round_targets, transition, source);
+  if (round_open > 0 && --round_open == 0) round_over = true;
 }
 
 void guidance_looked_past(uint32_t transition) {
@@ -632,9 +710,11 @@ bool guidance_reachable() {
 
 bool guidance_distances_agree_with_a_new_search() {
   prepare(share);
-  for (Targets* targets : {&all_targets, &share_targets, &check_targets, &unlooked_targets}) {
+  for (Targets* targets :
+       {&all_targets, &share_targets, &check_targets, &unlooked_targets, &round_targets}) {
     if (targets == &share_targets && share.count <= 1) continue;
     if (targets != &all_targets && targets != &share_targets && !checks_counted) continue;
+    if (targets == &round_targets && !rounds_counted) continue;
     std::vector<uint32_t> kept = targets->distance;
     search(*targets);
     if (kept != targets->distance) return false;
@@ -644,6 +724,14 @@ bool guidance_distances_agree_with_a_new_search() {
 
 GuideAdvice ut_guide(GuideShare wanted) {
   return guide(wanted, CheckGuide{});
+}
+
+GuideAdvice ut_guide_in_rounds(GuideShare wanted) {
+  checks::prepare(true);
+  rounds_used = true;
+  CheckGuide how;
+  how.level = 3;
+  return guide(wanted, how);
 }
 
 GuideAdvice ut_guide_checked(GuideShare wanted, bool aim_at_open_checks, bool defer) {
@@ -664,9 +752,14 @@ bool guidance_check_pending() {
   return pending;
 }
 
-bool guidance_check_reachable() {
+bool guidance_check_reachable(bool in_rounds) {
+  if (in_rounds && !rounds_used) {
+    rounds_used = true;
+    prepare(share);
+  }
   if (guidance_check_pending()) return true;
-  std::unordered_map<ut_event, uint32_t> score = scores(check_targets);
+  std::unordered_map<ut_event, uint32_t> score =
+      scores(in_rounds && rounds_counted ? round_targets : check_targets);
   return std::any_of(score.begin(), score.end(),
                      [](const auto& entry) { return entry.second != kFar; });
 }

@@ -178,6 +178,7 @@ main_command coverage_command(char* fields) {
                              : (check_level != 0 ? C_CoverageChecked() : C_Coverage());
   command->share_given = share_text != nullptr;
   keep_share(share, command);
+  command->check = check != nullptr ? static_cast<int>(std::strtol(check, nullptr, 10)) : 0;
   return command;
 }
 
@@ -231,15 +232,19 @@ void answer_coverage_command(main_command command) {
       put("A_COVERAGE\t");
       ut_print_coverage(stdout);
       put("\t");
-      ut_print_checks(stdout);
+      ut_print_checks(stdout, command->check >= 3);
       put_share_reachable(command);
       put("\n");
       break;
     case sel_C_Guide: {
       const GuideShare share = share_of_command(command);
-      put_guide(command->check != 0
-                    ? ut_guide_checked(share, command->check >= 2, command->check_defer)
-                    : ut_guide(share));
+      if (command->check >= 3) {
+        put_guide(ut_guide_in_rounds(share));
+      } else {
+        put_guide(command->check != 0
+                      ? ut_guide_checked(share, command->check >= 2, command->check_defer)
+                      : ut_guide(share));
+      }
       break;
     }
     default:

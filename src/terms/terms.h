@@ -144,7 +144,8 @@ struct impl_main_command : kc_node {
   int share_split = 0;       // C_Guide, C_Coverage(...): how the share is cut (GuideShare::Split)
   unsigned long long share_budget =
       0;                     // C_Guide, C_Coverage(...): the test's steps, for split=walk
-  int check = 0;             // C_Guide: target checks (1 pending, 2 open ones too)
+  int check = 0;             // C_Guide, C_CoverageChecked: target checks (1 pending, 2 open
+                             // ones too, 3 in rounds)
   bool check_defer = false;  // C_Guide: checks deferred (see ut_guide_checked)
 };
 struct impl_command : kc_node {

@@ -226,12 +226,13 @@ const std::array<OptionSpec, 36> kOptions =
             {'g', "guidance", "HOW",
              "how each step is chosen: coverage (default: towards the nearest uncovered "
              "transition), check (coverage, and inputs that check the state each transition "
-             "reaches) or random",
+             "reaches), identify (coverage and those checks planned together: every "
+             "transition's best check before any second one) or random",
              [](TesterOptions& o, std::string_view v, std::string* error) {
                o.guidance = guidance_from_name(v);
                if (!o.guidance)
-                 *error =
-                     "unknown guidance '" + std::string(v) + "': use coverage, check or random";
+                 *error = "unknown guidance '" + std::string(v) +
+                          "': use coverage, check, identify or random";
                return o.guidance.has_value();
              },
              [](const TesterOptions& o) { return o.guidance.has_value(); }},

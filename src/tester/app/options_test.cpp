@@ -95,7 +95,7 @@ TEST(TesterOptions, RefusesBadOptionsWithAMessage) {
       {{"-S", "sim"}, "the strategy sim cannot drive a test: use ioco or traces"},
       {{"-S", "IOCO"}, "unknown strategy 'IOCO': use ioco or traces"},
       {{"-d", ""}, "the suspension event may not be empty"},
-      {{"-g", "greedy"}, "unknown guidance 'greedy': use coverage, check or random"},
+      {{"-g", "greedy"}, "unknown guidance 'greedy': use coverage, check, identify or random"},
       {{"--run-length", "0"}, "the run length must be a positive integer, not '0'"},
       {{"--time", "-1"}, "the time must be a number of seconds from 0.001 to 10000000, not '-1'"},
       {{"--time", "1e3"}, "the time must be a number of seconds from 0.001 to 10000000, not '1e3'"},

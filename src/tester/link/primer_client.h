@@ -156,8 +156,9 @@ class PrimerClient {
     guide_share_ = std::move(share);
     guide_budget_ = budget;
   }
-  /// Makes every later C_COVERAGE carry check=1: the counts of target checks.
-  void set_coverage_checks(bool checks) { coverage_checks_ = checks; }
+  /// Makes every later C_COVERAGE carry check=LEVEL (none for 0): the counts
+  /// of target checks; with 3, whether a check of the round can be reached.
+  void set_coverage_checks(int level) { coverage_checks_ = level; }
   /// Makes every later C_GUIDE carry check=LEVEL: guidance with target checks,
   /// 1 those of the transition just taken, 2 also the nearest open ones; 0
   /// none (no field). Deferred (defer=1), the checks never cost a step that
@@ -188,7 +189,7 @@ class PrimerClient {
   std::int64_t guide_budget_ = 0;
   /// The share's fields of C_GUIDE and C_COVERAGE.
   void add_share_fields(std::vector<std::pair<std::string, std::string>>& fields) const;
-  bool coverage_checks_ = false;
+  int coverage_checks_ = 0;
   int guide_checks_ = 0;
   bool guide_defer_ = false;
 };

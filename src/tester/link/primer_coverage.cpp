@@ -78,13 +78,13 @@ std::optional<CoverageCounts> PrimerClient::coverage_counts() {
 
 CoverageCount PrimerClient::coverage() {
   std::vector<std::pair<std::string, std::string>> fields;
-  if (coverage_checks_) fields.emplace_back("check", "1");
+  if (coverage_checks_ > 0) fields.emplace_back("check", std::to_string(coverage_checks_));
   add_share_fields(fields);
   send(fields.empty() ? std::string(kCoverage) : format_command(kCoverage, fields));
   const PrimerLine answer = next_answer(kCoverage);
   CoverageCounts counts;
   if (answer.tag != "A_COVERAGE" || !parse_counts(answer, counts) ||
-      (coverage_checks_ && !parse_checks(answer, counts)))
+      (coverage_checks_ > 0 && !parse_checks(answer, counts)))
     unexpected(kCoverage, answer.text);
   if (!guide_share_.empty()) {
     const std::string* share = answer.item("share_reachable");

@@ -12,10 +12,11 @@ constexpr std::array<std::pair<QuiescenceMode, std::string_view>, 3> kModeNames 
     {QuiescenceMode::Timeout, "timeout"},
 }};
 
-constexpr std::array<std::pair<Guidance, std::string_view>, 3> kGuidanceNames = {{
+constexpr std::array<std::pair<Guidance, std::string_view>, 4> kGuidanceNames = {{
     {Guidance::Random, "random"},
     {Guidance::Coverage, "coverage"},
     {Guidance::Check, "check"},
+    {Guidance::Identify, "identify"},
 }};
 
 }  // namespace

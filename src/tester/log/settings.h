@@ -33,9 +33,15 @@ enum class Guidance {
   Random,    // primer's plain random choice (C_IOKIND, C_GETINPUT)
   Coverage,  // primer's guided choice towards the nearest uncovered transition (C_GUIDE)
   Check,     // the same, also checking the state each transition reaches (C_GUIDE check=1)
+  Identify,  // coverage and the same checks together, in rounds (C_GUIDE check=3)
 };
 
-/// "random", "coverage" or "check".
+/// With target checks: check or identify.
+inline bool checks_targets(Guidance guidance) {
+  return guidance == Guidance::Check || guidance == Guidance::Identify;
+}
+
+/// "random", "coverage", "check" or "identify".
 std::string_view guidance_name(Guidance guidance);
 /// The guidance of that name, or none.
 std::optional<Guidance> guidance_from_name(std::string_view name);

@@ -59,7 +59,7 @@ std::string plural(std::int64_t count, const char* word) {
 /// The coverage of a test's verdict: with target checks, their counts too.
 std::string verdict_coverage(const CoverageCount& coverage, const RunSettings& settings) {
   std::string text = format_coverage(coverage);
-  if (settings.guidance == Guidance::Check) {
+  if (checks_targets(settings.guidance)) {
     text += ", checks " + fraction(coverage.checks, coverage.checks_total, false);
   }
   return text;
@@ -151,7 +151,7 @@ Json summary_to_json(const std::string& verdict, const RunSettings& settings,
   coverage["transitions"] =
       coverage_pair(outcome.coverage.transitions, outcome.coverage.transitions_total);
   summary["coverage"] = coverage;
-  if (settings.guidance == Guidance::Check) {
+  if (checks_targets(settings.guidance)) {
     summary["checks"] = coverage_pair(outcome.coverage.checks, outcome.coverage.checks_total);
   }
   if (!outcome.last.passed) {

@@ -76,6 +76,11 @@ bool Campaign::more_to_do(const CoverageCount& coverage) const {
   // While something uncovered can be reached from the initial state, a run
   // ends where nothing uncovered is left, but for the check that
   // check_at_once gives there.
+  // With checks in rounds, a run goes on while a check of the round, or the
+  // pending one, can be done from where it is.
+  if (settings_.guidance == Guidance::Identify) {
+    return coverage.reachable || coverage.checks_reachable;
+  }
   if (settings_.guidance != Guidance::Check || !checking_) return coverage.reachable;
   return coverage.reachable || coverage.checks_reachable;
 }
@@ -152,6 +157,7 @@ CampaignOutcome Campaign::run() {
     // more, and runs are of the run length, whatever they find.
     const CoverageCount at_start = primer_.coverage();
     // Target checks once every transition is covered that a run can reach.
+    if (settings_.guidance == Guidance::Identify) primer_.set_guide_checks(3);
     if (settings_.guidance == Guidance::Check) {
       if (!at_start.reachable) checking_ = true;
       primer_.set_guide_checks(checking_ ? 2 : 1, true);
@@ -206,8 +212,8 @@ CampaignOutcome Campaign::run() {
         // Given at once, the check of the step into the sink is the run's
         // last input: the run ends once it is given (and its answer seen).
         if (inputs == inputs_before_sink_check) return Continuation::Continue;
-        how = settings_.guidance == Guidance::Check ? "nothing uncovered or unchecked within reach"
-                                                    : "nothing uncovered within reach";
+        how = checks_targets(settings_.guidance) ? "nothing uncovered or unchecked within reach"
+                                                 : "nothing uncovered within reach";
         return Continuation::EndRun;
       }
       if (own_share && !coverage.share_reachable.value_or(true)) {
