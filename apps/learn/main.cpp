@@ -14,8 +14,8 @@
 
 #include "learn/learn.h"
 #include "learn/process_system.h"
-#include "models/mealy_events.h"
 #include "models/io_lts.h"
+#include "models/mealy_events.h"
 #include "models/model_file.h"
 #include "models/tool_options.h"
 #include "mutants/shortest_word.h"

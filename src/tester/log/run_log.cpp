@@ -439,7 +439,8 @@ RunLogWriter::RunLogWriter(const std::string& path, std::string what)
   // it now stays whole. Opened without waiting for a pipe's reader.
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    if (errno == ENXIO) throw SetupError("cannot write " + what_ + " " + path + ": a pipe nothing reads");
+    if (errno == ENXIO)
+      throw SetupError("cannot write " + what_ + " " + path + ": a pipe nothing reads");
     throw SetupError("cannot write " + what_ + " " + path + ": " + std::strerror(errno));
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);

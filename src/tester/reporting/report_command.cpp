@@ -6,8 +6,8 @@
 #include <iostream>
 #include <optional>
 
-#include "base/printable.h"
 #include "base/files.h"
+#include "base/printable.h"
 #include "tester/link/line_link.h"
 #include "tester/reporting/report_from_log.h"
 

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/files.h"
 #include "base/format.h"
 #include "base/printable.h"
-#include "base/files.h"
 #include "base/text.h"
 
 namespace tester {
