@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "process/process.h"
+#include "tester/log/settings.h"
 #include "tester/scale/merge.h"
 #include "tester/scale/shard.h"
 
@@ -31,8 +32,11 @@ class TemporaryFolder {
     if (mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("cannot create a folder " + pattern + ": " + std::strerror(errno));
     path_ = pattern;
+    // Nor is it left behind when a signal ends the tester.
+    process::remove_folder_on_termination(path_);
   }
   ~TemporaryFolder() {
+    process::remove_folder_on_termination("");
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -79,6 +83,13 @@ int run_jobs(const std::string& program, const std::vector<std::string>& args,
              const TesterOptions& options, std::int32_t seed, std::ostream& out,
              std::ostream& err) {
   const std::uint32_t count = *options.jobs;
+  // Each shard would refuse a budget that leaves one of them without a step,
+  // and leave a summary of no test: refused before any starts.
+  if (const std::optional<std::string> message =
+          check_shard_budget(options.steps.value_or(RunSettings().steps), count)) {
+    err << "tester: error: " << *message << " (-j " << count << ")\n";
+    return kExitError;
+  }
   try {
     TemporaryFolder folder;
     const std::vector<std::string> common =

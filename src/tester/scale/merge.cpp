@@ -129,6 +129,17 @@ struct ReadSummary {
   Json json;  // as read, to tell a summary given twice from a different one
 };
 
+// A shard runs with a seed mixed from the test's seed and K (shard_seed): any
+// other seed was not given by this test, or the summary was changed since.
+void check_shard_seed(const ReadSummary& summary) {
+  const std::int32_t expected = shard_seed(summary.test_seed, summary.result.shard);
+  if (summary.result.seed == expected) return;
+  throw SummaryFault("\"seed\" is " + std::to_string(summary.result.seed) + ", but shard " +
+                     shard_name(summary.result.shard) + " of the test with seed " +
+                     std::to_string(summary.test_seed) + " runs with seed " +
+                     std::to_string(expected));
+}
+
 ReadSummary read_summary(const std::string& name, const std::string& text) {
   ReadSummary summary;
   summary.result.file = name;
@@ -193,7 +204,79 @@ ReadSummary read_summary(const std::string& name, const std::string& text) {
       throw SummaryFault("\"seconds\" is " + seconds.dump() + ", not a duration");
     result.seconds = seconds.get<double>();
   }
+  check_shard_seed(summary);
   return summary;
+}
+
+// The shards of one test serve one model: two that give it different numbers
+// of states or transitions are not of one test, or one of them was changed.
+// A shard that did not know a total takes the one another gives, and no id it
+// covered may lie beyond it.
+void check_totals(const std::vector<ReadSummary>& summaries) {
+  struct Items {
+    const char* name;
+    ItemCount ReadSummary::*count;
+    std::vector<std::int64_t> ReadSummary::*ids;
+  };
+  for (const Items items :
+       {Items{"states", &ReadSummary::states, &ReadSummary::covered_states},
+        Items{"transitions", &ReadSummary::transitions, &ReadSummary::covered_transitions}}) {
+    const ReadSummary* known = nullptr;
+    for (const ReadSummary& summary : summaries) {
+      const std::optional<std::int64_t> total = (summary.*items.count).total;
+      if (!total) continue;
+      if (known && *(known->*items.count).total != *total) {
+        throw MergeError(known->result.file + " and " + summary.result.file +
+                         " give the model different numbers of " + items.name + " (" +
+                         std::to_string(*(known->*items.count).total) + " and " +
+                         std::to_string(*total) +
+                         "): they are not summaries of one test, or one of them was changed");
+      }
+      known = &summary;
+    }
+    if (!known) continue;
+    const std::int64_t total = *(known->*items.count).total;
+    for (const ReadSummary& summary : summaries) {
+      const std::vector<std::int64_t>& ids = summary.*items.ids;
+      const auto beyond =
+          std::find_if(ids.begin(), ids.end(), [total](std::int64_t id) { return id >= total; });
+      if (beyond == ids.end()) continue;
+      throw MergeError(summary.result.file + " covers the id " + std::to_string(*beyond) +
+                       " of \"" + items.name + "\", but " + known->result.file +
+                       " gives the model " + std::to_string(total) + " " + items.name +
+                       ": they are not summaries of one test, or one of them was changed");
+    }
+  }
+}
+
+// The summary the others are checked against: a finished one knows its
+// test for certain.
+const ReadSummary& reference_summary(const std::vector<ReadSummary>& summaries) {
+  for (const ReadSummary& summary : summaries)
+    if (summary.result.finished) return summary;
+  return summaries.front();
+}
+
+// A shard that stopped with an error before it could read primer or the
+// model names a test whose identity lacks their digests: with the test's seed
+// and N it is still a shard of this test that did not finish, never a reason
+// to refuse the others. (Taken so, a summary can only make the verdict
+// incomplete.)
+bool stopped_before_its_test(const ReadSummary& summary, const ReadSummary& reference) {
+  return summary.test != reference.test && !summary.result.finished &&
+         summary.result.verdict == "error" && summary.test_seed == reference.test_seed &&
+         summary.result.shard.count == reference.result.shard.count;
+}
+
+// A count of all shards: each shard's count added, refused where the sum
+// would not fit (no shard takes that many steps; the summary is wrong).
+std::int64_t added(std::int64_t sum, std::int64_t more, const char* what,
+                   const ShardResult& shard) {
+  std::int64_t result = 0;
+  if (!__builtin_add_overflow(sum, more, &result)) return result;
+  throw MergeError("the \"" + std::string(what) + "\" of the shards add up to more than " +
+                   std::to_string(std::numeric_limits<std::int64_t>::max()) + " (" + shard.file +
+                   " gives " + std::to_string(more) + "): a summary's count is wrong");
 }
 
 std::string short_test(const std::string& test) {
@@ -222,6 +305,40 @@ std::string shard_list(const std::vector<std::uint32_t>& indexes, std::uint32_t 
   std::string text;
   for (const std::uint32_t index : indexes)
     text += (text.empty() ? "" : ", ") + shard_name({index, count});
+  return text;
+}
+
+// Shards missing one after another: more than a few in a row are named as
+// one stretch, so that what a merge prints and writes grows with the summaries
+// it was given, not with the N a summary claims.
+constexpr std::uint32_t kListedInARow = 3;
+
+// The last of a stretch of missing shards, the next merged shard being `next`
+// (none: to the end).
+std::uint32_t last_missing(const MergedResult& result, std::size_t next) {
+  return next < result.merged.size() ? result.merged[next].shard.index - 1 : result.shards;
+}
+
+std::string stretch_name(std::uint32_t first, std::uint32_t last, std::uint32_t count) {
+  return shard_name({first, count}) + " to " + shard_name({last, count});
+}
+
+// The missing shards, each, or a stretch of more than kListedInARow as one.
+std::string missing_list(const std::vector<std::uint32_t>& indexes, std::uint32_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < indexes.size();) {
+    std::size_t end = i + 1;
+    while (end < indexes.size() && indexes[end] == indexes[end - 1] + 1) ++end;
+    text += text.empty() ? "" : ", ";
+    if (end - i > kListedInARow) {
+      text += stretch_name(indexes[i], indexes[end - 1], count);
+    } else {
+      std::vector<std::uint32_t> few(indexes.begin() + static_cast<std::ptrdiff_t>(i),
+                                     indexes.begin() + static_cast<std::ptrdiff_t>(end));
+      text += shard_list(few, count);
+    }
+    i = end;
+  }
   return text;
 }
 
@@ -256,7 +373,7 @@ std::string verdict_line(const MergedResult& result) {
   } else {
     line = "INCOMPLETE after " + totals;
   }
-  if (!result.missing.empty()) line += "; missing: " + shard_list(result.missing, result.shards);
+  if (!result.missing.empty()) line += "; missing: " + missing_list(result.missing, result.shards);
   if (!result.unfinished.empty())
     line += "; did not finish: " + shard_list(result.unfinished, result.shards);
   if (!result.unreadable.empty())
@@ -319,7 +436,9 @@ std::optional<std::string> read_file(const std::string& path, std::string* error
   }
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    *error = S_ISDIR(status.st_mode) ? "it is a directory" : "it is not a regular file";
+    *error = S_ISDIR(status.st_mode)
+                 ? "it is a directory: give the summaries in it (" + path + "/*.json)"
+                 : "it is not a regular file";
     close(fd);
     return std::nullopt;
   }
@@ -397,11 +516,19 @@ MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
     throw MergeError(message);
   }
 
-  const ReadSummary& first = summaries.front();
+  const ReadSummary& first = reference_summary(summaries);
   result.test = first.test;
   result.seed = first.test_seed;
   result.shards = first.result.shard.count;
   for (const ReadSummary& summary : summaries) {
+    if (stopped_before_its_test(summary, first)) {
+      result.notes.push_back(summary.result.file + " did not finish and names another test (" +
+                             short_test(summary.test) +
+                             "), as a shard does that stops before it can read primer or the "
+                             "model: taken as shard " +
+                             shard_name(summary.result.shard) + " not finished");
+      continue;
+    }
     if (summary.test != first.test || summary.result.shard.count != result.shards ||
         summary.test_seed != first.test_seed) {
       throw MergeError(first.result.file + " and " + summary.result.file +
@@ -413,6 +540,7 @@ MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
                        "): merge the shards of one test at a time");
     }
   }
+  check_totals(summaries);
 
   // One summary a shard: the same one given twice counts once, and a finished
   // run of a shard replaces one that did not finish (a task that was run again).
@@ -446,9 +574,9 @@ MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
     }
     const ReadSummary& summary = *found->second;
     result.merged.push_back(summary.result);
-    result.runs += summary.result.runs;
-    result.steps += summary.result.steps;
-    result.inputs += summary.result.inputs;
+    result.runs = added(result.runs, summary.result.runs, "runs", summary.result);
+    result.steps = added(result.steps, summary.result.steps, "steps", summary.result);
+    result.inputs = added(result.inputs, summary.result.inputs, "inputs", summary.result);
     result.states.total = joined_total(result.states.total, summary.states.total);
     result.transitions.total = joined_total(result.transitions.total, summary.transitions.total);
     add_ids(result.covered_states, summary.covered_states);
@@ -553,6 +681,10 @@ void print_merged(std::ostream& out, const MergedResult& result) {
     if (next < result.merged.size() && result.merged[next].shard.index == index) {
       // A shard's message comes from a file: no control byte of it reaches the terminal.
       out << "  " << escaped(shard_line(result.merged[next++])) << "\n";
+    } else if (const std::uint32_t last = last_missing(result, next);
+               last - index >= kListedInARow) {
+      out << "  shards " << stretch_name(index, last, result.shards) << "  missing: no summary\n";
+      index = last;
     } else {
       out << "  shard " << shard_name({index, result.shards}) << "  missing: no summary\n";
     }
@@ -599,7 +731,7 @@ report::TestReport merged_report(const MergedResult& result) {
                    {"runs of all shards", std::to_string(result.runs)},
                    {"inputs given", std::to_string(result.inputs)}};
   if (!result.missing.empty())
-    page.settings.push_back({"missing", shard_list(result.missing, result.shards)});
+    page.settings.push_back({"missing", missing_list(result.missing, result.shards)});
   if (!result.unfinished.empty())
     page.settings.push_back({"did not finish", shard_list(result.unfinished, result.shards)});
   for (const auto& [file, why] : result.unreadable)
@@ -619,6 +751,12 @@ report::TestReport merged_report(const MergedResult& result) {
       run.message = shard_line(shard);
       run.seconds = shard.seconds.value_or(0);
       longest = std::max(longest, run.seconds);
+    } else if (const std::uint32_t last = last_missing(result, next);
+               last - index >= kListedInARow) {
+      // One test case for the stretch.
+      run.verdict = report::Verdict::Error;
+      run.message = "shards " + stretch_name(index, last, result.shards) + ": no summary";
+      index = last;
     } else {
       run.verdict = report::Verdict::Error;
       run.message = "shard " + shard_name({index, result.shards}) + ": no summary";

@@ -42,6 +42,12 @@ std::string printed(const MergedResult& result) {
   return out.str();
 }
 
+std::string verdict_line_of(const MergedResult& result) {
+  const std::string text = printed(result);
+  const std::size_t end = text.find_last_not_of('\n');
+  return text.substr(text.rfind('\n', end) + 1);
+}
+
 TEST(Merge, PassingShardsGiveOneVerdictTheUnionAndTheTotals) {
   const MergedResult result =
       merge_summaries(fixtures({"shard-3.json", "shard-1.json", "shard-4-pass.json"}));
@@ -110,7 +116,7 @@ TEST(Merge, AFailureInAnyShardFailsTheTestShortestTraceFirst) {
   const std::string text = printed(result);
   EXPECT_NE(text.find("FAIL in shards 4/4, 2/4 after 65 steps in 10 runs of 4 shards, seed 42; "
                       "transitions 8/9 (88.8%), states 4/4\n"
-                      "Trace (shard 4/4, seed 1772451780):\n"
+                      "Trace (shard 4/4, seed 812447143):\n"
                       "     1  input       SHIL\n"
                       "     2  output      CHOC  <- not allowed\n"),
             std::string::npos)
@@ -124,9 +130,8 @@ TEST(Merge, AFailureStandsWhileMissingAndUnfinishedShardsAreNamed) {
   EXPECT_EQ(result.missing, (std::vector<std::uint32_t>{1, 3}));
   EXPECT_EQ(result.unfinished, std::vector<std::uint32_t>{4});
   const std::string text = printed(result);
-  EXPECT_NE(
-      text.find("shard 4/4  seed 1772451780  interrupted (did not finish), 9 steps in 2 runs"),
-      std::string::npos)
+  EXPECT_NE(text.find("shard 4/4  seed 812447143  interrupted (did not finish), 9 steps in 2 runs"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("; missing: 1/4, 3/4; did not finish: 4/4"), std::string::npos) << text;
   EXPECT_NE(text.find("     3  output      CHOC  <- not allowed\nAllowed there: LIQ\n"
@@ -179,6 +184,9 @@ TEST(Merge, RefusesSummariesThatAreNotOfOneTest) {
   SummaryFile other_seed = fixture("shard-3.json");
   other_seed.name = "seed-43.json";
   other_seed.text->replace(other_seed.text->find("\"test_seed\":42"), 14, "\"test_seed\":43");
+  // With the seed a shard of that test would have.
+  other_seed.text->replace(other_seed.text->find("\"seed\":366367759"), 16,
+                           "\"seed\":" + std::to_string(shard_seed(43, {3, 4})));
   const struct {
     std::vector<SummaryFile> files;
     std::string error;
@@ -239,7 +247,7 @@ TEST(Merge, NamesASummaryItCannotReadAndMergesTheRest) {
   } cases[] = {
       {"{\"verdict\":", "it is no JSON"},
       {"[1,2]", "it is no JSON object"},
-      {with("\"seed\":2103022959", "\"seed\":1e400"), "it is no JSON"},
+      {with("\"seed\":1616377404", "\"seed\":1e400"), "it is no JSON"},
       {with("\"steps\":", "\"steps\":1e400,\"x\":"), "it is no JSON"},
       {R"({"verdict":"pass","seed":42,"runs":1,"steps":9,"inputs":4,"coverage":{"states":[1,4],"transitions":[1,9]}})",
        "it is not the summary of a shard (tester --shard)"},
@@ -250,8 +258,12 @@ TEST(Merge, NamesASummaryItCannotReadAndMergesTheRest) {
       {with("\"finished\":true", "\"finished\":1"), "\"finished\" is not true or false"},
       {with("\"finished\":true,", ""), "it has no \"finished\""},
       {with("\"runs\":3", "\"runs\":-3"), "\"runs\" is -3, not a whole number"},
-      {with("\"seed\":2103022959", "\"seed\":0"), "\"seed\" is 0, not a non-zero 32-bit seed"},
+      {with("\"seed\":1616377404", "\"seed\":0"), "\"seed\" is 0, not a non-zero 32-bit seed"},
       {with("\"test_seed\":42", "\"test_seed\":2147483648"), "\"test_seed\" is 2147483648"},
+      // A shard's seed is mixed from the test's: any other was not this test's.
+      {with("\"seed\":1616377404", "\"seed\":7"),
+       "\"seed\" is 7, but shard 1/4 of the test with seed 42 runs with seed 1616377404"},
+      {with("\"test_seed\":42", "\"test_seed\":43"), "of the test with seed 43 runs with seed"},
       {with("\"transitions\":[0,1,2]", "\"transitions\":[0,1,9]"),
        "the id 9 in \"covered\".\"transitions\" is not below the total 9"},
       {with("\"transitions\":[0,1,2]", "\"transitions\":[0,\"1\"]"),
@@ -272,6 +284,119 @@ TEST(Merge, NamesASummaryItCannotReadAndMergesTheRest) {
         << result.unreadable[0].second;
     EXPECT_EQ(merged_shards(result), std::vector<std::uint32_t>{3});
   }
+}
+
+// A shard that stopped with an error before it could read primer or the model
+// names a test without their digests: it did not finish, and the rest merge.
+TEST(Merge, AShardThatStoppedBeforeItsTestDidNotFinish) {
+  SummaryFile stopped = fixture("shard-2.json");
+  std::string& text = stopped.text.value();
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("\"test\":\"sha256:5f3c", "\"test\":\"sha256:0000");
+  replace("\"verdict\":\"fail\"", "\"verdict\":\"error\"");
+  replace("\"finished\":true", "\"finished\":false");
+  for (const auto& files : {std::vector<SummaryFile>{fixture("shard-1.json"), stopped},
+                            std::vector<SummaryFile>{stopped, fixture("shard-1.json")}}) {
+    const MergedResult result = merge_summaries(files);
+    EXPECT_EQ(result.verdict, "incomplete");
+    EXPECT_EQ(result.test.substr(0, 11), "sha256:5f3c");
+    EXPECT_EQ(result.unfinished, std::vector<std::uint32_t>{2});
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("taken as shard 2/4 not finished"), std::string::npos)
+        << result.notes[0];
+    EXPECT_NE(verdict_line_of(result).find("did not finish: 2/4"), std::string::npos);
+  }
+  // A finished shard of another test is still refused.
+  EXPECT_THROW(merge_summaries({stopped, fixture("shard-1.json"), fixture("other-test.json")}),
+               MergeError);
+}
+
+// Summaries that each read well but cannot all be true of one test are
+// refused, naming the files, rather than added up into a verdict.
+TEST(Merge, RefusesSummariesThatContradictEachOther) {
+  const auto changed = [](SummaryFile file, const std::string& from, const std::string& to) {
+    const std::size_t at = file.text->find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) file.text->replace(at, from.size(), to);
+    return file;
+  };
+  const std::string most = "9223372036854775807";
+  const SummaryFile unknown_total =
+      changed(fixture("shard-1.json"), "\"transitions\":[3,9]", "\"transitions\":[3,null]");
+  const struct {
+    std::vector<SummaryFile> files;
+    std::string error;
+  } cases[] = {
+      {{changed(fixture("shard-1.json"), "\"steps\":25", "\"steps\":" + most),
+        changed(fixture("shard-3.json"), "\"steps\":25", "\"steps\":" + most)},
+       "the \"steps\" of the shards add up to more than " + most + " (shard-3.json gives " + most +
+           "): a summary's count is wrong"},
+      {{fixture("shard-1.json"),
+        changed(fixture("shard-3.json"), "\"runs\":4", "\"runs\":" + most)},
+       "the \"runs\" of the shards add up to more than"},
+      {{fixture("shard-1.json"),
+        changed(fixture("shard-3.json"), "\"transitions\":[2,9]", "\"transitions\":[2,10]")},
+       "shard-1.json and shard-3.json give the model different numbers of transitions (9 and "
+       "10)"},
+      {{changed(fixture("shard-1.json"), "\"states\":[2,4]", "\"states\":[2,5]"),
+        fixture("shard-3.json")},
+       "give the model different numbers of states (5 and 4)"},
+      // A shard that did not know the total covered more than another says
+      // there is.
+      {{changed(unknown_total, "\"transitions\":[0,1,2]", "\"transitions\":[0,1,499]"),
+        fixture("shard-3.json")},
+       "shard-1.json covers the id 499 of \"transitions\", but shard-3.json gives the model 9 "
+       "transitions"},
+  };
+  for (const auto& c : cases) {
+    try {
+      const MergedResult result = merge_summaries(c.files);
+      ADD_FAILURE() << "merged as " << verdict_line_of(result) << ": " << c.error;
+    } catch (const MergeError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+    }
+  }
+}
+
+// One summary may claim any N up to kMaxShards: what the merge prints and
+// writes grows with the summaries given, a long stretch of missing shards
+// named once.
+TEST(Merge, NamesAStretchOfMissingShardsOnce) {
+  SummaryFile lone = fixture("shard-1.json");
+  const auto set = [&lone](const std::string& from, const std::string& to) {
+    lone.text->replace(lone.text->find(from), from.size(), to);
+  };
+  set("\"shard\":[1,4]", "\"shard\":[3,1000000]");
+  set("\"seed\":1616377404", "\"seed\":" + std::to_string(shard_seed(42, {3, 1000000})));
+  const MergedResult result = merge_summaries({lone});
+  const std::string text = printed(result);
+  EXPECT_NE(text.find("  shard 1/1000000  missing: no summary\n"
+                      "  shard 2/1000000  missing: no summary\n"
+                      "  shard 3/1000000  seed "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n  shards 4/1000000 to 1000000/1000000  missing: no summary\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("; missing: 1/1000000, 2/1000000, 4/1000000 to 1000000/1000000\n"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(text.size(), 1000u);
+  const report::TestReport page = merged_report(result);
+  ASSERT_EQ(page.runs.size(), 4u);
+  EXPECT_EQ(page.runs[3].message, "shards 4/1000000 to 1000000/1000000: no summary");
+  std::ostringstream junit;
+  report::write_junit(junit, page);
+  EXPECT_LT(junit.str().size(), 10000u);
+
+  // A few in a row are still named one by one.
+  EXPECT_NE(
+      printed(merge_summaries(fixtures({"shard-4-pass.json"}))).find("; missing: 1/4, 2/4, 3/4\n"),
+      std::string::npos);
 }
 
 TEST(Merge, KeepsAKnownTotalWhereAShardDidNotKnowIt) {
