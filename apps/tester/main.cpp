@@ -155,6 +155,22 @@ ModelSymbols load_symbols(const RunSettings& settings) {
   return std::get<ModelSymbols>(std::move(symbols));
 }
 
+// The model a replay serves. A log is a file from anywhere: the model it
+// names is opened only when the user names it too (--model), never because
+// the log says so.
+std::optional<std::string> replay_model(const RunLog& log, const TesterOptions& options) {
+  if (log.settings.model && !options.model) {
+    throw SetupError("the logged run served the model " + quote(*log.settings.model) +
+                     ": give it with --model FILE after --replay " + *options.replay +
+                     " (a replay opens no file because a log names it)");
+  }
+  if (!log.settings.model && options.model) {
+    throw SetupError("the logged run served the model built into primer: leave out --model " +
+                     *options.model);
+  }
+  return options.model;
+}
+
 RunSettings make_settings(const std::string& program, const TesterOptions& options,
                           std::optional<RunLog>& replayed) {
   RunSettings settings;
@@ -167,7 +183,9 @@ RunSettings make_settings(const std::string& program, const TesterOptions& optio
     if (!in)
       throw SetupError("cannot read the log " + *options.replay + ": " + std::strerror(errno));
     replayed = read_run_log(in, *options.replay);
+    check_replayable(*replayed, *options.replay);
     settings = replayed->settings;
+    settings.model = replay_model(*replayed, options);
     // A log names the programs it ran, but a replay never starts a program
     // because a log says so: the user names them.
     if (options.implementation.empty()) {

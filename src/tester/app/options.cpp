@@ -183,7 +183,7 @@ const std::array<OptionSpec, 36> kOptions =
                o.model = std::string(v);
                return true;
              },
-             [](const TesterOptions& o) { return o.model.has_value(); }},
+             nullptr},  // a replay takes the model from the user, not the log
             {'\0', "hide", "GATES",
              "gates of the model to hide, passed to primer as --hide (with --model)",
              [](TesterOptions& o, std::string_view v, std::string*) {

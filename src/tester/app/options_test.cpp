@@ -138,8 +138,8 @@ TEST(TesterOptions, ReadsTheOptionsOfRunsAndGuidance) {
   EXPECT_EQ(options->hide, "c2");
   EXPECT_EQ(options->summary, "s.json");
   EXPECT_EQ(options_fixed_by_log(*options),
-            (std::vector<std::string>{"--model", "--hide", "--guidance", "--run-length", "--reset",
-                                      "--time", "--coverage"}));
+            (std::vector<std::string>{"--hide", "--guidance", "--run-length", "--reset", "--time",
+                                      "--coverage"}));
 }
 
 TEST(TesterOptions, AReplayRefusesSettingsTheLogFixes) {

@@ -95,7 +95,8 @@ TEST_F(Symbols, SymbolsNeedingEncodingTravelBothWaysAndAreShownAsWritten) {
   EXPECT_TRUE(has(log, "\"io\":\"symbols\"")) << log;
 
   // The replay speaks symbols again and fails alike.
-  const Result replay = run({"--replay", file("log"), "--", "/bin/sh", "-c", kWrongAnswer});
+  const Result replay =
+      run({"--replay", file("log"), "-m", kSymbolsModel, "--", "/bin/sh", "-c", kWrongAnswer});
   EXPECT_EQ(replay.status, 1) << replay.out << replay.err;
   EXPECT_TRUE(has(replay.out, "BTLE|BTLE_DATA")) << replay.out;
 }
@@ -162,8 +163,8 @@ TEST_F(Symbols, ReadingOptionsReachPrimerAndTheLog) {
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   const std::string log = read_file(file("log"));
   EXPECT_TRUE(has(log, "\"output_separators\":[\"__\"]")) << log;
-  const Result replay = run({"--replay", file("log"), "--", kModelPlay, "--io", "symbols",
-                             "--output-separator", "__", model});
+  const Result replay = run({"--replay", file("log"), "-m", model, "--", kModelPlay, "--io",
+                             "symbols", "--output-separator", "__", model});
   EXPECT_EQ(replay.status, 0) << replay.out << replay.err;
 }
 

@@ -318,6 +318,19 @@ RunEnd read_end(const RecordReader& in) {
   return end;
 }
 
+// A run ends once: nothing that runs a test comes after its end record. (A
+// reader's own records, of types it does not know, are passed over.)
+void check_after_end(const RecordReader& reader, const std::string& type, int end_line) {
+  if (end_line == 0) return;
+  if (type == "end") {
+    reader.fail("a second \"end\" record (the first is on line " + std::to_string(end_line) + ")");
+  }
+  if (type == "step" || type == "run" || type == "shrink" || type == "start") {
+    reader.fail("a \"" + type + "\" record after the \"end\" record on line " +
+                std::to_string(end_line));
+  }
+}
+
 // The parser's message without its "[json.exception...] " prefix.
 std::string parse_error_text(const std::exception& error) {
   const std::string text = error.what();
@@ -333,6 +346,7 @@ RunLog read_run_log(std::istream& in, const std::string& name) {
   // Where the shrunk run begins, after a "shrink" record.
   std::size_t shrunk_steps = 0;
   std::size_t shrunk_runs = 0;
+  int end_line = 0;  // where the end record is
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const std::string where = name + ":" + std::to_string(number);
@@ -341,6 +355,8 @@ RunLog read_run_log(std::istream& in, const std::string& name) {
     const Json& record = *parsed;
     const RecordReader reader(record, where);
     const std::string type = reader.text("record");
+    check_after_end(reader, type, end_line);
+    if (type == "end") end_line = number;
     if (!have_settings) {
       if (type != "start")
         reader.fail("the log does not begin with its settings (a \"start\" record)");
@@ -400,6 +416,26 @@ RunLog read_run_log(std::istream& in, const std::string& name) {
     if (!log.runs.empty()) log.runs.front().run = 1;
   }
   return log;
+}
+
+void check_replayable(const RunLog& log, const std::string& name) {
+  if (!log.end) {
+    throw SetupError(name +
+                     ": the log has no \"end\" record: it was cut short before its run "
+                     "ended, so it cannot tell what a replay should find");
+  }
+  for (const StepRecord& step : log.steps) {
+    if (step.judgement != Judgement::Rejected && step.judgement != Judgement::Malformed) continue;
+    const std::string failed = "step " + std::to_string(step.step) + " (" +
+                               std::string(kind_name(step.kind)) + " " + quote(step.event) +
+                               ") was not allowed";
+    if (&step != &log.steps.back()) {
+      throw SetupError(name + ": " + failed + ", yet the log goes on to step " +
+                       std::to_string(log.steps.back().step) + ": a test ends at a failure");
+    }
+    if (log.end->verdict == "pass")
+      throw SetupError(name + ": the \"end\" record says pass, but " + failed);
+  }
 }
 
 std::optional<Json> parse_log_line(const std::string& line, const std::string& where) {

@@ -72,9 +72,17 @@ Json coverage_pair(std::int64_t covered, const std::optional<std::int64_t>& tota
 /// RunLog::shrunk). Throws SetupError naming `name` and the line number when a
 /// line is no JSON object, a record lacks a field or has one of the wrong type,
 /// the first record holds no settings or settings no test can run with (the
-/// strategy sim), or steps are not numbered 1, 2, 3, ... Records of unknown
+/// strategy sim), steps are not numbered 1, 2, 3, ..., or a second end record
+/// or a step, run or shrink record follows the end record. Records of unknown
 /// types are passed over.
 RunLog read_run_log(std::istream& in, const std::string& name);
+
+/// Checks that a log read by read_run_log can be replayed: it has its end
+/// record, a step that was not allowed is its last, and the verdict does not
+/// pass a run with such a step. (read_run_log has checked that steps and runs
+/// are numbered in order and that nothing follows the end record.) Throws
+/// SetupError naming `name` otherwise.
+void check_replayable(const RunLog& log, const std::string& name);
 
 /// Reading one record at a time, for readers that go through a log record by
 /// record (the report). Each throws SetupError naming `where` as read_run_log

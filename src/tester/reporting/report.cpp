@@ -232,7 +232,10 @@ std::vector<std::string> repeat_command(const std::string& program, const RunSet
 
 std::vector<std::string> replay_command(const std::string& program, const RunSettings& settings,
                                         const std::string& log) {
-  std::vector<std::string> words = {program, "--primer", settings.primer, "--replay", log, "--"};
+  std::vector<std::string> words = {program, "--primer", settings.primer, "--replay", log};
+  // A replay opens no model that the log names: the user gives it.
+  if (settings.model) words.insert(words.end(), {"--model", *settings.model});
+  words.push_back("--");
   words.insert(words.end(), settings.implementation.begin(), settings.implementation.end());
   return words;
 }
