@@ -3,14 +3,7 @@
 #include "process/process.h"
 
 namespace tester {
-namespace {
-
-// A line longer than this is handed out in pieces: an implementation that
-// writes without line ends cannot make the tester's memory grow without bound,
-// and the first piece is already far too long to be an event.
-constexpr std::size_t kMaxLineLength = 64 * 1024;
-
-}  // namespace
+namespace {}  // namespace
 
 std::string describe_end(LineLink& link) {
   // A closed pipe usually means the program is ending; give it a moment.

@@ -2,6 +2,7 @@
 // line link: its standard input and output are pipes to the tester.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,13 @@
 #include "tester/link/line_link.h"
 
 namespace tester {
+
+/// A line longer than this is handed out in pieces of this size: a program
+/// that writes without line ends cannot make the tester's memory grow without
+/// bound. An output line is judged and logged whole up to this length; the
+/// first piece of a longer one is far too long to be an event, and the failure
+/// says the line was cut there (see malformed_output).
+inline constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
 
 class ProcessLink final : public LineLink {
  public:

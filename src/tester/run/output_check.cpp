@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tester/link/primer_client.h"
+#include "tester/link/process_link.h"
 
 namespace tester {
 namespace {
@@ -27,6 +28,13 @@ std::string hex_byte(unsigned char byte) {
 
 std::optional<std::string> malformed_output(std::string_view line, std::size_t max_length) {
   if (line.empty()) return "it is an empty line";
+  if (line.size() >= kMaxLineLength) {
+    return "it is " + std::to_string(kMaxLineLength >> 20) +
+           " MiB long or longer, and was read and logged up to there (the tester cuts output "
+           "lines at " +
+           std::to_string(kMaxLineLength >> 20) + " MiB); an output event may have at most " +
+           std::to_string(max_length) + " bytes";
+  }
   if (line.size() > max_length) {
     return "it is " + std::to_string(line.size()) +
            " bytes long; an output event may have at most " + std::to_string(max_length);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tester/link/process_link.h"
+
 namespace tester {
 namespace {
 
@@ -42,6 +44,10 @@ TEST(OutputCheck, RefusesWhatTheReaderWouldAlterOrDrop) {
       {"G !f_(x)", "it holds an underscore that stands between no two letters or digits"},
       {"LIQ (* note *)", "it holds a comment, which event texts skip"},
       {std::string(101, 'L'), "it is 101 bytes long; an output event may have at most 100"},
+      // As long as the link reads a line: a longer line was cut there.
+      {std::string(kMaxLineLength, 'L'),
+       "it is 16 MiB long or longer, and was read and logged up to there (the tester cuts "
+       "output lines at 16 MiB); an output event may have at most 100 bytes"},
   };
   for (const auto& c : cases) {
     const std::optional<std::string> reason = malformed_output(c.line, 100);
