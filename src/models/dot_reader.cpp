@@ -452,7 +452,7 @@ class Parser {
     const std::size_t open_line = token_.line;
     expect(Kind::open_brace, "after 'digraph' and its name");
     EdgeDefaults defaults;
-    statement_list(open_line, defaults, 1);
+    statement_list(open_line, defaults, 0);  // the graph's own braces nest no subgraph
     graph_.last_line = token_.line;
     advance();  // the closing brace
     if (token_.kind != Kind::end) fail("text after the end of the graph: " + found());

@@ -206,6 +206,8 @@ TEST(DotReader, RefusesMalformedGraphsWithTheLine) {
        "node name of 5000 bytes is too long (at most 4096)"},
       {"deep subgraphs", "digraph {" + std::string(70, '{') + std::string(70, '}') + "}", 1,
        "subgraphs nested more than 64 deep"},
+      {"65 nested subgraphs", "digraph {" + std::string(65, '{') + std::string(65, '}') + "}", 1,
+       "subgraphs nested more than 64 deep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,6 +215,19 @@ TEST(DotReader, RefusesMalformedGraphsWithTheLine) {
     ASSERT_TRUE(std::holds_alternative<DotError>(result));
     EXPECT_EQ(std::get<DotError>(result).line, c.line);
     EXPECT_EQ(std::get<DotError>(result).message, c.message);
+  }
+}
+
+// The limit the message names is the one that holds: 64 nested subgraphs
+// read.
+TEST(DotReader, ReadsSubgraphsNestedAsDeepAsTheLimit) {
+  for (const std::string open : {"{", "subgraph s {"}) {
+    std::string text = "digraph {";
+    for (int i = 0; i < 64; ++i) text += open;
+    text += " a -> b [label=\"x/y\"] ";
+    text += std::string(64, '}') + "}";
+    SCOPED_TRACE(open);
+    EXPECT_EQ(read_ok(text).edges.size(), 1u);
   }
 }
 

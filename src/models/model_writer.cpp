@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -231,7 +232,14 @@ class PendingFile {
 CompiledModel build_model(const AutFile& file, std::vector<std::string> labels) {
   CompiledModel model;
   model.initial_state = file.header.initial_state;
-  model.state_count = file.header.state_count;
+  // The table holds the states up to the last one the file uses: a state
+  // beyond it has no transition and none leads to it, so no test reaches it,
+  // and a header that declares millions of states the file never names costs
+  // nothing.
+  uint32_t last_used = file.header.initial_state;
+  for (const AutTransition& t : file.transitions)
+    last_used = std::max({last_used, t.source, t.target});
+  model.state_count = last_used + 1;
   model.labels = std::move(labels);
   // Counting sort by source state: stable, so file order survives per state.
   model.first_transition.assign(std::size_t{model.state_count} + 1, 0);

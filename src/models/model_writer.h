@@ -19,6 +19,8 @@
 
 struct CompiledModel {
   uint32_t initial_state = 0;
+  /// The states up to the last one the file uses (the initial state, a
+  /// transition's source or target): the header's count is only a claim.
   uint32_t state_count = 0;
   std::vector<uint32_t> first_transition;         // state_count + 1 entries
   std::vector<TableModelTransition> transitions;  // grouped by source state

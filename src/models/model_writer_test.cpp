@@ -59,6 +59,26 @@ TEST(ModelWriter, GroupsTransitionsBySourceKeepingFileOrder) {
   EXPECT_EQ(model.file_index, (std::vector<uint32_t>{1, 3, 0, 2, 4}));
 }
 
+// A header may declare far more states than the file uses: the table holds
+// those up to the last one used, so memory follows what the file holds.
+TEST(ModelWriter, HoldsTheStatesTheFileUsesNotTheHeadersCount) {
+  const struct {
+    AutFile file;
+    uint32_t states;
+  } cases[] = {
+      {{{0, 0, kAutMaxStates}, {}}, 1},
+      {{{0, 1, kAutMaxStates}, {{0, 0, 1}}}, 2},
+      {{{7, 1, kAutMaxStates}, {{0, 0, 1}}}, 8},  // the initial state counts
+      {{{0, 2, 10}, {{0, 0, 4}, {4, 0, 0}}}, 5},
+  };
+  for (const auto& c : cases) {
+    const CompiledModel model = build_model(c.file, {"a"});
+    EXPECT_EQ(model.state_count, c.states);
+    EXPECT_EQ(model.first_transition.size(), c.states + 1u);
+    EXPECT_EQ(model.first_transition.back(), c.file.transitions.size());
+  }
+}
+
 TEST(ModelWriter, AFileGroupedBySourceNeedsNoFileIndex) {
   AutFile file{{0, 3, 2}, {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}};
   EXPECT_TRUE(build_model(file, {"a", "b"}).file_index.empty());
