@@ -175,4 +175,10 @@ std::string describe_wait_status(int status);
 /// and ends the program with status 128 + the signal's number.
 void stop_children_on_termination(void (*last_words)(int signal_number));
 
+/// Names a folder of files nobody asked to keep: when a termination signal
+/// ends the program (see stop_children_on_termination), the files in it and
+/// the folder are removed once the children have been stopped. One folder at
+/// a time; an empty path forgets it. A path of 4096 bytes or more is not kept.
+void remove_folder_on_termination(const std::string& path);
+
 }  // namespace process

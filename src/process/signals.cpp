@@ -1,8 +1,11 @@
 // Signals: their names, the words for how a child ended, and the handler that
 // stops every child when the program is interrupted. The children are kept in a
 // fixed table of atomics, the only form a signal handler may read safely.
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +25,30 @@ constexpr int kMaxChildren = 64;
 std::atomic<pid_t> g_children[kMaxChildren];
 
 void (*g_last_words)(int) = nullptr;
+
+// The folder to empty and remove on a termination signal: its path as a C
+// string, published by the flag once written.
+char g_folder[4096];
+std::atomic<bool> g_folder_set{false};
+
+// Removes the files in the folder and then the folder, with system calls
+// only: it runs in the handler. A few passes, in case a file comes while it
+// removes (a child that was slow to end); a folder in it stays.
+void remove_folder(const char* path) {
+  const int dir = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int pass = 0; dir >= 0 && pass < 4 && rmdir(path) != 0; ++pass) {
+    lseek(dir, 0, SEEK_SET);
+    alignas(8) char entries[8192];
+    for (long got; (got = syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0;) {
+      for (long at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+        unlinkat(dir, entry->d_name, 0);  // fails harmlessly on "." and ".."
+        at += entry->d_reclen;
+      }
+    }
+  }
+  if (dir >= 0) close(dir);
+}
 
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -53,6 +80,7 @@ void on_termination(int signal_number) {
     const pid_t target = child.load();
     if (target != 0) kill(target, SIGKILL);
   }
+  if (g_folder_set.load()) remove_folder(g_folder);
   if (g_last_words) g_last_words(signal_number);
   _exit(128 + signal_number);
 }
@@ -92,6 +120,13 @@ std::string describe_wait_status(int status) {
     return text;
   }
   return "ended with wait status " + std::to_string(status);
+}
+
+void remove_folder_on_termination(const std::string& path) {
+  g_folder_set = false;
+  if (path.empty() || path.size() >= sizeof g_folder) return;
+  memcpy(g_folder, path.c_str(), path.size() + 1);
+  g_folder_set = true;
 }
 
 void stop_children_on_termination(void (*last_words)(int signal_number)) {
