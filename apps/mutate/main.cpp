@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,83 +90,112 @@ std::string verdict(const Distinction& distinction) {
   return "distinguishing inputs: unknown (search limit)";
 }
 
-}  // namespace
+// What the options ask for.
+struct Settings {
+  uint64_t seed = 1;
+  uint64_t count = 1;
+  uint64_t search_limit = 1000000;
+  std::vector<MutationKind> kinds;
+  bool skip_equivalent = false;
+};
 
-int main(int argc, char** argv) try {
-  ToolCommandLine command_line({{'s', "seed", true},
-                                {'n', "count", true},
-                                {'o', "output", true},
-                                {'k', "kinds", true},
-                                {'i', "inputs", true},
-                                {0, "outputs", true},
-                                {0, "skip-equivalent", false},
-                                {0, "search-limit", true},
-                                {'h', "help", false}});
-  if (std::optional<int> status =
-          command_line.start(argc, argv, "mutate", kUsage, std::cout, std::cerr)) {
-    return *status;
-  }
+// The options' values; none, with the message printed, when one is wrong.
+std::optional<Settings> read_settings(const ToolCommandLine& command_line) {
   const std::optional<uint64_t> seed = command_line.number("seed", 1);
   const std::optional<uint64_t> count = command_line.number("count", 1);
   const std::optional<uint64_t> limit = command_line.number("search-limit", 1000000);
-  if (!seed) return usage_error("the seed must be a number");
-  if (!count || *count == 0) return usage_error("the count must be a positive number");
-  if (!limit) return usage_error("the search limit must be a number");
-  std::vector<MutationKind> kinds;
-  for (const std::string& kind :
-       comma_list(command_line.value("kinds").value_or("output,target"))) {
+  std::optional<std::string> error;
+  if (!seed) error = "the seed must be a number";
+  if (!error && (!count || *count == 0)) error = "the count must be a positive number";
+  if (!error && !limit) error = "the search limit must be a number";
+  Settings settings;
+  const std::string kinds = command_line.value("kinds").value_or("output,target");
+  for (const std::string& kind : comma_list(kinds)) {
+    if (error) break;
     if (kind == "output") {
-      kinds.push_back(MutationKind::output);
+      settings.kinds.push_back(MutationKind::output);
     } else if (kind == "target") {
-      kinds.push_back(MutationKind::target);
+      settings.kinds.push_back(MutationKind::target);
     } else {
-      return usage_error("unknown kind of mutant '" + kind + "': use output or target");
+      error = "unknown kind of mutant '" + kind + "': use output or target";
     }
   }
-  const bool skip_equivalent = command_line.given("skip-equivalent");
-  const ModelFileOptions& options = command_line.model_file_options();
+  // No kind would draw no mutant at all: nothing written is no answer.
+  if (!error && settings.kinds.empty())
+    error = "--kinds '" + kinds + "' names no kind of mutant: use output, target or both";
+  if (error) {
+    usage_error(*error);
+    return std::nullopt;
+  }
+  settings.seed = *seed;
+  settings.count = *count;
+  settings.search_limit = *limit;
+  settings.skip_equivalent = command_line.given("skip-equivalent");
+  return settings;
+}
 
-  const std::string& path = command_line.words()[0];
+// The model as read, and its LTS for telling mutants apart.
+struct Original {
+  MutableModel model;
+  CompiledModel compiled;
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+};
+
+// Reads the model; none, with the message printed and `status` set, when it
+// cannot.
+std::optional<Original> read_original(const ToolCommandLine& command_line, const std::string& path,
+                                      int& status) {
   std::variant<std::string, std::string> text = read_model_file(path);
   if (text.index() == 1) {
     std::cerr << std::get<1>(text) << "\n";
-    return 1;
+    status = 1;
+    return std::nullopt;
   }
   std::string error;
-  const auto gates = command_line.gates(model_format(path, std::get<0>(text)), error);
+  auto gates = command_line.gates(model_format(path, std::get<0>(text)), error);
   if (!gates) {
     std::cerr << "mutate: " << error << "\n";
-    return 2;
+    status = 2;
+    return std::nullopt;
   }
-  const std::vector<std::string>& input_gates = gates->first;
-  const std::vector<std::string>& output_gates = gates->second;
+  const ModelFileOptions& options = command_line.model_file_options();
   std::variant<MutableModel, std::string> read =
-      MutableModel::read(path, std::get<0>(text), options, output_gates);
-  if (const std::string* error = std::get_if<std::string>(&read)) {
-    std::cerr << *error << "\n";
-    return 1;
+      MutableModel::read(path, std::get<0>(text), options, gates->second);
+  if (const std::string* why = std::get_if<std::string>(&read)) {
+    std::cerr << *why << "\n";
+    status = 1;
+    return std::nullopt;
   }
-  const MutableModel& model = std::get<MutableModel>(read);
-  const CompiledModel original =
+  MutableModel& model = std::get<MutableModel>(read);
+  CompiledModel compiled =
       std::get<LoadedModel>(load_model_text(path, model.text(), options)).model;
-  const IoLts original_lts(original, input_gates, output_gates);
+  return Original{std::move(model), std::move(compiled), std::move(gates->first),
+                  std::move(gates->second)};
+}
 
-  const Destination destination(command_line.value("output").value_or("."), path, model.format());
-  if (!destination.is_pattern()) {
-    std::error_code error;
-    std::filesystem::create_directories(command_line.value("output").value_or("."), error);
-    if (error) {
-      std::cerr << "mutate: cannot make the folder " << command_line.value("output").value_or(".")
-                << ": " << error.message() << "\n";
-      return 1;
-    }
-  }
+// Makes the folder the mutants go to, unless -o is a pattern; false, with the
+// message printed, when it cannot.
+bool make_folder(const Destination& destination, const std::string& where) {
+  if (destination.is_pattern()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(where, error);
+  if (!error) return true;
+  std::cerr << "mutate: cannot make the folder " << where << ": " << error.message() << "\n";
+  return false;
+}
 
-  MutationDraws draws(model, *seed, kinds);
+// Draws and writes the mutants, printing a line for each; the exit status.
+int write_mutants(const Original& original, const std::string& path,
+                  const ModelFileOptions& options, const Destination& destination,
+                  const Settings& settings) {
+  const MutableModel& model = original.model;
+  const IoLts original_lts(original.compiled, original.inputs, original.outputs);
+  MutationDraws draws(model, settings.seed, settings.kinds);
   std::size_t written = 0;
   std::size_t skipped = 0;
   std::size_t unreadable = 0;
-  while (written < *count) {
+  while (written < settings.count) {
     std::optional<Mutation> mutation = draws.next();
     if (!mutation) break;
     const std::string mutant = model.mutant_text(*mutation);
@@ -177,10 +207,11 @@ int main(int argc, char** argv) try {
       continue;
     }
     std::string found;
-    if (*limit > 0) {
-      const IoLts mutant_lts(std::get<LoadedModel>(loaded).model, input_gates, output_gates);
-      const Distinction distinction = distinguish(original_lts, mutant_lts, *limit);
-      if (skip_equivalent && distinction.verdict == Distinction::Verdict::equivalent) {
+    if (settings.search_limit > 0) {
+      const IoLts mutant_lts(std::get<LoadedModel>(loaded).model, original.inputs,
+                             original.outputs);
+      const Distinction distinction = distinguish(original_lts, mutant_lts, settings.search_limit);
+      if (settings.skip_equivalent && distinction.verdict == Distinction::Verdict::equivalent) {
         ++skipped;
         continue;
       }
@@ -207,11 +238,39 @@ int main(int argc, char** argv) try {
     std::cerr << "mutate: " << unreadable
               << " mutants left out: their initial state would have no step left\n";
   }
-  if (written < *count) {
+  if (written < settings.count) {
     std::cerr << "mutate: the model has only " << written << " such mutants"
-              << (skip_equivalent ? " that a test can tell apart" : "") << "\n";
+              << (settings.skip_equivalent ? " that a test can tell apart" : "") << "\n";
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  ToolCommandLine command_line({{'s', "seed", true},
+                                {'n', "count", true},
+                                {'o', "output", true},
+                                {'k', "kinds", true},
+                                {'i', "inputs", true},
+                                {0, "outputs", true},
+                                {0, "skip-equivalent", false},
+                                {0, "search-limit", true},
+                                {'h', "help", false}});
+  if (std::optional<int> status =
+          command_line.start(argc, argv, "mutate", kUsage, std::cout, std::cerr)) {
+    return *status;
+  }
+  const std::optional<Settings> settings = read_settings(command_line);
+  if (!settings) return 2;
+  const std::string& path = command_line.words()[0];
+  int status = 0;
+  const std::optional<Original> original = read_original(command_line, path, status);
+  if (!original) return status;
+  const std::string where = command_line.value("output").value_or(".");
+  const Destination destination(where, path, original->model.format());
+  if (!make_folder(destination, where)) return 1;
+  return write_mutants(*original, path, command_line.model_file_options(), destination, *settings);
 } catch (const std::exception& error) {
   // What the input made too big for memory, reported by the libraries.
   std::cerr << "mutate: " << error.what() << "\n";
