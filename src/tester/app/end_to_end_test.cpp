@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -337,6 +338,81 @@ TEST_F(TesterProgram, AReplayNeedsTheImplementationNamed) {
       << result.err;
 }
 
+// A log is a file from anywhere: a replay believes it only where it holds
+// together, and opens no file because the log names it.
+TEST_F(TesterProgram, AReplayRefusesALogThatDoesNotHoldTogether) {
+  const std::string made = file("made.log");
+  const std::vector<std::string> mute = {kMachines + "drinks-machine-mute", "--seed", "3"};
+  ASSERT_EQ(run(test_args(3, 40, made, mute)).status, 1);
+  std::vector<Json> records;
+  {
+    std::ifstream in(made);
+    for (std::string line; std::getline(in, line);) records.push_back(Json::parse(line));
+  }
+  ASSERT_EQ(records.back()["record"], "end");
+  ASSERT_EQ(records.back()["verdict"], "fail");
+  const Json end = records.back();
+  Json step = records[records.size() - 2];
+  ASSERT_EQ(step["record"], "step");
+  const std::string last = std::to_string(step["step"].get<int>());
+  const auto changed = [&records](const std::function<void(std::vector<Json>&)>& change) {
+    std::vector<Json> copy = records;
+    change(copy);
+    return copy;
+  };
+  Json passed = end;
+  passed["verdict"] = "pass";
+  const struct {
+    const char* what;
+    std::vector<Json> records;
+    std::vector<std::string> options;
+    std::string error;
+  } cases[] = {
+      {"cut before its end",
+       changed([](std::vector<Json>& r) { r.pop_back(); }),
+       {},
+       ": the log has no \"end\" record: it was cut short"},
+      {"a second end saying pass",
+       changed([&passed](std::vector<Json>& r) { r.push_back(passed); }),
+       {},
+       ": a second \"end\" record (the first is on line " + std::to_string(records.size()) + ")"},
+      {"an end saying pass",
+       changed([&passed](std::vector<Json>& r) { r.back() = passed; }),
+       {},
+       ": the \"end\" record says pass, but step " + last + " ("},
+      {"a step after the end",
+       changed([&step](std::vector<Json>& r) { r.push_back(step); }),
+       {},
+       ":" + std::to_string(records.size() + 1) + ": a \"step\" record after the \"end\" record"},
+      {"a model it names",
+       changed([](std::vector<Json>& r) { r.front()["model"] = "/etc/passwd"; }),
+       {},
+       ": the logged run served the model \"/etc/passwd\": give it with --model FILE"},
+      {"a model it does not name",
+       records,
+       {"-m", kTestData + "symbols.dot"},
+       "the logged run served the model built into primer: leave out --model"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string log = file(std::string("bad-") + std::to_string(&c - cases) + ".log");
+    {
+      std::ofstream out(log);
+      for (const Json& record : c.records) out << record.dump() << "\n";
+    }
+    std::vector<std::string> args = {"--primer", kPrimer, "--replay", log};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("--");
+    args.insert(args.end(), mute.begin(), mute.end());
+    const Result result = run(args);
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    EXPECT_NE(result.err.find("tester: error: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("followed the log"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("root:"), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(TesterProgram, SeesQuiescenceByTheTimeoutWhenTheMachineDoesNotAnnounceIt) {
   const std::string log = file("timeout.log");
   // Without announcements every quiescence is seen by the timeout, and an input
@@ -567,6 +643,13 @@ TEST_F(TesterProgram, HostileImplementationsGetAVerdictWithACause) {
        "malformed output",
        "LIQ\tsuspension=1"},
       {"leading =", {}, "echo Delta; read c; echo =LIQ; cat", 1, "malformed output", "=LIQ"},
+      // Far too long for an event, and logged whole all the same.
+      {"a line of 100005 bytes",
+       {},
+       "echo Delta; read c; head -c 100005 /dev/zero | tr '\\0' L; echo; cat",
+       1,
+       "malformed output",
+       std::string(100005, 'L')},
       {"crash",
        {},
        "echo Delta; read c; ulimit -c 0; kill -SEGV $$",
@@ -837,8 +920,9 @@ TEST_F(Campaigns, ARunEndsAtASinkAndTheLogMarksEachRun) {
 
   // A replay starts the runs where the log does.
   const std::string again = file("again.log");
-  std::vector<std::string> replay = {"--primer",     kPrimer, "--replay", log,  "-l", again, "--",
-                                     MODEL_PLAY_BIN, "-i",    "a,b",      "-o", "x",  model};
+  std::vector<std::string> replay = {"--primer", kPrimer, "--replay", log,  "-m",
+                                     model,      "-l",    again,      "--", MODEL_PLAY_BIN,
+                                     "-i",       "a,b",   "-o",       "x",  model};
   const Result replayed = run(replay);
   EXPECT_EQ(replayed.status, 0) << replayed.out << replayed.err;
   EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
@@ -977,9 +1061,9 @@ TEST_F(Campaigns, AResetLineStartsTheRunsAfterTheFirst) {
   for (std::size_t i = 1; i < run_log.runs.size(); ++i) EXPECT_FALSE(run_log.runs[i].fresh);
   EXPECT_EQ(run_log.settings.reset_line, "RESET");
 
-  std::vector<std::string> replay = {"--primer",     kPrimer, "--replay", log,  "--",
-                                     MODEL_PLAY_BIN, "-i",    "a,b",      "-o", "x",
-                                     "--reset-line", "RESET", model};
+  std::vector<std::string> replay = {"--primer", kPrimer, "--replay",     log,     "-m",
+                                     model,      "--",    MODEL_PLAY_BIN, "-i",    "a,b",
+                                     "-o",       "x",     "--reset-line", "RESET", model};
   const Result replayed = run(replay);
   EXPECT_EQ(replayed.status, 0) << replayed.out << replayed.err;
   EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
@@ -1170,8 +1254,8 @@ TEST_F(Shrinking, ALateFailureIsReportedAsItsShortestRunAndItsLogReplaysThatRun)
     const RunLog read_back = read_log(log);
     EXPECT_TRUE(read_back.shrunk);
     ASSERT_EQ(read_back.steps.size(), trace.size());
-    const Result replayed = run({"--primer", kPrimer, "--replay", log, "--", MODEL_PLAY_BIN, "-i",
-                                 "a,b", "-o", "x", faulty_});
+    const Result replayed = run({"--primer", kPrimer, "--replay", log, "-m", spec_, "--",
+                                 MODEL_PLAY_BIN, "-i", "a,b", "-o", "x", faulty_});
     EXPECT_EQ(replayed.status, 1) << replayed.out << replayed.err;
     EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
         << replayed.out;
@@ -1184,6 +1268,48 @@ TEST_F(Shrinking, ALateFailureIsReportedAsItsShortestRunAndItsLogReplaysThatRun)
     }
   }
   EXPECT_GE(longer, 2) << "the failure came early for most seeds; the test shows little";
+}
+
+// An implementation that answers its last input late: its x to the fourth a
+// in a row comes only once it reads the next line, be it an input or the
+// reset line. Shrinking with --reset must never judge that x in the candidate
+// after a passing "a a a a": each candidate starts a fresh implementation, so
+// the shortest failing run is four a's and one more input. The lateness is in
+// what the script reads, not in time.
+TEST_F(Shrinking, AnAnswerLeftFromOneCandidateIsNeverJudgedInTheNext) {
+  const std::string late = script("late.sh",
+                                  "n=0; late=\n"
+                                  "echo Delta\n"
+                                  "while IFS= read -r line; do\n"
+                                  "  if [ -n \"$late\" ]; then echo x; late=; fi\n"
+                                  "  case $line in\n"
+                                  "    a) n=$((n+1)); if [ $n = 4 ]; then late=1; fi ;;\n"
+                                  "    *) n=0 ;;\n"
+                                  "  esac\n"
+                                  "  echo Delta\n"
+                                  "done\n");
+  for (int seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::string log = file("late-" + std::to_string(seed) + ".log");
+    // One run for the whole budget: the reset line is sent by shrinking alone.
+    const Result result = run(test_of(
+        spec_, "a,b", seed, {"--reset", "RESET", "--run-length", "1000", "-l", log}, {late}));
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const std::vector<TraceLine> trace = printed_trace(result.out);
+    ASSERT_FALSE(trace.empty()) << result.out;
+    const std::vector<std::string> inputs = inputs_in(trace);
+    ASSERT_EQ(inputs.size(), 5u) << result.out;
+    EXPECT_EQ(std::vector<std::string>(inputs.begin(), inputs.begin() + 4),
+              (std::vector<std::string>{"a", "a", "a", "a"}))
+        << result.out;
+    EXPECT_EQ(trace.back().event, "x");
+    EXPECT_TRUE(trace.back().rejected);
+    // The shrunk run fails again from a fresh start.
+    const Result replayed = run({"--primer", kPrimer, "--replay", log, "-m", spec_, "--", late});
+    EXPECT_EQ(replayed.status, 1) << replayed.out << replayed.err;
+    EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
+        << replayed.out;
+  }
 }
 
 TEST_F(Shrinking, NoShrinkReportsTheRunAsFound) {
@@ -1505,6 +1631,7 @@ TEST_F(Campaigns, ShardSetUpErrors) {
       {{"--shard", "1/2", "-s", "1", "--replay", "x.log"}, "leave out --seed, --shard"},
       {{"-j", "2", "--shard", "1/2", "-s", "1"}, "-j runs the shards itself"},
       {{"-j", "2", "--replay", "x.log"}, "-j cannot replay a log"},
+      {{"-j", "3", "-n", "2"}, "a budget of 2 steps leaves some of the 3 shards without a step"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--primer", kPrimer};
