@@ -343,7 +343,9 @@ TEST_F(TesterProgram, AReplayNeedsTheImplementationNamed) {
 TEST_F(TesterProgram, AReplayRefusesALogThatDoesNotHoldTogether) {
   const std::string made = file("made.log");
   const std::vector<std::string> mute = {kMachines + "drinks-machine-mute", "--seed", "3"};
-  ASSERT_EQ(run(test_args(3, 40, made, mute)).status, 1);
+  std::vector<std::string> args = test_args(3, 40, made, mute);
+  args.insert(args.begin(), "--no-shrink");  // the run as found: its last step failed
+  ASSERT_EQ(run(args).status, 1);
   std::vector<Json> records;
   {
     std::ifstream in(made);
@@ -352,8 +354,10 @@ TEST_F(TesterProgram, AReplayRefusesALogThatDoesNotHoldTogether) {
   ASSERT_EQ(records.back()["record"], "end");
   ASSERT_EQ(records.back()["verdict"], "fail");
   const Json end = records.back();
-  Json step = records[records.size() - 2];
-  ASSERT_EQ(step["record"], "step");
+  Json step;
+  for (const Json& record : records)
+    if (record["record"] == "step") step = record;
+  ASSERT_FALSE(step.is_null());
   const std::string last = std::to_string(step["step"].get<int>());
   const auto changed = [&records](const std::function<void(std::vector<Json>&)>& change) {
     std::vector<Json> copy = records;
@@ -400,11 +404,11 @@ TEST_F(TesterProgram, AReplayRefusesALogThatDoesNotHoldTogether) {
       std::ofstream out(log);
       for (const Json& record : c.records) out << record.dump() << "\n";
     }
-    std::vector<std::string> args = {"--primer", kPrimer, "--replay", log};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back("--");
-    args.insert(args.end(), mute.begin(), mute.end());
-    const Result result = run(args);
+    std::vector<std::string> replay = {"--primer", kPrimer, "--replay", log};
+    replay.insert(replay.end(), c.options.begin(), c.options.end());
+    replay.push_back("--");
+    replay.insert(replay.end(), mute.begin(), mute.end());
+    const Result result = run(replay);
     EXPECT_EQ(result.status, 2) << result.out << result.err;
     EXPECT_NE(result.err.find("tester: error: "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
