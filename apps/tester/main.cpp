@@ -109,6 +109,24 @@ void last_words(int signal_number) {
       write(STDERR_FILENO, line, static_cast<std::size_t>(out - line));
 }
 
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives: their handler runs
+// after it, not in the middle of what it guards.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld() {
+    sigset_t termination;
+    sigemptyset(&termination);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&termination, signal_number);
+    sigprocmask(SIG_BLOCK, &termination, &saved_);
+  }
+  ~TerminationSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 std::string short_digest(const std::string& sha256) {
   return sha256.empty() ? "unreadable" : "sha256 " + sha256.substr(0, 16);
 }
@@ -366,8 +384,13 @@ class Session {
 
   void note_step(const StepRecord& step) {
     steps_done_ = step.step;
-    if (records_->wanted()) records_->write(step_to_json(step));
-    g_steps_done = step.step;
+    {
+      // The step's record and the count a signal's end record gives go
+      // together: a signal between them would end the log with one step less.
+      const TerminationSignalsHeld held;
+      if (records_->wanted()) records_->write(step_to_json(step));
+      g_steps_done = step.step;
+    }
     if (options_.verbose) {
       records_->clear_progress();
       std::cout << format_step(step) << std::endl;
