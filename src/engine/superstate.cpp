@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/engine_internal.h"
+#include "model/transition_table.h"
 
 SuperstateMembers superstate;
 
@@ -42,6 +43,15 @@ void clear_superstate() {
 void grow_superstate_rounds(CAESAR_TYPE_INDEX_TABLE_1 history) {
   std::vector<uint32_t>& joined_in = superstate.joined_in;
   size_t wanted = std::max<size_t>(size_t{history} + 1, joined_in.size() * 2);
+  // A table-driven model's history holds at most its states: once its first
+  // states are met, room for them all costs less than growing by halves
+  // (each growth fills and copies what is there), and so does room for a
+  // superstate of them all, which takes memory only as it fills.
+  const TableModel* model = model_transition_table();
+  if (model != nullptr && joined_in.size() >= 1024 && history < model->state_count) {
+    wanted = std::max<size_t>(wanted, model->state_count);
+    superstate.order.reserve(model->state_count);
+  }
   joined_in.resize(std::max<size_t>(wanted, 1024), 0);
 }
 
