@@ -164,6 +164,7 @@ std::string coverage_section(const Coverage& coverage) {
           (in_percent ? "in percent of the model's totals"
                       : "counted (the model's totals are not known)") +
           "</span></div>\n";
+  if (!coverage.note.empty()) body += "<p class=\"note\">" + escape(coverage.note) + "</p>\n";
   body += coverage_plot(coverage);
   return panel("coverage", "Coverage over steps", body);
 }

@@ -90,6 +90,7 @@ struct Coverage {
   std::optional<std::int64_t> total_transitions;  // likewise
   /// The transitions counted are the steps of a Mealy machine (see Model).
   bool machine_steps = false;
+  std::string note;  // said with the plot, e.g. how the samples were taken
 };
 
 struct ModelTransition {
