@@ -136,6 +136,71 @@ TEST_F(TesterReports, FailingAndPassingTestsWriteThePageAndTheJunitFileOfTheirLo
   }
 }
 
+// A DOT model is shown as the Mealy machine written in it: its states by
+// name, its steps "input / output" (also from labels in lines), coverage as
+// its steps and states; an .aut model as the transition system it is. The
+// test runs until it covers what the model can reach, so the figures are
+// those whatever the machine's speed.
+TEST_F(TesterReports, DotModelsAreShownAsTheMachinesWrittenInThem) {
+  const std::string dot_data = std::string(REPORTING_TESTDATA_DIR) + "/";
+  const struct {
+    std::string model;
+    std::vector<std::string> play;       // how model-play plays it
+    std::string figures;                 // the model section's first line
+    std::vector<std::string> shown;      // texts of the page
+    std::vector<std::string> drawn;      // texts of the drawing, when Graphviz is installed
+    std::vector<std::string> not_shown;  // texts the page must not have
+  } cases[] = {
+      {dot_data + "turnstile.dot",
+       {},
+       "<p>A Mealy machine of 3 states, 5 steps. Taken: 4/5 (80.0%); states entered: 2/3 "
+       "(66.6%).</p>",
+       {"<div class=\"label\">Machine steps</div><div class=\"value\">80.0%</div>"
+        "<div class=\"sub\">4 of 5</div>",
+        "steps of the machine <span class=\"value\">4/5 (80.0%)</span>"},
+       {">locked</text>", ">unlocked</text>", ">jammed</text>", ">coin / unlock &amp; beep</text>",
+        ">push / Empty</text>", ">kick / Empty</text>"},
+       {"transitions <span", ">Transitions</div>"}},
+      {dot_data + "handshake.dot",
+       {},
+       "<p>A Mealy machine of 2 states, 4 steps. Taken: 4/4 (100.0%); states entered: 2/2 "
+       "(100.0%).</p>",
+       {},
+       {">s0</text>", ">ClientHello / ServerHello / Cer…</text>", ">Finished / Alert</text>",
+        ">Close / Alert</text>", ">Ping / Empty</text>"},
+       {}},
+      {kTestData + "mqtt-symbols.aut",
+       {"-i", "In", "-o", "Out"},
+       "<p>4 states, 5 transitions. Taken: 5/5 (100.0%); states entered: 4/4 (100.0%).</p>",
+       {"<div class=\"label\">Transitions</div>"},
+       {">In ! ConnectC2</text>"},
+       {"Mealy", "Machine steps"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    std::vector<std::string> args = {
+        "--primer", kPrimer,       "-m",       c.model,        "-i", "In",          "-o",
+        "Out",      "-n",          "2000",     "-s",           "3",  "--coverage",  "100",
+        "-l",       path("t.log"), "--report", path("t.html"), "--", MODEL_PLAY_BIN};
+    args.insert(args.end(), c.play.begin(), c.play.end());
+    args.push_back(c.model);
+    const Result result = run_tester(args);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const std::string page = read_file(path("t.html"));
+    EXPECT_NE(page.find(c.figures), std::string::npos) << page;
+    for (const std::string& text : c.shown) EXPECT_NE(page.find(text), std::string::npos) << text;
+    for (const std::string& text : c.not_shown)
+      EXPECT_EQ(page.find(text), std::string::npos) << text;
+    if (page.find("Graphviz is not installed") == std::string::npos) {
+      for (const std::string& text : c.drawn) EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+    // The same page later from the log, the model file read again.
+    const Result again = run_tester({"report", path("t.log"), "--html", path("again.html")});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(read_file(path("again.html")), page);
+  }
+}
+
 TEST_F(TesterReports, HandMadeLogOfSeveralRunsGivesOneTestCasePerRun) {
   const Result result =
       run_tester({"report", kTestData + "multi_run.log", "--junit", path("m.xml")});
