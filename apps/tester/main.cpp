@@ -32,6 +32,7 @@
 #include "tester/log/fingerprint.h"
 #include "tester/log/model_record.h"
 #include "tester/log/run_log.h"
+#include "tester/reporting/mealy_view.h"
 #include "tester/reporting/report.h"
 #include "tester/reporting/report_command.h"
 #include "tester/reporting/test_records.h"
@@ -581,7 +582,8 @@ class Session {
     std::optional<Json> model;
     if (records_->want_coverage()) model = model_record.at_end(client);
     CoverageDetail covered;
-    if (options_.shard && options_.summary) covered = client.coverage_detail();
+    if ((options_.shard || dot_model(settings_)) && options_.summary)
+      covered = client.coverage_detail();
     if (!replayed && !options_.no_shrink && !outcome.last.passed) shrink(campaign, client, outcome);
     if (!replayed && options_.confirm && !outcome.last.passed)
       confirm(campaign, outcome, *options_.confirm);
@@ -660,6 +662,8 @@ class Session {
     }
     if (options_.summary) {
       Json summary = summary_to_json(verdict, settings_, outcome);
+      if (std::optional<Json> machine = machine_coverage_json(settings_, covered))
+        summary["machine"] = *machine;
       if (options_.shard) {
         add_shard_fields(summary, true);
         summary["covered"] = covered_ids(covered);

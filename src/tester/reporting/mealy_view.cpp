@@ -158,4 +158,32 @@ report::Model MealyView::followed() const {
   return model;
 }
 
+bool dot_model(const RunSettings& settings) {
+  if (!settings.model) return false;
+  const std::variant<std::string, std::string> text = read_model_file(*settings.model);
+  return text.index() == 0 && model_format(*settings.model, std::get<0>(text)) == ModelFormat::dot;
+}
+
+std::optional<Json> machine_coverage_json(const RunSettings& settings,
+                                          const CoverageDetail& detail) {
+  std::string note;
+  const std::optional<MealyView> view = MealyView::open(settings, note);
+  if (!view) return std::nullopt;
+  RecordedModel record;
+  for (const CoveredState& state : detail.states) record.states.push_back({state.id, state.count});
+  for (const CoveredTransition& t : detail.transitions)
+    record.transitions.push_back({t.id, t.source, t.target, t.count});
+  const std::optional<report::Model> machine = view->model(record);
+  if (!machine) return std::nullopt;
+  std::int64_t states = 0, steps = 0;
+  for (std::size_t state = 0; state < machine->state_hits.size(); ++state)
+    states +=
+        machine->state_hits[state] > 0 || static_cast<std::int64_t>(state) == machine->initial;
+  for (const report::ModelTransition& step : machine->transitions) steps += step.hits > 0;
+  Json coverage = Json::object();
+  coverage["states"] = Json::array({states, view->state_count()});
+  coverage["steps"] = Json::array({steps, view->step_count()});
+  return coverage;
+}
+
 }  // namespace tester

@@ -16,6 +16,8 @@
 #include "models/mealy.h"
 #include "models/mealy_lts.h"
 #include "report/report.h"
+#include "tester/link/primer_client.h"
+#include "tester/log/json_text.h"
 #include "tester/log/settings.h"
 
 namespace tester {
@@ -79,5 +81,14 @@ class MealyView {
   std::vector<std::int64_t> step_hits_, state_hits_;
   std::int64_t steps_covered_ = 0, states_covered_ = 0;
 };
+
+/// Whether the test's model is a DOT file, whose summary tells the machine's coverage.
+bool dot_model(const RunSettings& settings);
+
+/// A DOT model's coverage for the summary, from primer's counts:
+/// {"states":[C,T],"steps":[C,T]} of the machine as written. Nothing for
+/// another model, or one that cannot be read now or does not fit the counts.
+std::optional<Json> machine_coverage_json(const RunSettings& settings,
+                                          const CoverageDetail& detail);
 
 }  // namespace tester
