@@ -1,6 +1,6 @@
 #include "tester/reporting/mealy_view.h"
 
-#include <map>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "models/mealy_events.h"
