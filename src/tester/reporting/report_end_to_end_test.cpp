@@ -188,9 +188,10 @@ TEST_F(TesterReports, DotModelsAreShownAsTheMachinesWrittenInThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
     std::vector<std::string> args = {
-        "--primer", kPrimer,       "-m",       c.model,        "-i", "In",          "-o",
-        "Out",      "-n",          "2000",     "-s",           "3",  "--coverage",  "100",
-        "-l",       path("t.log"), "--report", path("t.html"), "--", MODEL_PLAY_BIN};
+        "--primer",   kPrimer,        "-m", c.model,       "-i",       "In",
+        "-o",         "Out",          "-n", "2000",        "-s",       "3",
+        "--coverage", "100",          "-l", path("t.log"), "--report", path("t.html"),
+        "--summary",  path("t.json"), "--", MODEL_PLAY_BIN};
     args.insert(args.end(), c.play.begin(), c.play.end());
     args.push_back(c.model);
     const Result result = run_tester(args);
