@@ -11,6 +11,7 @@
 
 #include "tester/app/test_session.h"
 #include "tester/log/model_record.h"
+#include "tester/reporting/mealy_view.h"
 #include "tester/reporting/report.h"
 
 namespace tester {
@@ -91,7 +92,8 @@ int TestSession::test() {
   std::optional<Json> model;
   if (records_->want_coverage()) model = model_record.at_end(client);
   CoverageDetail covered;
-  if (options_.shard && options_.summary) covered = client.coverage_detail();
+  if ((options_.shard || dot_model(settings_)) && options_.summary)
+    covered = client.coverage_detail();
   if (!replayed && !options_.no_shrink && !outcome.last.passed) shrink(campaign, client, outcome);
   if (!replayed && options_.confirm && !outcome.last.passed)
     confirm(campaign, outcome, *options_.confirm);

@@ -14,6 +14,7 @@
 #include "tester/app/session.h"
 #include "tester/app/test_session.h"
 #include "tester/app/test_setup.h"
+#include "tester/reporting/mealy_view.h"
 #include "tester/reporting/report.h"
 #include "tester/scale/shard.h"
 
@@ -168,6 +169,8 @@ void TestSession::write_end_record(const CampaignOutcome& outcome, const std::st
 void TestSession::write_final_summary(const CampaignOutcome& outcome, const CoverageDetail& covered,
                                       const std::string& verdict) {
   Json summary = summary_to_json(verdict, settings_, outcome);
+  if (std::optional<Json> machine = machine_coverage_json(settings_, covered))
+    summary["machine"] = *machine;
   if (options_.shard) {
     add_shard_fields(summary, true);
     summary["covered"] = covered_ids(covered);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "base/files.h"
@@ -179,6 +180,8 @@ ReadSummary read_summary(const std::string& name, const std::string& text) {
   if (!covered.is_object()) throw SummaryFault("\"covered\" is no object");
   summary.covered_states = ids_member(covered, "states", summary.states.total);
   summary.covered_transitions = ids_member(covered, "transitions", summary.transitions.total);
+  summary.result.covered_states = summary.covered_states;
+  summary.result.covered_transitions = summary.covered_transitions;
   result.trace = steps_member(json, "trace");
   result.allowed = steps_member(json, "allowed");
   if (json.contains("message")) result.message = text_member(json["message"], "\"message\"");
@@ -609,9 +612,35 @@ void print_merged(std::ostream& out, const MergedResult& result) {
     out << "To repeat this shard: " << escaped(shell_command(shortest.command)) << "\n";
 }
 
+namespace {
+
+// The shards ran side by side, so there is no one order of their steps: the
+// union grows as each shard's steps are added to those before it, in shard
+// order, from nothing covered at step 0 to the whole union at the last step.
+report::Coverage union_over_steps(const MergedResult& result) {
+  report::Coverage coverage;
+  coverage.samples.push_back({0, 0, 0});
+  std::set<std::int64_t> states, transitions;
+  std::int64_t steps = 0;
+  for (const ShardResult& shard : result.merged) {
+    steps += shard.steps;
+    states.insert(shard.covered_states.begin(), shard.covered_states.end());
+    transitions.insert(shard.covered_transitions.begin(), shard.covered_transitions.end());
+    coverage.samples.push_back({steps, static_cast<std::int64_t>(states.size()),
+                                static_cast<std::int64_t>(transitions.size())});
+  }
+  coverage.note =
+      "The shards ran side by side: the union of their coverage as each shard's "
+      "steps are added, in shard order.";
+  return coverage;
+}
+
+}  // namespace
+
 report::TestReport merged_report(const MergedResult& result) {
   report::TestReport page;
   page.name = "tester merge of " + std::to_string(result.shards) + " shards";
+  page.run_noun = "shard";
   page.verdict = result.verdict == "pass"   ? report::Verdict::Pass
                  : result.verdict == "fail" ? report::Verdict::Fail
                                             : report::Verdict::Error;
@@ -667,9 +696,7 @@ report::TestReport merged_report(const MergedResult& result) {
     page.failure = std::move(failure);
     if (!shortest.command.empty()) page.repeat_command = shell_command(shortest.command);
   }
-  // Only the final union is known: the shards ran side by side.
-  page.coverage.samples.push_back(
-      {result.steps, result.states.covered, result.transitions.covered});
+  page.coverage = union_over_steps(result);
   page.coverage.total_states = result.states.total;
   page.coverage.total_transitions = result.transitions.total;
   page.total_steps = result.steps;

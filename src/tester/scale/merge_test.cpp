@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tester {
@@ -307,8 +308,14 @@ TEST(Merge, MakesAReportWithARunForEveryShard) {
   EXPECT_EQ(page.failure->allowed[0].event, "LIQ");
   EXPECT_NE(page.repeat_command.find("--shard 2/4"), std::string::npos);
   EXPECT_EQ(page.seconds, 1.5);  // the longest shard: they ran at once
-  ASSERT_EQ(page.coverage.samples.size(), 1u);
-  EXPECT_EQ(page.coverage.samples[0].transitions, 6);  // an unfinished shard covered too
+  // The union grows as the shards' steps add up: shard 1 covers states 0 1 and
+  // transitions 0 1 2 in 25 steps, shard 2 adds state 2 and transitions 3 4
+  // in 13, and the unfinished shard 4 transition 8 in 9 (it covered too).
+  std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> samples;
+  for (const report::CoverageSample& sample : page.coverage.samples)
+    samples.emplace_back(sample.step, sample.states, sample.transitions);
+  EXPECT_EQ(samples, (decltype(samples){{0, 0, 0}, {25, 2, 3}, {38, 3, 5}, {47, 3, 6}}));
+  EXPECT_EQ(page.run_noun, "shard");
 
   std::ostringstream junit;
   report::write_junit(junit, page);
@@ -317,6 +324,12 @@ TEST(Merge, MakesAReportWithARunForEveryShard) {
   std::ostringstream html;
   report::write_html(html, page);
   EXPECT_NE(html.str().find("FAIL in shard 2/4"), std::string::npos);
+  // Shards are called shards, not runs.
+  for (const char* text : {"<div class=\"label\">Shards</div><div class=\"value\">4</div>",
+                           "12 per shard", "<h2>Shards</h2>", "<p>Shard 2 of 4, 3 steps."}) {
+    EXPECT_NE(html.str().find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(html.str().find("per run"), std::string::npos);
 }
 
 TEST(Merge, CommandWritesTheMergedFilesAndExitsWithTheVerdict) {
