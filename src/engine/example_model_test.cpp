@@ -18,8 +18,7 @@ namespace {
 class ExampleModelTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    engine_reset_for_tests();
-    model_graph::set_first_exploration_limit(model_graph::kEagerStates);
+    engine_start_afresh();
     ut_unset_delta_event(out_);
     Global_detect_delta(out_)->detect_delta = false;
     if (channels_ != nullptr) freelist_ut_channels(channels_);

@@ -46,12 +46,12 @@ TEST_F(SetupTest, ChannelListsByKindAreReversed) {
   use_channels(
       {{"in", false, ""}, {"out", true, "Delta"}, {"in2", false, ""}, {"out2", true, "Delta2"}});
   start({{0, "a", 0}}, "a", "x");
-  EXPECT_EQ(length_ut_channels(the_channels), 4);
-  ut_channels inputs = the_input_channels;
+  EXPECT_EQ(length_ut_channels(engine_core().the_channels), 4);
+  ut_channels inputs = engine_core().the_input_channels;
   ASSERT_EQ(length_ut_channels(inputs), 2);
   EXPECT_EQ(inputs->ut_channel_1, channel("in2"));
   EXPECT_EQ(inputs->ut_channels_1->ut_channel_1, channel("in"));
-  ut_channels outputs = the_output_channels;
+  ut_channels outputs = engine_core().the_output_channels;
   ASSERT_EQ(length_ut_channels(outputs), 2);
   EXPECT_EQ(outputs->ut_channel_1, channel("out2"));
   EXPECT_EQ(outputs->ut_channels_1->ut_channel_1, channel("out"));
@@ -60,10 +60,10 @@ TEST_F(SetupTest, ChannelListsByKindAreReversed) {
 TEST_F(SetupTest, StartsWithTheInitialStateAndItsClosure) {
   start({{0, "a", 0}, {2, "i", 0}, {2, "i", 1}}, "a", "x", "ioco", 1, 2);
   EXPECT_EQ(current_states(), (std::vector<uint32_t>{2, 0, 1}));
-  EXPECT_EQ(Stats.ini_nr_states, 1);
-  EXPECT_EQ(Stats.all_nr_states, 3);
-  EXPECT_EQ(Stats.max_nr_states, 3);
-  EXPECT_EQ(Stats.nr_statematches_initial, 0);
+  EXPECT_EQ(engine_core().Stats.ini_nr_states, 1);
+  EXPECT_EQ(engine_core().Stats.all_nr_states, 3);
+  EXPECT_EQ(engine_core().Stats.max_nr_states, 3);
+  EXPECT_EQ(engine_core().Stats.nr_statematches_initial, 0);
 }
 
 }  // namespace
