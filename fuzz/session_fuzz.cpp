@@ -79,7 +79,7 @@ Run run_primer(std::vector<std::string> args, const std::string& input,
 fuzz::StdoutCapture* capture = nullptr;
 
 // A first run starts what lives as long as the process: the model's scratch
-// stream, the channels, the strategies.
+// stream and the channels (the engine starts afresh after every run).
 void first_run() {
   capture = new fuzz::StdoutCapture();
   run_primer({"primer", "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC"}, "", *capture);

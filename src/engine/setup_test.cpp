@@ -66,4 +66,40 @@ TEST_F(SetupTest, StartsWithTheInitialStateAndItsClosure) {
   EXPECT_EQ(engine_core().Stats.nr_statematches_initial, 0);
 }
 
+// A fresh engine keeps nothing of the old one, not even what the old one
+// wrote into shared terms: events lose their successor lists, channels and
+// kinds, channels their was_delta flags, superstate identifiers their
+// numbers. The generator starts as if seeded with 1 and no strategy is
+// current. What the program set (a suspension event's channel) stays.
+TEST_F(SetupTest, AFreshEngineTakesBackWhatTheOldOneGaveSharedTerms) {
+  start({{0, "a", 1}, {1, "x", 0}}, "a", "x");
+  ut_event a = event("a");
+  ut_event x = event("x");
+  ut_event delta = event("Delta");
+  ut_check_input(a, true);
+  EXPECT_EQ(printed(ut_print_superstate), "super=0\tinit=1\ttrans=");
+  ut_check_output(x);
+  EXPECT_EQ(ut_check_output(delta), delta);
+  ASSERT_TRUE(Global_previous_was_delta(channel("out"))->was_delta);
+  ASSERT_NE(a->dest, nullptr);
+  ASSERT_NE(delta->dest, nullptr);
+  get_random(2);
+
+  engine_start_afresh();
+  for (ut_event event : {a, x}) {
+    SCOPED_TRACE(event_text(event));
+    EXPECT_EQ(event->dest, nullptr);
+    EXPECT_EQ(event->chan, nullptr);
+    EXPECT_EQ(event->kind, nullptr);
+  }
+  EXPECT_EQ(delta->dest, nullptr);
+  EXPECT_EQ(delta->chan, channel("out"));
+  EXPECT_FALSE(Global_previous_was_delta(channel("out"))->was_delta);
+  EXPECT_EQ(ut_strategy_cur(), nullptr);
+  EXPECT_EQ(caesar_menu()->prod_sel, sel_Nilut_events);
+  EXPECT_EQ(mksuperint("0"), 0);
+  EXPECT_EQ(mksuperint("1"), 1);
+  EXPECT_EQ(draws_so_far(), 0);
+}
+
 }  // namespace
