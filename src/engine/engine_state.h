@@ -281,6 +281,11 @@ struct StrategyState {
   ut_strategies strategies = nullptr;  // built on first use
   ut_strategy thestrategy = nullptr;
   char representations[kRepresentationsSize] = {};
+
+  StrategyState() = default;
+  StrategyState(const StrategyState&) = delete;
+  StrategyState& operator=(const StrategyState&) = delete;
+  ~StrategyState();  // releases the list and its strategies
 };
 
 struct PrintingState {

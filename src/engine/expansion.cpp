@@ -6,8 +6,8 @@
 // number, an internal step one search of the history table, a visible one an
 // append to the successor store. A table-driven model's transitions are read
 // from its table directly, in the order its iterator would pass them, so that
-// the work per transition stays in registers rather than in the globals that
-// the iterator's callback needs.
+// the work per transition stays in registers rather than in the engine's
+// state, which is all that the iterator's callback can reach.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -358,7 +358,7 @@ struct ExpansionCounts {
 /// caesar_compute_menu: the table search of a join, the successor store's
 /// appends and the coverage hooks are inlined into the loop (a call per state
 /// cost about as much as the search itself, and made the loop write back and
-/// reload its globals around it), and the loop's own values then stay in
+/// reload the engine's state around it), and the loop's own values then stay in
 /// registers rather than competing with those of the menu's setup.
 template <bool Prefetching>
 [[gnu::flatten, gnu::noinline]] uint32_t expand_closure(uint32_t memo_labels,

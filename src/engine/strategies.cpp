@@ -20,6 +20,16 @@ constexpr size_t kRepresentationsSize = StrategyState::kRepresentationsSize;
 
 }  // namespace
 
+StrategyState::~StrategyState() {
+  ut_strategies cell = strategies;
+  while (cell != nullptr && cell->prod_sel == sel_Consut_strategies) {
+    ut_strategies next = cell->ut_strategies_1;
+    kc_free_fresh_node(cell->ut_strategy_1);
+    kc_free_fresh_node(cell);
+    cell = next;
+  }
+}
+
 ut_strategies ut_all_strategies() {
   if (strategy_state().strategies == nullptr) {
     strategy_state().strategies = Consut_strategies(
