@@ -43,7 +43,7 @@ void grow_superstate_rounds(CAESAR_TYPE_INDEX_TABLE_1 history) {
   const TableModel* model = model_transition_table();
   if (model != nullptr && joined_in.size() >= 1024 && history < model->state_count) {
     wanted = std::max<size_t>(wanted, model->state_count);
-    superstate.order.reserve(model->state_count);
+    superstate().order.reserve(model->state_count);
   }
   joined_in.resize(std::max<size_t>(wanted, 1024), 0);
 }
