@@ -18,7 +18,7 @@ namespace {
 }  // namespace
 
 void start_engine(const TableModel& model) {
-  engine_reset_for_tests();
+  engine_start_afresh();
   ut_channel in = UT_Channel(mkcasestring("in"));
   ut_channel out = UT_Channel(mkcasestring("out"));
   in->iokind = UT_EnumInput();
@@ -42,12 +42,14 @@ void start_engine(const TableModel& model) {
 void restart_superstate(bool forget_history) {
   caesar_cleanup(nullptr, nullptr);
   if (forget_history) {
-    CAESAR_DELETE_TABLE_1(&caesar_all_states);
-    caesar_all_states = create_state_table();
-    if (caesar_all_states == nullptr) harness_failure("no memory for a history table");
+    CAESAR_DELETE_TABLE_1(&engine_core().caesar_all_states);
+    engine_core().caesar_all_states = create_state_table();
+    if (engine_core().caesar_all_states == nullptr)
+      harness_failure("no memory for a history table");
   }
-  freelist_ut_events(caesar_events);
-  caesar_events = Nilut_events();
-  CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_all_states)));
+  freelist_ut_events(engine_core().caesar_events);
+  engine_core().caesar_events = Nilut_events();
+  CAESAR_START_STATE(
+      static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(engine_core().caesar_all_states)));
   join_superstate_from_put_slot();
 }

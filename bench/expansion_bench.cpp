@@ -70,7 +70,7 @@ void BM_Expansion(benchmark::State& state, ModelShape shape, uint32_t size, bool
     for (uint32_t b = 0; b < batch; ++b) {
       restart_superstate(forget_history);
       caesar_compute_menu();
-      if (Stats.all_nr_states != static_cast<int32_t>(size)) {
+      if (engine_core().Stats.all_nr_states != static_cast<int32_t>(size)) {
         state.SkipWithError("the superstate misses states");
         return;
       }

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   std::printf(
       "%s: %d expansions (%s) of %d states: fastest %.3f ms; floor (%zu states) %.3f ms; "
       "ratio %.2f (mean %.3f ms / %.3f ms: %.2f)\n",
-      model.name().c_str(), repeats, first ? "first" : "again", Stats.all_nr_states,
+      model.name().c_str(), repeats, first ? "first" : "again", engine_core().Stats.all_nr_states,
       expansion * 1e3, closure, floor * 1e3, expansion / floor, expansion_total / repeats * 1e3,
       floor_total / repeats * 1e3, expansion_total / floor_total);
   return 0;

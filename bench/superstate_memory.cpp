@@ -37,7 +37,7 @@ long peak_bytes() {
 
 long successor_entries() {
   long entries = 0;
-  for (ut_events menu = caesar_events; menu->prod_sel == sel_Consut_events;
+  for (ut_events menu = engine_core().caesar_events; menu->prod_sel == sel_Consut_events;
        menu = menu->ut_events_1) {
     entries += menu->ut_event_1->dest->count;
   }
@@ -48,7 +48,7 @@ Measurement measure(uint32_t states, uint32_t visible_per_state) {
   GeneratedModel model(ModelShape::chain, states, visible_per_state);
   long baseline = peak_bytes();
   start_engine(model.table());
-  return {peak_bytes() - baseline, Stats.all_nr_states, successor_entries()};
+  return {peak_bytes() - baseline, engine_core().Stats.all_nr_states, successor_entries()};
 }
 
 // Runs the measurement in a child, this program again with --measure, which

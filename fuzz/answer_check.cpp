@@ -269,6 +269,10 @@ class Checker {
 
   bool preamble();
   bool answer(std::size_t line_number, std::string_view line, Command command);
+  bool field_answer(std::size_t line_number, std::string_view head, Command command);
+  bool one_line(std::size_t line_number, bool matches, const char* expected);
+  bool state_lines(std::size_t line_number, std::string_view head);
+  bool coverage_lines(std::size_t line_number, std::string_view head);
   bool list(std::size_t line_number, std::string_view start, std::string_view end,
             bool (*is_item)(std::string_view));
 
@@ -317,6 +321,32 @@ bool Checker::list(std::size_t line_number, std::string_view start, std::string_
   return true;
 }
 
+// One answer line, taken when it matches.
+bool Checker::one_line(std::size_t line_number, bool matches, const char* expected) {
+  if (!matches) return fail_at(line_number, expected);
+  ++next_;
+  return true;
+}
+
+bool Checker::state_lines(std::size_t line_number, std::string_view head) {
+  if (head != "A_STATE_START") return fail_at(line_number, "expected A_STATE_START");
+  ++next_;
+  while (!at_end() && !starts_with(peek(), "A_")) ++next_;
+  return one_line(line_number, peek() == "A_STATE_END", "expected A_STATE_END");
+}
+
+bool Checker::coverage_lines(std::size_t line_number, std::string_view head) {
+  if (starts_with(head, "A_COVERAGE\t") && is_coverage_items(head.substr(11))) {
+    ++next_;
+    return true;
+  }
+  if (!starts_with(head, "A_COVERAGE_START\t") || !is_coverage_items(head.substr(17)))
+    return fail_at(line_number, "expected A_COVERAGE or A_COVERAGE_START");
+  ++next_;
+  while (!at_end() && is_coverage_detail_line(peek())) ++next_;
+  return one_line(line_number, peek() == "A_COVERAGE_END", "expected A_COVERAGE_END");
+}
+
 bool Checker::answer(std::size_t line_number, std::string_view line, Command command) {
   skip_diagnostics();
   if (at_end()) return fail_at(line_number, "no answer");
@@ -337,28 +367,20 @@ bool Checker::answer(std::size_t line_number, std::string_view line, Command com
     ++result_.errors;
     return true;
   }
+  return field_answer(line_number, head, command);
+}
 
+// The answer of a known command, its errors aside.
+bool Checker::field_answer(std::size_t line_number, std::string_view head, Command command) {
   switch (command) {
     case Command::Eot:
-      if (head != "A_EOT_YES" && head != "A_EOT_NO") return fail_at(line_number, "expected A_EOT");
-      ++next_;
-      return true;
+      return one_line(line_number, head == "A_EOT_YES" || head == "A_EOT_NO", "expected A_EOT");
     case Command::Stats:
-      if (!starts_with(head, "A_STATS\t #statesini "))
-        return fail_at(line_number, "expected A_STATS");
-      ++next_;
-      return true;
+      return one_line(line_number, starts_with(head, "A_STATS\t #statesini "), "expected A_STATS");
     case Command::StateId:
-      if (!starts_with(head, "A_STATEID super=")) return fail_at(line_number, "expected A_STATEID");
-      ++next_;
-      return true;
+      return one_line(line_number, starts_with(head, "A_STATEID super="), "expected A_STATEID");
     case Command::State:
-      if (head != "A_STATE_START") return fail_at(line_number, "expected A_STATE_START");
-      ++next_;
-      while (!at_end() && !starts_with(peek(), "A_")) ++next_;
-      if (peek() != "A_STATE_END") return fail_at(line_number, "expected A_STATE_END");
-      ++next_;
-      return true;
+      return state_lines(line_number, head);
     case Command::Inputs:
       return list(line_number, "A_INPUTS_START", "A_INPUTS_END", event_line);
     case Command::Outputs:
@@ -366,49 +388,31 @@ bool Checker::answer(std::size_t line_number, std::string_view line, Command com
     case Command::Channels:
       return list(line_number, "A_CHANNELS_START", "A_CHANNELS_END", is_channel_line);
     case Command::Input:
-      if (head != "A_INPUT_ERROR" &&
-          !(starts_with(head, "A_INPUT_OK\t") && is_event_item(head.substr(11), false)))
-        return fail_at(line_number, "expected A_INPUT_OK or A_INPUT_ERROR");
-      ++next_;
-      return true;
+      return one_line(line_number,
+                      head == "A_INPUT_ERROR" || (starts_with(head, "A_INPUT_OK\t") &&
+                                                  is_event_item(head.substr(11), false)),
+                      "expected A_INPUT_OK or A_INPUT_ERROR");
     case Command::GetInput:
-      if (head != "A_GETINPUT_ERROR" &&
-          !(starts_with(head, "A_GETINPUT_OK\t") && is_event_item(head.substr(14), false)))
-        return fail_at(line_number, "expected A_GETINPUT_OK or A_GETINPUT_ERROR");
-      ++next_;
-      return true;
+      return one_line(line_number,
+                      head == "A_GETINPUT_ERROR" || (starts_with(head, "A_GETINPUT_OK\t") &&
+                                                     is_event_item(head.substr(14), false)),
+                      "expected A_GETINPUT_OK or A_GETINPUT_ERROR");
     case Command::Output:
-      if (head != "A_OUTPUT_ERROR" &&
-          !(starts_with(head, "A_OUTPUT_OK\t") && is_event_item(head.substr(12), true)))
-        return fail_at(line_number, "expected A_OUTPUT_OK or A_OUTPUT_ERROR");
-      ++next_;
-      return true;
+      return one_line(line_number,
+                      head == "A_OUTPUT_ERROR" || (starts_with(head, "A_OUTPUT_OK\t") &&
+                                                   is_event_item(head.substr(12), true)),
+                      "expected A_OUTPUT_OK or A_OUTPUT_ERROR");
     case Command::IoKind:
-      if (head != "A_IOKIND\tchannel=in\tiokind=input" &&
-          head != "A_IOKIND\tchannel=out\tiokind=output")
-        return fail_at(line_number, "expected A_IOKIND");
-      ++next_;
-      return true;
+      return one_line(line_number,
+                      head == "A_IOKIND\tchannel=in\tiokind=input" ||
+                          head == "A_IOKIND\tchannel=out\tiokind=output",
+                      "expected A_IOKIND");
     case Command::Coverage:
-      if (starts_with(head, "A_COVERAGE\t") && is_coverage_items(head.substr(11))) {
-        ++next_;
-        return true;
-      }
-      if (!starts_with(head, "A_COVERAGE_START\t") || !is_coverage_items(head.substr(17)))
-        return fail_at(line_number, "expected A_COVERAGE or A_COVERAGE_START");
-      ++next_;
-      while (!at_end() && is_coverage_detail_line(peek())) ++next_;
-      if (peek() != "A_COVERAGE_END") return fail_at(line_number, "expected A_COVERAGE_END");
-      ++next_;
-      return true;
+      return coverage_lines(line_number, head);
     case Command::Reset:
-      if (head != "A_RESET") return fail_at(line_number, "expected A_RESET");
-      ++next_;
-      return true;
+      return one_line(line_number, head == "A_RESET", "expected A_RESET");
     case Command::Guide:
-      if (!is_guide_line(head)) return fail_at(line_number, "expected A_GUIDE");
-      ++next_;
-      return true;
+      return one_line(line_number, is_guide_line(head), "expected A_GUIDE");
     case Command::Quit:
     case Command::Unknown:
       break;

@@ -67,9 +67,9 @@ Run run_primer(std::vector<std::string> args, const std::string& input,
     set_command_input(nullptr);
   }
   // The gate lists are primer's, handed to the engine for the run.
-  ut_gates inputs = caesar_input_gates;
-  ut_gates outputs = caesar_output_gates;
-  engine_reset_for_tests();
+  ut_gates inputs = engine_core().caesar_input_gates;
+  ut_gates outputs = engine_core().caesar_output_gates;
+  engine_start_afresh();
   for (ut_gates gates : {inputs, outputs})
     if (gates != nullptr) freelist_ut_gates(gates);
   run.output = capture.take();
@@ -79,7 +79,7 @@ Run run_primer(std::vector<std::string> args, const std::string& input,
 fuzz::StdoutCapture* capture = nullptr;
 
 // A first run starts what lives as long as the process: the model's scratch
-// stream, the channels, the strategies.
+// stream and the channels (the engine starts afresh after every run).
 void first_run() {
   capture = new fuzz::StdoutCapture();
   run_primer({"primer", "-s", "1", "-i", "SHIL", "-o", "LIQ,CHOC"}, "", *capture);

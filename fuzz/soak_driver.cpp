@@ -394,37 +394,35 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const Settings settings = read_settings(argc, argv);
-  const std::string input_path = settings.work + "/soak-input.txt";
-  const std::string output_path = settings.work + "/soak-output.txt";
-  const std::string errors_path = settings.work + "/soak-stderr.txt";
-
-  // The input: the random lines, then C_QUIT and lines that must go unanswered.
+// The input: the random lines, then C_QUIT and lines that must go unanswered.
+// line_ends gets the offset after each random line, to map read positions to
+// lines.
+std::string make_input(const Settings& settings, std::vector<std::size_t>& line_ends) {
   Lines lines(settings.seed);
   std::string input;
-  std::vector<std::size_t> line_ends;  // offset after each line, to map read positions to lines
   for (long i = 0; i < settings.lines; ++i) {
     input += lines.next();
     input += '\n';
     line_ends.push_back(input.size());
   }
   input += "C_QUIT\nC_STATE\nC_EOT\n";
-  if (!write_file(input_path, input)) usage("cannot write the input file");
   std::printf("soak: %ld random lines (%zu bytes), %zu event texts in the pool, seed %lu%s%s\n",
               settings.lines, input.size(), lines.pool_size(), settings.seed,
               settings.strategy.empty() ? "" : ", strategy ", settings.strategy.c_str());
   std::fflush(stdout);
+  return input;
+}
 
-  const std::string seed = std::to_string(settings.seed);
-  const auto started = std::chrono::steady_clock::now();
+// primer on the drinks machine, reading the input file and writing the others.
+void start_primer(const Settings& settings, const std::string& input_path,
+                  const std::string& output_path, const std::string& errors_path,
+                  std::optional<process::Child>& primer) {
   const int in = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
   const int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (in < 0 || out < 0 || err < 0) usage("cannot open the files in the work directory");
-  std::vector<std::string> args = {"primer", "-i", "SHIL", "-o", "LIQ,CHOC", "-s", seed};
+  std::vector<std::string> args = {
+      "primer", "-i", "SHIL", "-o", "LIQ,CHOC", "-s", std::to_string(settings.seed)};
   if (!settings.strategy.empty()) {
     args.push_back("-S");
     args.push_back(settings.strategy);
@@ -434,7 +432,6 @@ int main(int argc, char** argv) {
   options.in = process::Redirect::to_fd(in);
   options.out = process::Redirect::to_fd(out);
   options.err = process::Redirect::to_fd(err);
-  std::optional<process::Child> primer;
   try {
     primer.emplace(args, options);
   } catch (const process::SpawnError& error) {
@@ -443,18 +440,17 @@ int main(int argc, char** argv) {
   close(in);
   close(out);
   close(err);
-  const pid_t child = primer->pid();
+}
 
-  std::vector<Sample> samples;
-  const std::string proc = "/proc/" + std::to_string(child);
+// Samples primer's memory and read position until it ends; its wait status.
+int sample_until_exit(process::Child& primer, const Settings& settings,
+                      const std::vector<std::size_t>& line_ends,
+                      std::chrono::steady_clock::time_point started, std::vector<Sample>& samples) {
+  const std::string proc = "/proc/" + std::to_string(primer.pid());
   std::error_code no_path;
   const std::filesystem::path program = std::filesystem::canonical(settings.primer, no_path);
-  int wait_status = 0;
   for (;;) {
-    if (const std::optional<int> ended = primer->wait(0)) {
-      wait_status = *ended;
-      break;
-    }
+    if (const std::optional<int> ended = primer.wait(0)) return *ended;
     // Until the exec the child is a copy of this program, whose size says nothing.
     std::error_code not_yet;
     if (std::filesystem::read_symlink(proc + "/exe", not_yet) != program) {
@@ -476,9 +472,11 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
 
+// primer ended well and answered every command up to its C_QUIT, in step.
+bool session_ok(int wait_status, const std::string& input, const std::string& output,
+                double seconds) {
   bool ok = true;
   if (!WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != 0) {
     std::printf("soak: FAIL primer ended with %s %d\n",
@@ -486,8 +484,6 @@ int main(int argc, char** argv) {
                 WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : WTERMSIG(wait_status));
     ok = false;
   }
-
-  const std::string output = read_file(output_path);
   fuzz::SessionCheck check = fuzz::check_session(input, output);
   std::printf(
       "soak: primer ran %.1f s; %zu command lines, %zu answers (%zu A_ERROR), %zu "
@@ -500,45 +496,69 @@ int main(int argc, char** argv) {
     std::printf("soak: FAIL the session did not end at its C_QUIT\n");
     ok = false;
   }
+  return ok;
+}
 
-  // Memory: from the sample at a tenth of the input (the pool's texts have
-  // been seen by then) to the last random line, the resident size must stay
-  // level.
+// Memory: from the sample at a tenth of the input (the pool's texts have been
+// seen by then) to the last random line, the resident size must stay level.
+bool memory_level(const std::vector<Sample>& samples, const Settings& settings) {
   if (samples.empty()) {
     std::printf("soak: no memory samples (primer ended too soon to be measured)\n");
-  } else {
-    long peak = 0;
-    for (const Sample& s : samples) peak = std::max(peak, s.hwm_kib);
-    std::printf("soak: %zu memory samples; peak VmHWM %ld KiB\n", samples.size(), peak);
-    std::printf("soak:   %8s %10s %10s %10s\n", "seconds", "line", "VmRSS", "VmHWM");
-    long next_report = 0;
-    for (const Sample& s : samples) {
-      if (s.line >= next_report || &s == &samples.back()) {
-        std::printf("soak:   %8.1f %10ld %7ld KiB %6ld KiB\n", s.seconds, s.line, s.rss_kib,
-                    s.hwm_kib);
-        next_report = s.line + settings.lines / 10;
-      }
-    }
-    // Samples taken once all random lines are read show the way out
-    // (C_QUIT, releasing the tables, a leak checker's scan), not the run.
-    std::vector<Sample> running;
-    for (const Sample& s : samples)
-      if (s.line >= settings.lines / 10 && s.line < settings.lines) running.push_back(s);
-    if (running.size() < 2) {
-      std::printf(
-          "soak: too few samples between a tenth of the input and its end to judge growth\n");
-    } else {
-      long highest = 0;
-      for (const Sample& s : running) highest = std::max(highest, s.rss_kib);
-      long growth = highest - running.front().rss_kib;
-      std::printf("soak: VmRSS growth from line %ld to line %ld: %ld KiB (limit %ld KiB)\n",
-                  running.front().line, running.back().line, growth, settings.max_growth_kib);
-      if (growth > settings.max_growth_kib) {
-        std::printf("soak: FAIL memory keeps growing\n");
-        ok = false;
-      }
+    return true;
+  }
+  long peak = 0;
+  for (const Sample& s : samples) peak = std::max(peak, s.hwm_kib);
+  std::printf("soak: %zu memory samples; peak VmHWM %ld KiB\n", samples.size(), peak);
+  std::printf("soak:   %8s %10s %10s %10s\n", "seconds", "line", "VmRSS", "VmHWM");
+  long next_report = 0;
+  for (const Sample& s : samples) {
+    if (s.line >= next_report || &s == &samples.back()) {
+      std::printf("soak:   %8.1f %10ld %7ld KiB %6ld KiB\n", s.seconds, s.line, s.rss_kib,
+                  s.hwm_kib);
+      next_report = s.line + settings.lines / 10;
     }
   }
+  // Samples taken once all random lines are read show the way out (C_QUIT,
+  // releasing the tables, a leak checker's scan), not the run.
+  std::vector<Sample> running;
+  for (const Sample& s : samples)
+    if (s.line >= settings.lines / 10 && s.line < settings.lines) running.push_back(s);
+  if (running.size() < 2) {
+    std::printf("soak: too few samples between a tenth of the input and its end to judge growth\n");
+    return true;
+  }
+  long highest = 0;
+  for (const Sample& s : running) highest = std::max(highest, s.rss_kib);
+  long growth = highest - running.front().rss_kib;
+  std::printf("soak: VmRSS growth from line %ld to line %ld: %ld KiB (limit %ld KiB)\n",
+              running.front().line, running.back().line, growth, settings.max_growth_kib);
+  if (growth <= settings.max_growth_kib) return true;
+  std::printf("soak: FAIL memory keeps growing\n");
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Settings settings = read_settings(argc, argv);
+  const std::string input_path = settings.work + "/soak-input.txt";
+  const std::string output_path = settings.work + "/soak-output.txt";
+  const std::string errors_path = settings.work + "/soak-stderr.txt";
+
+  std::vector<std::size_t> line_ends;
+  const std::string input = make_input(settings, line_ends);
+  if (!write_file(input_path, input)) usage("cannot write the input file");
+
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<process::Child> primer;
+  start_primer(settings, input_path, output_path, errors_path, primer);
+  std::vector<Sample> samples;
+  const int wait_status = sample_until_exit(*primer, settings, line_ends, started, samples);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  bool ok = session_ok(wait_status, input, read_file(output_path), seconds);
+  ok = memory_level(samples, settings) && ok;
   std::printf("soak: %s\n", ok ? "PASS" : "FAIL");
   return ok ? 0 : 1;
 }

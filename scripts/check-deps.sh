@@ -47,6 +47,8 @@ missing_packages() {
   [ -f /usr/include/libxml2/libxml/xmlschemas.h ] || echo libxml2-dev
   # The model tools' command lines (header-only).
   [ -f /usr/include/CLI/CLI.hpp ] || echo libcli11-dev
+  # The function-length check reads the extent of each definition with it.
+  ctags --version 2>/dev/null | grep -q "Universal Ctags" || echo universal-ctags
   # The browser and scale-out tests are python3 scripts.
   [ -x /usr/bin/python3 ] || echo python3
   [ -x /usr/sbin/mosquitto ] || echo mosquitto # the MQTT adapter's end-to-end test starts it

@@ -7,14 +7,15 @@ Without files it checks README.md and docs/*.md under the repository root.
 
 An example is a fenced command block (info string `sh`) followed, with only
 blank lines between, by an output block (info string `output`, `text`,
-`session` or none). The command block runs as a bash script in a temporary
-working folder that holds a link to every top-level entry of the repository
-(examples/, scripts/, ...) and build/bin as a link to BIN_DIR, so the commands
-are written as a reader types them at the repository's root. The examples of
-one file run in order in one folder: a later example may use a file an
-earlier one wrote.
+`session`, `stderr` or none). The command block runs as a bash script in a
+temporary working folder that holds a link to every top-level entry of the
+repository (examples/, scripts/, ...) and build/bin as a link to BIN_DIR, so
+the commands are written as a reader types them at the repository's root. The
+blocks of one file run in order in one folder: a later example may use a file
+an earlier one wrote.
 
-Its standard output must equal the output block, where
+Its standard output (its standard error for a `stderr` block) must equal the
+output block, where
 
   - a line `...` matches any number of lines, none included;
   - `...` inside a line matches any text within that line;
@@ -24,9 +25,22 @@ A `session` block shows a conversation: its lines that begin with `> ` are
 what is written on the command's standard input (without the `> `), the other
 lines what it prints.
 
-A comment `<!-- not run: REASON -->` on the line before a command block leaves
-that block (and its output block) unchecked. An `output` or `session` block
-that follows no command block is an error, as is an unclosed fence.
+A comment on the line before a block says what else to do with it:
+
+  <!-- not run: REASON -->   the command block (and its output block) is
+                             not run, for the reason given;
+  <!-- runs -->              the command block, shown without its output,
+                             runs and exits with status 0;
+  <!-- runs: exit N -->      ... and exits with status N;
+  <!-- file: PATH -->        the block shows the file PATH of the working
+                             folder (a file of the repository, or one an
+                             earlier command wrote), matched as an output;
+  <!-- save as: PATH -->     the block is a file the reader writes: it is
+                             saved as PATH in the working folder.
+
+A command block with neither an output block nor one of the comments above is
+an error, as are an output block that follows no command block and an
+unclosed fence.
 
 Exit status: 0 when every example gives its output, 1 when one does not, 2 on
 a usage error.
@@ -41,18 +55,19 @@ import subprocess
 import sys
 import tempfile
 
-OUTPUT_INFOS = {"", "text", "output", "session"}
-NOT_RUN = re.compile(r"^\s*<!--\s*not run:\s*(.+?)\s*-->\s*$")
+OUTPUT_INFOS = {"", "text", "output", "session", "stderr"}
+MARK = re.compile(r"^\s*<!--\s*(not run|runs|file|save as)\s*(?::\s*(.*?))?\s*-->\s*$")
+RUNS_EXIT = re.compile(r"^exit (\d+)$")
 FENCE = re.compile(r"^(\s*)(`{3,}|~{3,})\s*([^`\s]*)")
 
 
 class Block:
-    def __init__(self, path, line, info, text, not_run, after_blank_only):
+    def __init__(self, path, line, info, text, mark, after_blank_only):
         self.path = path
         self.line = line  # 1-based line of the opening fence
         self.info = info
         self.text = text
-        self.not_run = not_run  # the reason, or None
+        self.mark = mark  # (kind, argument) of the comment before the block, or None
         self.after_blank_only = after_blank_only  # only blank lines since the previous block
 
 
@@ -77,7 +92,7 @@ def read_blocks(path):
         indent, fence, info = len(match.group(1)), match.group(2), match.group(3).lower()
         start = i
         previous = lines[i - 1] if i > 0 else ""
-        not_run = NOT_RUN.match(previous)
+        mark = read_mark(path, start + 1, previous)
         body = []
         i += 1
         while i < len(lines):
@@ -90,29 +105,63 @@ def read_blocks(path):
             i += 1
         else:
             raise DocError(f"{path}:{start + 1}: the code block is never closed")
-        blocks.append(Block(path, start + 1, info, "\n".join(body),
-                            not_run.group(1) if not_run else None, blank_only))
+        blocks.append(Block(path, start + 1, info, "\n".join(body), mark, blank_only))
         blank_only = True
         i += 1
     return blocks
 
 
+def read_mark(path, line, text):
+    """The (kind, argument) of a comment line that says what to do with the next block."""
+    match = MARK.match(text)
+    if not match:
+        return None
+    kind, argument = match.group(1), match.group(2) or None
+    if kind == "runs":
+        if argument is not None and not RUNS_EXIT.match(argument):
+            raise DocError(f"{path}:{line}: say `runs` or `runs: exit N`, not `runs: {argument}`")
+        argument = int(RUNS_EXIT.match(argument).group(1)) if argument else 0
+    elif argument is None:
+        raise DocError(f"{path}:{line}: `{kind}` needs {'a reason' if kind == 'not run' else 'a path'}")
+    return kind, argument
+
+
 def examples(blocks):
-    """Pairs of (command block, output block); raises on a stray output block."""
-    pairs = []
+    """What to do with the blocks, in order: tuples ("example", command, output),
+    ("runs", command, status), ("not run", command), ("file", block, path) and
+    ("save as", block, path). Raises on a block that cannot be checked."""
+    actions = []
     i = 0
     while i < len(blocks):
         block = blocks[i]
         following = blocks[i + 1] if i + 1 < len(blocks) else None
-        if block.info == "sh" and following is not None and following.info in OUTPUT_INFOS \
-                and following.after_blank_only:
-            pairs.append((block, following))
-            i += 2
-            continue
-        if block.info in ("output", "session"):
-            raise DocError(f"{block.path}:{block.line}: a {block.info} block that follows no command block")
+        kind = block.mark[0] if block.mark else None
+        where = f"{block.path}:{block.line}"
+        if kind in ("file", "save as"):
+            actions.append((kind, block, block.mark[1]))
+        elif block.info == "sh":
+            paired = following is not None and following.info in OUTPUT_INFOS \
+                and following.after_blank_only and following.mark is None
+            if kind == "not run":
+                actions.append(("not run", block))
+            elif kind == "runs":
+                if paired:
+                    raise DocError(f"{where}: a command marked `runs` has its output shown: drop the mark")
+                actions.append(("runs", block, block.mark[1]))
+            elif paired:
+                actions.append(("example", block, following))
+            else:
+                raise DocError(f"{where}: a command block with no output block after it: "
+                               "mark it `<!-- runs -->` or `<!-- not run: REASON -->`")
+            if paired:
+                i += 1
+        elif kind in ("not run", "runs"):
+            raise DocError(f"{where}: `{kind}` marks a command block, not a {block.info or 'plain'} block")
+        elif block.info in ("output", "session", "stderr"):
+            article = "an" if block.info == "output" else "a"
+            raise DocError(f"{where}: {article} {block.info} block that follows no command block")
         i += 1
-    return pairs
+    return actions
 
 
 def expected_lines(text):
@@ -171,9 +220,52 @@ def stop_running():
         running.wait()
 
 
+def run_command(command, stdin, workdir, timeout):
+    """(status, standard output, standard error) of a command block; None after the timeout."""
+    global running
+    env = dict(os.environ)
+    env.pop("TERM", None)
+    env["LC_ALL"] = "C.UTF-8"
+    running = subprocess.Popen(["bash", "-c", command.text], cwd=workdir, env=env,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
+    try:
+        out, err = running.communicate(stdin, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        stop_running()
+        return None
+    finally:
+        # Anything the example left in its process group goes too.
+        try:
+            os.killpg(running.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        status = running.returncode
+        running = None
+    decode = lambda data: data.decode("utf-8", errors="backslashreplace")
+    return status, decode(out), decode(err)
+
+
+def text_lines(text):
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return lines
+
+
+def indented(lines):
+    return "\n".join("  " + line.replace("\t", "<TAB>") for line in lines)
+
+
+def differs(patterns, actual, label):
+    """None when the lines match the patterns, else a message showing both."""
+    if output_matches(patterns, actual):
+        return None
+    return f"the shown {label}:\n{indented(patterns)}\nwhat it is:\n{indented(actual)}"
+
+
 def run_example(command, output, workdir, timeout):
     """None when the example gives its output, else a message saying how it differs."""
-    global running
     stdin_lines = []
     patterns = []
     lines = output.text.split("\n")
@@ -187,37 +279,62 @@ def run_example(command, output, workdir, timeout):
         patterns = lines
     patterns = expected_lines("\n".join(patterns)) if patterns else []
     stdin = "".join(line + "\n" for line in stdin_lines).encode()
-    env = dict(os.environ)
-    env.pop("TERM", None)
-    env["LC_ALL"] = "C.UTF-8"
-    running = subprocess.Popen(["bash", "-c", command.text], cwd=workdir, env=env,
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               start_new_session=True)
-    try:
-        out, err = running.communicate(stdin, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        stop_running()
+    result = run_command(command, stdin, workdir, timeout)
+    if result is None:
         return f"no end after {timeout} s"
-    finally:
-        # Anything the example left in its process group goes too.
-        try:
-            os.killpg(running.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        running = None
-    text = out.decode("utf-8", errors="backslashreplace")
-    actual = text.split("\n")
-    if actual and actual[-1] == "":
-        actual.pop()
-    if output_matches(patterns, actual):
-        return None
-    shown = "\n".join("  " + p.replace("\t", "<TAB>") for p in patterns)
-    got = "\n".join("  " + a.replace("\t", "<TAB>") for a in actual)
-    message = f"the shown output:\n{shown}\nwhat the command printed:\n{got}"
-    errors = err.decode("utf-8", errors="backslashreplace").strip()
-    if errors:
-        message += "\nits standard error:\n" + "\n".join("  " + e for e in errors.split("\n"))
+    _, out, err = result
+    checked, other = (err, out) if output.info == "stderr" else (out, err)
+    message = differs(patterns, text_lines(checked), "output")
+    if message is not None and other.strip():
+        stream = "output" if output.info == "stderr" else "error"
+        message += f"\nits standard {stream}:\n" + indented(text_lines(other.strip()))
     return message
+
+
+def run_only(command, status, workdir, timeout):
+    """None when the command exits with the status, else a message."""
+    result = run_command(command, b"", workdir, timeout)
+    if result is None:
+        return f"no end after {timeout} s"
+    code, out, err = result
+    if code == status:
+        return None
+    return f"exit status {code}, not {status}\n" + indented(text_lines(out + err))
+
+
+def check_file(block, path, workdir):
+    """None when the file in the working folder is what the block shows, else a message."""
+    try:
+        with open(os.path.join(workdir, path), encoding="utf-8") as file:
+            actual = text_lines(file.read())
+    except (OSError, UnicodeDecodeError) as error:
+        return f"cannot read {path}: {error}"
+    return differs(expected_lines(block.text), actual, f"file {path}")
+
+
+def save_file(block, path, workdir):
+    target = os.path.join(workdir, path)
+    if os.path.lexists(target):
+        return f"{path} is there already: a saved block names a new file"
+    with open(target, "w", encoding="utf-8") as file:
+        file.write(block.text + "\n")
+    return None
+
+
+def check_action(action, workdir, timeout):
+    """None when the action's block holds, else a message saying why not."""
+    kind, block = action[0], action[1]
+    if kind == "example":
+        return run_example(block, action[2], workdir, timeout)
+    if kind == "runs":
+        return run_only(block, action[2], workdir, timeout)
+    if kind == "file":
+        return check_file(block, action[2], workdir)
+    return save_file(block, action[2], workdir)
+
+
+KIND_WORDS = {"example": "example's output", "runs": "command's exit status",
+              "file": "file", "save as": "saved file"}
 
 
 def main():
@@ -262,17 +379,18 @@ def main():
             continue
         workdir = make_workdir(root, bin_dir)
         try:
-            for command, output in pairs:
-                if command.not_run is not None:
+            for action in pairs:
+                if action[0] == "not run":
                     not_run += 1
                     continue
                 checked += 1
-                problem = run_example(command, output, workdir, args.timeout)
+                problem = check_action(action, workdir, args.timeout)
                 if problem is not None:
                     failures += 1
-                    print(f"{shown}:{command.line}: the example's output differs\n"
-                          f"the command:\n" + "\n".join("  " + c for c in command.text.split("\n")) +
-                          f"\n{problem}\n", file=sys.stderr)
+                    block = action[1]
+                    print(f"{shown}:{block.line}: the {KIND_WORDS[action[0]]} differs\n"
+                          f"the block:\n{indented(block.text.split(chr(10)))}\n{problem}\n",
+                          file=sys.stderr)
         finally:
             shutil.rmtree(workdir, ignore_errors=True)
     print(f"check-docs: {checked} examples checked, {failures} failed, {not_run} marked as not run")

@@ -34,7 +34,8 @@ fi
 
 mkdir -p "$work"
 "${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -I. \
-  fuzz/soak_driver.cpp fuzz/answer_check.cpp process/child.cpp process/lines.cpp process/signals.cpp -o "$work/soak_driver"
+  -Isrc fuzz/soak_driver.cpp fuzz/answer_check.cpp src/process/child.cpp src/process/forked.cpp \
+  src/process/lines.cpp src/process/signals.cpp -o "$work/soak_driver"
 
 strategy=()
 [ -n "${SOAK_STRATEGY:-}" ] && strategy=(--strategy "$SOAK_STRATEGY")

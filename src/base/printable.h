@@ -14,6 +14,10 @@ std::size_t utf8_length(std::string_view text, char32_t* code_point = nullptr);
 /// True when the whole text is well-formed UTF-8.
 bool is_utf8(std::string_view text);
 
+/// The UTF-8 form of a code point up to U+10FFFF (surrogates are the
+/// caller's to refuse).
+std::string utf8_encode(char32_t code_point);
+
 /// The text with control bytes, and bytes that are not part of well-formed
 /// UTF-8, written as \xNN, so that a message stays one line of valid text
 /// whatever a file name or a file holds.

@@ -21,9 +21,35 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "engine/model_graph.h"
 
 namespace checks {
+
+// The checks' part of the engine's state.
+struct State {
+  bool computed = false;
+  bool weigh_by_states = false;
+  std::vector<uint32_t> check_first;                // by transition: its first check
+  std::vector<uint32_t> check_count;                // by transition: its checks
+  std::vector<uint32_t> check_label;                // by check: the input's label class
+  std::vector<bool> check_done;                     // by check
+  std::vector<bool> looked;                         // by transition: an input followed it
+  std::vector<uint32_t> open_left;                  // by transition
+  std::vector<std::vector<uint32_t>> state_inputs;  // by state: the inputs that check it
+  uint32_t checks_done = 0;
+  uint32_t checks_total = 0;
+  uint32_t pending_transition = model_graph::kNone;
+};
+
+State* new_state() {
+  return new State;
+}
+
+void StateDelete::operator()(State* state) const {
+  delete state;
+}
+
 namespace {
 
 using model_graph::Kind;
@@ -33,18 +59,9 @@ using model_graph::kNone;
 constexpr size_t kGreedyClasses = 2048;
 constexpr uint32_t kRefused = 0;
 
-bool computed = false;
-bool weigh_by_states = false;
-std::vector<uint32_t> check_first;                // by transition: its first check
-std::vector<uint32_t> check_count;                // by transition: its checks
-std::vector<uint32_t> check_label;                // by check: the input's label class
-std::vector<bool> check_done;                     // by check
-std::vector<bool> looked;                         // by transition: an input followed it
-std::vector<uint32_t> open_left;                  // by transition
-std::vector<std::vector<uint32_t>> state_inputs;  // by state: the inputs that check it
-uint32_t checks_done = 0;
-uint32_t checks_total = 0;
-uint32_t pending_transition = kNone;
+inline State& checks_state() {
+  return *engine_state().checks;
+}
 
 bool visible(uint32_t transition) {
   Kind kind = model_graph::kind(transition);
@@ -190,7 +207,7 @@ void compute() {
       weights.push_back(0);
     }
     state_class[s] = entry->second;
-    weights[entry->second] = weigh_by_states ? weights[entry->second] + 1 : 1;
+    weights[entry->second] = checks_state().weigh_by_states ? weights[entry->second] + 1 : 1;
   }
   std::vector<std::vector<uint32_t>> class_inputs;
   if (classes.size() <= kGreedyClasses) {
@@ -200,43 +217,45 @@ void compute() {
   } else {
     class_inputs = rarest_inputs(classes, labels.size());
   }
-  state_inputs.assign(reached.size(), {});
+  checks_state().state_inputs.assign(reached.size(), {});
   for (uint32_t s = 0; s < reached.size(); ++s) {
     if (state_class[s] == SIZE_MAX) continue;
-    for (uint32_t c : class_inputs[state_class[s]]) state_inputs[s].push_back(labels[c]);
+    for (uint32_t c : class_inputs[state_class[s]])
+      checks_state().state_inputs[s].push_back(labels[c]);
   }
 
   const uint32_t transitions = model_graph::transition_end();
-  check_first.assign(transitions, 0);
-  check_count.assign(transitions, 0);
-  check_label.clear();
+  checks_state().check_first.assign(transitions, 0);
+  checks_state().check_count.assign(transitions, 0);
+  checks_state().check_label.clear();
   for (uint32_t s = 0; s < reached.size(); ++s) {
     if (!reached[s] || !model_graph::expanded(s)) continue;
     for (uint32_t t = model_graph::first(s); t < model_graph::end(s); ++t) {
       if (!visible(t)) continue;
-      const std::vector<uint32_t>& inputs = state_inputs[model_graph::target(t)];
-      check_first[t] = static_cast<uint32_t>(check_label.size());
-      check_count[t] = static_cast<uint32_t>(inputs.size());
-      check_label.insert(check_label.end(), inputs.begin(), inputs.end());
+      const std::vector<uint32_t>& inputs = checks_state().state_inputs[model_graph::target(t)];
+      checks_state().check_first[t] = static_cast<uint32_t>(checks_state().check_label.size());
+      checks_state().check_count[t] = static_cast<uint32_t>(inputs.size());
+      checks_state().check_label.insert(checks_state().check_label.end(), inputs.begin(),
+                                        inputs.end());
     }
   }
-  open_left = check_count;
-  check_done.assign(check_label.size(), false);
-  looked.assign(transitions, false);
-  checks_total = static_cast<uint32_t>(check_label.size());
-  checks_done = 0;
-  pending_transition = kNone;
-  computed = true;
+  checks_state().open_left = checks_state().check_count;
+  checks_state().check_done.assign(checks_state().check_label.size(), false);
+  checks_state().looked.assign(transitions, false);
+  checks_state().checks_total = static_cast<uint32_t>(checks_state().check_label.size());
+  checks_state().checks_done = 0;
+  checks_state().pending_transition = kNone;
+  checks_state().computed = true;
 }
 
 /// Completes the open check of the transition on this input label, if any.
 void complete(uint32_t transition, uint32_t label) {
-  const uint32_t first = check_first[transition];
-  for (uint32_t i = first; i < first + check_count[transition]; ++i) {
-    if (check_done[i] || check_label[i] != label) continue;
-    check_done[i] = true;
-    ++checks_done;
-    if (--open_left[transition] == 0) guidance_checked(transition);
+  const uint32_t first = checks_state().check_first[transition];
+  for (uint32_t i = first; i < first + checks_state().check_count[transition]; ++i) {
+    if (checks_state().check_done[i] || checks_state().check_label[i] != label) continue;
+    checks_state().check_done[i] = true;
+    ++checks_state().checks_done;
+    if (--checks_state().open_left[transition] == 0) guidance_checked(transition);
     guidance_check_done(transition);
     return;
   }
@@ -245,98 +264,94 @@ void complete(uint32_t transition, uint32_t label) {
 }  // namespace
 
 bool ready() {
-  return computed;
+  return checks_state().computed;
 }
 
 void prepare(bool by_states) {
-  if (computed || !model_graph::complete()) return;
-  weigh_by_states = by_states;
+  if (checks_state().computed || !model_graph::complete()) return;
+  checks_state().weigh_by_states = by_states;
   compute();
 }
 
 uint32_t open(uint32_t transition) {
-  return computed && transition < open_left.size() ? open_left[transition] : 0;
+  return checks_state().computed && transition < checks_state().open_left.size()
+             ? checks_state().open_left[transition]
+             : 0;
 }
 
 uint32_t done_of(uint32_t transition) {
-  return computed && transition < open_left.size() ? check_count[transition] - open_left[transition]
-                                                   : 0;
+  return checks_state().computed && transition < checks_state().open_left.size()
+             ? checks_state().check_count[transition] - checks_state().open_left[transition]
+             : 0;
 }
 
 bool looked_past(uint32_t transition) {
-  return computed && transition < looked.size() && looked[transition];
+  return checks_state().computed && transition < checks_state().looked.size() &&
+         checks_state().looked[transition];
 }
 
 uint32_t pending() {
-  return pending_transition;
+  return checks_state().pending_transition;
 }
 
 std::vector<uint32_t> pending_inputs() {
   std::vector<uint32_t> labels;
-  if (pending_transition == kNone) return labels;
-  const uint32_t first = check_first[pending_transition];
-  for (uint32_t i = first; i < first + check_count[pending_transition]; ++i) {
-    if (!check_done[i]) labels.push_back(check_label[i]);
+  if (checks_state().pending_transition == kNone) return labels;
+  const uint32_t first = checks_state().check_first[checks_state().pending_transition];
+  for (uint32_t i = first;
+       i < first + checks_state().check_count[checks_state().pending_transition]; ++i) {
+    if (!checks_state().check_done[i]) labels.push_back(checks_state().check_label[i]);
   }
   return labels;
 }
 
 uint32_t done() {
-  return checks_done;
+  return checks_state().checks_done;
 }
 
 uint32_t total() {
-  return checks_total;
+  return checks_state().checks_total;
 }
 
 void step_taken(const std::vector<uint32_t>& transitions) {
-  if (!computed || transitions.empty()) return;
-  if (pending_transition != kNone) {
+  if (!checks_state().computed || transitions.empty()) return;
+  if (checks_state().pending_transition != kNone) {
     bool input = false;
     for (uint32_t t : transitions) {
       if (model_graph::kind(t) != Kind::input) continue;
       if (!input) {
-        if (!looked[pending_transition]) {
-          looked[pending_transition] = true;
-          guidance_looked_past(pending_transition);
+        if (!checks_state().looked[checks_state().pending_transition]) {
+          checks_state().looked[checks_state().pending_transition] = true;
+          guidance_looked_past(checks_state().pending_transition);
         }
-        complete(pending_transition, model_graph::label(t));
+        complete(checks_state().pending_transition, model_graph::label(t));
       }
       input = true;
     }
-    if (input) pending_transition = kNone;
+    if (input) checks_state().pending_transition = kNone;
   }
-  if (pending_transition != kNone) return;
+  if (checks_state().pending_transition != kNone) return;
   for (uint32_t t : transitions) {
-    if (t < open_left.size() && open_left[t] > 0) {
-      pending_transition = t;
+    if (t < checks_state().open_left.size() && checks_state().open_left[t] > 0) {
+      checks_state().pending_transition = t;
       return;
     }
   }
 }
 
 void restart() {
-  pending_transition = kNone;
+  checks_state().pending_transition = kNone;
 }
 
 void close() {
-  computed = false;
-  weigh_by_states = false;
-  check_first.clear();
-  check_count.clear();
-  check_label.clear();
-  check_done.clear();
-  looked.clear();
-  open_left.clear();
-  state_inputs.clear();
-  checks_done = 0;
-  checks_total = 0;
-  pending_transition = kNone;
+  checks_state() = State{};
 }
 
 std::vector<uint32_t> inputs_for(uint32_t state) {
   prepare();
-  return computed && state < state_inputs.size() ? state_inputs[state] : std::vector<uint32_t>{};
+  return checks_state().computed && state < checks_state().state_inputs.size()
+             ? checks_state().state_inputs[state]
+             : std::vector<uint32_t>{};
 }
 
 }  // namespace checks

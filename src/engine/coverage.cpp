@@ -14,21 +14,13 @@
 
 namespace coverage_detail {
 
-std::vector<uint32_t> state_hits;
-std::vector<uint32_t> transition_hits;
-uint32_t states_covered = 0;
-uint64_t graph_version = 0;
-uint32_t current_first = 0;
-std::vector<uint32_t> entry_transitions;
-uint32_t first_entry = 0;
-
 void fit_to_graph() {
-  graph_version = model_graph::version();
-  if (state_hits.size() < model_graph::state_count()) {
-    state_hits.resize(model_graph::state_count(), 0);
+  counts().graph_version = model_graph::version();
+  if (counts().state_hits.size() < model_graph::state_count()) {
+    counts().state_hits.resize(model_graph::state_count(), 0);
   }
-  if (transition_hits.size() < model_graph::transition_end()) {
-    transition_hits.resize(model_graph::transition_end(), 0);
+  if (counts().transition_hits.size() < model_graph::transition_end()) {
+    counts().transition_hits.resize(model_graph::transition_end(), 0);
   }
 }
 
@@ -39,38 +31,29 @@ namespace {
 using model_graph::kNone;
 using namespace coverage_detail;
 
-uint32_t transitions_covered = 0;
-
-// The part of the model a test can reach: states reachable from the initial
-// state through transitions a test can take. Recomputed when the graph grows.
-uint64_t reach_version = 0;
-std::vector<bool> reachable_state;
-uint32_t reachable_states = 0;
-uint32_t reachable_transitions = 0;
-
 bool takeable(uint32_t transition) {
   return model_graph::kind(transition) != model_graph::Kind::unoffered;
 }
 
 void compute_reach() {
-  if (reach_version == model_graph::version()) return;
-  reach_version = model_graph::version();
+  if (counts().reach_version == model_graph::version()) return;
+  counts().reach_version = model_graph::version();
   const uint32_t count = model_graph::state_count();
-  reachable_state.assign(count, false);
-  reachable_states = 0;
-  reachable_transitions = 0;
+  counts().reachable_state.assign(count, false);
+  counts().reachable_states = 0;
+  counts().reachable_transitions = 0;
   std::vector<uint32_t> queue{model_graph::initial()};
-  reachable_state[model_graph::initial()] = true;
+  counts().reachable_state[model_graph::initial()] = true;
   for (size_t next = 0; next < queue.size(); ++next) {
     uint32_t state = queue[next];
-    ++reachable_states;
+    ++counts().reachable_states;
     if (!model_graph::expanded(state)) continue;
     for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t) {
       if (!takeable(t)) continue;
-      ++reachable_transitions;
+      ++counts().reachable_transitions;
       uint32_t target = model_graph::target(t);
-      if (!reachable_state[target]) {
-        reachable_state[target] = true;
+      if (!counts().reachable_state[target]) {
+        counts().reachable_state[target] = true;
         queue.push_back(target);
       }
     }
@@ -94,8 +77,8 @@ const char* kind_name(model_graph::Kind kind) {
 }  // namespace
 
 void coverage_detail::first_hit(uint32_t transition) {
-  transition_hits[transition] = 1;
-  ++transitions_covered;
+  counts().transition_hits[transition] = 1;
+  ++counts().transitions_covered;
   guidance_covered(transition);
 }
 
@@ -111,25 +94,16 @@ void coverage_close() {
   guidance_close();
   checks::close();
   model_graph::close();
-  state_hits.clear();
-  transition_hits.clear();
-  states_covered = 0;
-  transitions_covered = 0;
-  graph_version = 0;
-  current_first = 0;
-  entry_transitions.clear();
-  first_entry = 0;
-  reach_version = 0;
-  reachable_state.clear();
+  counts() = CoverageState{};
 }
 
 void coverage_take(const ut_successors* successors, int chosen) {
   int place = 0;
   // The transitions of this step, for the target checks (once they exist).
-  static std::vector<uint32_t> taken;
+  std::vector<uint32_t>& taken = counts().taken;
   taken.clear();
   const bool checking = checks::ready();
-  for_each_successor_entry(successors, [chosen, &place, checking](uint32_t entry) {
+  for_each_successor_entry(successors, [chosen, &place, checking, &taken](uint32_t entry) {
     if (chosen != 0 && ++place != chosen) return;
     const uint32_t transition = coverage_transition_of(entry);
     if (transition == kNone) return;
@@ -140,7 +114,7 @@ void coverage_take(const ut_successors* successors, int chosen) {
 }
 
 uint32_t coverage_hits(uint32_t transition) {
-  return transition < transition_hits.size() ? transition_hits[transition] : 0;
+  return transition < counts().transition_hits.size() ? counts().transition_hits[transition] : 0;
 }
 
 // ---- Queries ----
@@ -148,11 +122,11 @@ uint32_t coverage_hits(uint32_t transition) {
 CoverageSummary ut_coverage() {
   compute_reach();
   CoverageSummary summary{};
-  summary.states_covered = states_covered;
-  summary.transitions_covered = transitions_covered;
+  summary.states_covered = counts().states_covered;
+  summary.transitions_covered = counts().transitions_covered;
   summary.totals_known = model_graph::complete();
-  summary.states_total = reachable_states;
-  summary.transitions_total = reachable_transitions;
+  summary.states_total = counts().reachable_states;
+  summary.transitions_total = counts().reachable_transitions;
   summary.reachable = guidance_reachable();
   return summary;
 }
@@ -176,8 +150,8 @@ CoverageDetail ut_coverage_detail() {
   const uint32_t count = model_graph::state_count();
   std::vector<uint32_t> listed;
   for (uint32_t state = 0; state < count; ++state) {
-    if (!reachable_state[state]) continue;
-    detail.states.push_back({state, state_hits[state]});
+    if (!counts().reachable_state[state]) continue;
+    detail.states.push_back({state, counts().state_hits[state]});
     if (!model_graph::expanded(state)) continue;
     for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t) {
       if (takeable(t)) listed.push_back(t);
@@ -189,7 +163,7 @@ CoverageDetail ut_coverage_detail() {
   // Sources are not stored per transition: a table of them for the listed ones.
   std::vector<uint32_t> source(model_graph::transition_end(), kNone);
   for (uint32_t state = 0; state < count; ++state) {
-    if (!reachable_state[state] || !model_graph::expanded(state)) continue;
+    if (!counts().reachable_state[state] || !model_graph::expanded(state)) continue;
     for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t)
       source[t] = state;
   }
@@ -201,7 +175,7 @@ CoverageDetail ut_coverage_detail() {
       if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     }
     detail.transitions.push_back({model_graph::stable_id(t), source[t], model_graph::target(t),
-                                  kind_name(model_graph::kind(t)), transition_hits[t],
+                                  kind_name(model_graph::kind(t)), counts().transition_hits[t],
                                   std::move(label)});
   }
   return detail;

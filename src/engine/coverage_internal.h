@@ -18,16 +18,11 @@
 // an out-of-line call per expanded transition would cost more than the
 // counting itself.
 namespace coverage_detail {
-extern std::vector<uint32_t> state_hits;       // by state id
-extern std::vector<uint32_t> transition_hits;  // by transition number
-extern uint32_t states_covered;
-extern uint64_t graph_version;  // of the graph the counts were sized for
-extern uint32_t current_first;  // first transition of the state being expanded
-// The transition behind each entry of the successor store (see successors.h)
-// added since the superstate began, from entry first_entry on; kNone for a
-// suspension event's successor. An event's successor list names its entries.
-extern std::vector<uint32_t> entry_transitions;
-extern uint32_t first_entry;
+/// The engine's coverage counts (their layout, CoverageState, is in
+/// engine/engine_state.h).
+inline CoverageState& counts() {
+  return engine_state().coverage;
+}
 /// Sizes the counts for a graph that has grown.
 void fit_to_graph();
 /// Counts the first taking of a transition.
@@ -36,7 +31,7 @@ void first_hit(uint32_t transition);
 // Counts saturate rather than wrap: a count that wrapped to 0 would make a
 // covered transition look uncovered.
 inline void hit_transition(uint32_t transition) {
-  uint32_t& hits = transition_hits[transition];
+  uint32_t& hits = counts().transition_hits[transition];
   if (hits == 0) {
     first_hit(transition);
   } else if (hits != UINT32_MAX) {
@@ -52,19 +47,20 @@ void coverage_close();
 
 /// A new superstate is being expanded.
 inline void coverage_begin_superstate() {
-  coverage_detail::entry_transitions.clear();
-  coverage_detail::first_entry = successor_store.used;
+  CoverageState& counts = coverage_detail::counts();
+  counts.entry_transitions.clear();
+  counts.first_entry = successor_store().used;
 }
 
 /// The state joins the superstate; its transitions follow.
 inline void coverage_enter_state(CAESAR_TYPE_STATE state) {
-  using namespace coverage_detail;
+  CoverageState& counts = coverage_detail::counts();
   uint32_t id = model_graph::id_of(state);
-  if (graph_version != model_graph::version()) fit_to_graph();
-  uint32_t& hits = state_hits[id];
-  if (hits == 0) ++states_covered;
+  if (counts.graph_version != model_graph::version()) coverage_detail::fit_to_graph();
+  uint32_t& hits = counts.state_hits[id];
+  if (hits == 0) ++counts.states_covered;
   if (hits != UINT32_MAX) ++hits;
-  current_first = model_graph::first(id);
+  counts.current_first = model_graph::first(id);
 }
 
 /// For a state of the superstate that is expanded a few states from now:
@@ -74,38 +70,39 @@ inline void coverage_enter_state(CAESAR_TYPE_STATE state) {
 /// large superstate whose states lie far apart these reads would otherwise
 /// wait for memory one after another.
 [[gnu::always_inline]] inline void coverage_prefetch_far(CAESAR_TYPE_STATE state) {
-  if (!model_graph::detail::view.table) return;
+  if (!model_graph::detail::view().table) return;
   const uint32_t id = model_graph::id_of(state);
   if (!model_graph::prefetchable(id)) return;
   model_graph::prefetch_first(id);
-  if (id < coverage_detail::state_hits.size()) __builtin_prefetch(&coverage_detail::state_hits[id]);
+  const std::vector<uint32_t>& state_hits = coverage_detail::counts().state_hits;
+  if (id < state_hits.size()) __builtin_prefetch(&state_hits[id]);
 }
 [[gnu::always_inline]] inline void coverage_prefetch_near(CAESAR_TYPE_STATE state) {
-  if (!model_graph::detail::view.table) return;
+  if (!model_graph::detail::view().table) return;
   const uint32_t id = model_graph::id_of(state);
   if (!model_graph::prefetchable(id)) return;
   model_graph::prefetch_transitions(id);
   const uint32_t first = model_graph::first(id);
-  if (first < coverage_detail::transition_hits.size()) {
-    __builtin_prefetch(&coverage_detail::transition_hits[first]);
-  }
+  const std::vector<uint32_t>& transition_hits = coverage_detail::counts().transition_hits;
+  if (first < transition_hits.size()) __builtin_prefetch(&transition_hits[first]);
 }
 
 /// The position-th transition (from 0) of the state being expanded is an internal step.
 inline void coverage_internal_step(int position) {
-  coverage_detail::hit_transition(coverage_detail::current_first + static_cast<uint32_t>(position));
+  coverage_detail::hit_transition(coverage_detail::counts().current_first +
+                                  static_cast<uint32_t>(position));
 }
 
 /// ... is visible: its successor has just been added to the store (the newest
 /// entry). Every entry the expansion adds is reported, by this hook or the next.
 inline void coverage_visible_step(int position) {
-  coverage_detail::entry_transitions.push_back(coverage_detail::current_first +
-                                               static_cast<uint32_t>(position));
+  CoverageState& counts = coverage_detail::counts();
+  counts.entry_transitions.push_back(counts.current_first + static_cast<uint32_t>(position));
 }
 
 /// A successor of a suspension event has just been added (no model transition).
 inline void coverage_suspension_step() {
-  coverage_detail::entry_transitions.push_back(model_graph::kNone);
+  coverage_detail::counts().entry_transitions.push_back(model_graph::kNone);
 }
 
 /// The superstate moves on an event with these successors: every transition
@@ -121,7 +118,8 @@ uint32_t coverage_hits(uint32_t transition);
 /// The transition behind an entry of a successor list of the current menu
 /// (model_graph::kNone for a suspension event's successor).
 inline uint32_t coverage_transition_of(uint32_t entry) {
-  return coverage_detail::entry_transitions[entry - coverage_detail::first_entry];
+  const CoverageState& counts = coverage_detail::counts();
+  return counts.entry_transitions[entry - counts.first_entry];
 }
 
 // ---- Guidance (engine/guidance.cpp) ----

@@ -148,8 +148,9 @@ struct Counts {
 Counts counts_now() {
   Counts counts;
   for (uint32_t s = 0; s < model_graph::state_count(); ++s) {
-    counts.states.push_back(s < coverage_detail::state_hits.size() ? coverage_detail::state_hits[s]
-                                                                   : 0);
+    counts.states.push_back(s < coverage_detail::counts().state_hits.size()
+                                ? coverage_detail::counts().state_hits[s]
+                                : 0);
   }
   for (uint32_t t = 0; t < model_graph::transition_end(); ++t) {
     counts.transitions.push_back(coverage_hits(t));

@@ -1,6 +1,7 @@
-// Inside the exploration engine: its module state and the operations that the
-// engine's own files (and its tests and benchmarks) share, but that the driver
-// protocol does not call. The public operations are in engine/engine.h.
+// Inside the exploration engine: the operations that the engine's own files
+// (and its tests and benchmarks) share, but that the driver protocol does not
+// call. The public operations are in engine/engine.h; the engine's state is
+// in engine/engine_state.h.
 #pragma once
 
 #include <cstdint>
@@ -9,48 +10,19 @@
 
 #include "caesar/caesar_table.h"
 #include "engine/engine.h"
+#include "engine/engine_state.h"
 #include "engine/state_bytes.h"
 #include "engine/successors.h"
 #include "engine/superstate.h"
 #include "terms/terms.h"
 
-// ---- Module state ----
-
-/// History numbers of states in ascending order: a view of the superstate's
-/// own list when that is sorted already, else of a sorted copy (see
-/// update_superstate_table). Valid until the next expansion.
-struct ut_superstate_t {
-  const int32_t* array = nullptr;
-  int32_t count = 0;  // elements
-};
-
-/// The exploration counters, in the order the statistics print them from.
-struct ut_stats_t {
-  int32_t ini_nr_states;              // states the last event reached directly
-  int32_t all_nr_states;              // states of the superstate after expansion
-  int32_t exp_nr_states;              // states expanded by the last expansion
-  int32_t max_nr_states;              // largest all_nr_states since start
-  int32_t nr_sink_states;             // states without transitions, last expansion
-  int32_t nr_events;                  // distinct events in the menu
-  int32_t exp_nr_events;              // transitions enumerated, last expansion
-  int32_t max_nr_events;              // most transitions of one state, last expansion
-  int32_t nr_statematches_initial;    // duplicate successors of the last event
-  int32_t nr_statematches_expanding;  // internal-step targets already stored
-};
-
-extern ut_gates caesar_input_gates;
-extern ut_gates caesar_output_gates;
-extern ut_channels the_channels;               // in the order given at start
-extern ut_channels the_input_channels;         // input channels, reversed
-extern ut_channels the_output_channels;        // output channels, reversed
-extern ut_events caesar_events;                // the menu
-extern CAESAR_TYPE_TABLE_1 caesar_all_states;  // every state ever in a superstate (the history)
-extern ut_superstate_t initstates;             // history numbers of the states reached directly
-extern ut_superstate_t transstates;            // ... of the states added by internal steps
-extern ut_superstate_t allstates;              // ... of all states of the superstate
-extern ut_stats_t Stats;
-
 // ---- Set-up ----
+
+/// The engine's core state: the menu, the history table, the channels and
+/// the counters (see EngineCore).
+inline EngineCore& engine_core() {
+  return engine_state().core;
+}
 
 /// A new empty state table for the model's states; null when memory is short.
 CAESAR_TYPE_TABLE_1 create_state_table();
@@ -61,9 +33,6 @@ void seed_random(int seed);
 
 /// Looks up the channels of the_channels once; before the first menu.
 void prepare_expansion();
-/// Forgets the visibility and events the expansion has noted per label (for a
-/// new model or a new start).
-void forget_label_memo();
 /// Closes the current superstate under internal steps and computes its menu.
 void caesar_compute_menu();
 /// Makes initstates, transstates and allstates show the history numbers of
@@ -115,9 +84,6 @@ bool isin_ut_gates(ut_gate gate, ut_gates list);
 /// True when label2event remembers the label's event (and so gives it again
 /// without making it anew).
 bool label_event_is_remembered(CAESAR_TYPE_LABEL label);
-/// Forgets the events remembered per label (the events themselves stay), and
-/// what the expansion knows of each label.
-void forget_label_events();
 
 // ---- Printing ----
 
@@ -131,14 +97,3 @@ void bufmkroom(char** buffer, int* capacity, int used, int minimum, int incremen
 void bufrealloc(char** buffer, int* capacity, int wanted);
 /// Gives every superstate identifier handed out so far back (nr -1 again).
 void forget_superstate_ids();
-
-// ---- Tests ----
-
-/// Returns the engine to its state before ut_lotos_init, so that a test can
-/// start afresh in the same process: releases the menu, the superstate and
-/// the history table, zeroes
-/// the counters, clears the channel and kind the engine gave to events made
-/// from labels, numbers superstates from 0 again and clears the channels'
-/// was_delta flags. The strategy, the channels' suspension events, kinds and
-/// detect_delta flags are the caller's and stay as they are.
-void engine_reset_for_tests();

@@ -167,7 +167,7 @@ ut_event_option EngineTest::yes(ut_event event) {
 }
 
 void EngineTest::TearDown() {
-  engine_reset_for_tests();
+  engine_start_afresh();
   for (ut_channel ch : channels_) {
     ut_unset_delta_event(ch);
     Global_detect_delta(ch)->detect_delta = false;

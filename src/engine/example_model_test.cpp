@@ -11,15 +11,40 @@
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
 #include "engine/model_graph.h"
+#include "engine/sink.h"
 #include "expr/expr.h"
 
 namespace {
 
+/// Keeps the engine's notes, one line each.
+class NoteRecorder final : public EngineSink {
+ public:
+  void seed_chosen(int seed) override { add("seed chosen " + std::to_string(seed)); }
+  void successors_to_draw(int count) override { add("draw among " + std::to_string(count)); }
+  void successor_drawn(int place) override { add("drawn " + std::to_string(place)); }
+  void sink_states(int count) override { add("sink states " + std::to_string(count)); }
+  void unknown_channel(const char* event_text) override {
+    add(std::string("unknown channel ") + event_text);
+  }
+  void unparsable_delta_event(const char* text) override {
+    add(std::string("unparsable delta-event ") + text);
+  }
+  void missing_delta_event() override { add("missing delta-event"); }
+  void internal_error(const char* message) override {
+    add(std::string("internal error ") + message);
+  }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  void add(const std::string& line) { text_ += line + "\n"; }
+  std::string text_;
+};
+
 class ExampleModelTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    engine_reset_for_tests();
-    model_graph::set_first_exploration_limit(model_graph::kEagerStates);
+    engine_start_afresh();
     ut_unset_delta_event(out_);
     Global_detect_delta(out_)->detect_delta = false;
     if (channels_ != nullptr) freelist_ut_channels(channels_);
@@ -30,7 +55,8 @@ class ExampleModelTest : public ::testing::Test {
     outputs_ = nullptr;
   }
 
-  /// Starts the engine as the program does, with seed 1.
+  /// Starts the engine as the program does, with seed 1; returns the
+  /// engine's notes meanwhile.
   std::string start(const char* strategy) {
     channels_ = Consut_channels(in_, Consut_channels(out_, Nilut_channels()));
     inputs_ = Consut_gates(UT_External(mknocasestring("SHIL")), Nilut_gates());
@@ -41,9 +67,11 @@ class ExampleModelTest : public ::testing::Test {
     EXPECT_TRUE(ut_set_strategy(strategy));
     EXPECT_TRUE(ut_set_delta_event(out_, "Delta"));
     Global_detect_delta(out_)->detect_delta = strcmp(strategy, "traces") != 0;
-    testing::internal::CaptureStdout();
+    NoteRecorder notes;
+    engine_set_sink(&notes);
     ut_lotos_init(1, inputs_, outputs_, channels_);
-    return testing::internal::GetCapturedStdout();
+    engine_set_sink(nullptr);
+    return notes.text();
   }
 
   static std::string menu() {

@@ -6,10 +6,11 @@
 // number, an internal step one search of the history table, a visible one an
 // append to the successor store. A table-driven model's transitions are read
 // from its table directly, in the order its iterator would pass them, so that
-// the work per transition stays in registers rather than in the globals that
-// the iterator's callback needs.
+// the work per transition stays in registers rather than in the engine's
+// state, which is all that the iterator's callback can reach.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -22,46 +23,19 @@
 
 namespace {
 
-// The channels of the_channels that detect quiescence, looked up once per
-// expansion rather than per state. An output of the state being expanded on
-// one of the first 64 of them sets its bit in StateScan::outputs; on a later one,
-// its output_seen.
-struct QuietChannel {
-  ut_channel channel;
-  uint32_t output_seen;  // the last state (by expansion count) with an output on the channel
-  // The successor list of the channel's suspension event in this expansion,
-  // once a quiescent state has been offered it (the event does not change
-  // while a menu is built); null before.
-  ut_successors* delta_successors;
-};
-constexpr size_t kOutputBits = 64;
-std::vector<ut_channel> all_channels;  // the_channels, as looked up by prepare_expansion
-std::vector<QuietChannel> quiet_channels;
-size_t quiet_count = 0;  // quiet_channels.size(), for the loop over each state
+// The expansion's state (ExpansionState, engine/engine_state.h): the quiet
+// channels of the expansion, the blocks handed to the model's iterator, the
+// menu being built, the joins that wait and the label memo.
+using QuietChannel = ExpansionState::QuietChannel;
+using StateScan = ExpansionState::StateScan;
+using LabelClass = ExpansionState::LabelClass;
+using LabelMemo = ExpansionState::LabelMemo;
 
-// Target and label blocks handed to the model's iterator, reused for every
-// expanded state.
-void* target_block = nullptr;
-void* label_block = nullptr;
+inline ExpansionState& expansion() {
+  return engine_state().expansion;
+}
 
-// What the expansion of one state has found so far.
-struct StateScan {
-  int transitions = 0;         // transitions seen
-  bool internal_step = false;  // the state can move on its own: quiescent nowhere
-  uint64_t outputs = 0;        // the first quiet channels with an output of the state
-};
-// The scan of a state whose transitions the model's iterator hands to its
-// callback, which can reach nothing else.
-StateScan callback_scan;
-
-ut_events global_new_events = nullptr;  // the menu being built
-uint32_t state_serial = 0;              // counts expanded states, for output_seen
-uint32_t expansion_round = 0;           // counts expansions, for LabelMemo::round
-
-// The transition table of a table-driven model, looked up once per expansion;
-// null for a model that computes its transitions. Its state blocks are the
-// state numbers and its label blocks the label numbers.
-const TableModel* expanded_table = nullptr;
+constexpr size_t kOutputBits = 64;  // quiet channels with a bit in StateScan::outputs
 
 // Once the history is too large for the processor's caches, targets of
 // internal steps wait here for a few more transitions before they join the
@@ -74,7 +48,6 @@ const TableModel* expanded_table = nullptr;
 constexpr uint32_t kPendingJoins = 16;                      // a power of two
 constexpr CAESAR_TYPE_NATURAL kWaitingJoinsFrom = 1 << 15;  // states in the history
 constexpr uint32_t kWaitingCheckedEvery = 256;              // states expanded
-bool joins_wait = false;
 // States of the superstate whose memory is asked for ahead of their expansion
 // (see coverage_prefetch_far), counted from the one being expanded. Only for
 // a model large enough that its table and counts leave the caches: for a
@@ -82,26 +55,24 @@ bool joins_wait = false;
 constexpr uint32_t kFarAhead = 16;
 constexpr uint32_t kNearAhead = 8;
 constexpr uint32_t kPrefetchFromStates = 1 << 15;  // states of the model
-void* history_put_slot = nullptr;         // the history table's, looked up once per expansion
-unsigned char* pending_states = nullptr;  // kPendingJoins states
-uint32_t pending_first = 0;
-uint32_t pending_count = 0;
 
 unsigned char* pending_state(uint32_t i) {
-  return pending_states + ((pending_first + i) & (kPendingJoins - 1)) * CAESAR_HINT_SIZE_STATE;
+  return expansion().pending_states +
+         ((expansion().pending_first + i) & (kPendingJoins - 1)) * CAESAR_HINT_SIZE_STATE;
 }
 
 void join_oldest_pending() {
-  if (join_superstate(pending_state(0), history_put_slot)) Stats.nr_statematches_expanding++;
-  pending_first = (pending_first + 1) & (kPendingJoins - 1);
-  pending_count--;
+  if (join_superstate(pending_state(0), expansion().history_put_slot))
+    engine_core().Stats.nr_statematches_expanding++;
+  expansion().pending_first = (expansion().pending_first + 1) & (kPendingJoins - 1);
+  expansion().pending_count--;
 }
 
 void await_join(const void* target) {
-  if (pending_count == kPendingJoins) join_oldest_pending();
-  unsigned char* waiting = pending_state(pending_count++);
+  if (expansion().pending_count == kPendingJoins) join_oldest_pending();
+  unsigned char* waiting = pending_state(expansion().pending_count++);
   copy_state_bytes(waiting, target);
-  caesar_table_prefetch(caesar_all_states, waiting);
+  caesar_table_prefetch(engine_core().caesar_all_states, waiting);
 }
 
 // What is known of a label, by its label block read as a small number. The
@@ -111,19 +82,7 @@ void await_join(const void* target) {
 // Within one expansion the event's successor list and the quiet channels it
 // is an output on are noted too, once the event has its channel and kind
 // (which then stay as they are until the expansion ends).
-enum class LabelClass : uint8_t { unknown, internal, visible };
-struct LabelMemo {
-  LabelClass kind = LabelClass::unknown;
-  uint32_t round = 0;                   // the expansion in which successors and outputs hold
-  ut_event event = nullptr;             // for a visible label whose event label2event remembers
-  ut_successors* successors = nullptr;  // the event's successor list in that expansion
-  uint64_t outputs = 0;                 // bits of StateScan::outputs the event sets
-};
 constexpr uint64_t kMemoLabels = 1 << 16;  // larger numbers take the general way
-std::vector<LabelMemo> label_memo;
-LabelMemo* memo_entries = nullptr;  // label_memo's entries and their number, as the
-uint64_t memo_size = 0;             // hot path reads them
-uint32_t table_labels_learnt = 0;   // the first labels of the table, all in the memo
 
 uint64_t label_key(CAESAR_TYPE_LABEL label) {
   uint64_t key = 0;
@@ -138,12 +97,12 @@ uint64_t label_key(CAESAR_TYPE_LABEL label) {
 /// The memo entry of a label met for the first time; null for labels beyond the memo.
 LabelMemo* learn_label(CAESAR_TYPE_LABEL label, uint64_t key) {
   if (key >= kMemoLabels) return nullptr;
-  if (key >= label_memo.size()) {
-    label_memo.resize(key + 1);
-    memo_entries = label_memo.data();
-    memo_size = label_memo.size();
+  if (key >= expansion().label_memo.size()) {
+    expansion().label_memo.resize(key + 1);
+    expansion().memo_entries = expansion().label_memo.data();
+    expansion().memo_size = expansion().label_memo.size();
   }
-  LabelMemo& memo = label_memo[key];
+  LabelMemo& memo = expansion().label_memo[key];
   memo.kind = CAESAR_VISIBLE_LABEL(label) ? LabelClass::visible : LabelClass::internal;
   return &memo;
 }
@@ -153,18 +112,18 @@ LabelMemo* learn_label(CAESAR_TYPE_LABEL label, uint64_t key) {
 /// many that is. Learning a label asks the model for its visibility only.
 uint32_t learn_table_labels(const TableModel& table) {
   const uint32_t count = table.label_count < kMemoLabels ? table.label_count : kMemoLabels;
-  if (table_labels_learnt == count) return count;
-  if (memo_size < count) {
-    label_memo.resize(count);
-    memo_entries = label_memo.data();
-    memo_size = label_memo.size();
+  if (expansion().table_labels_learnt == count) return count;
+  if (expansion().memo_size < count) {
+    expansion().label_memo.resize(count);
+    expansion().memo_entries = expansion().label_memo.data();
+    expansion().memo_size = expansion().label_memo.size();
   }
   for (uint32_t label = 0; label < count; ++label) {
-    if (memo_entries[label].kind != LabelClass::unknown) continue;
-    std::memcpy(label_block, &label, sizeof label);
-    learn_label(static_cast<CAESAR_TYPE_LABEL>(label_block), label);
+    if (expansion().memo_entries[label].kind != LabelClass::unknown) continue;
+    std::memcpy(expansion().label_block, &label, sizeof label);
+    learn_label(static_cast<CAESAR_TYPE_LABEL>(expansion().label_block), label);
   }
-  table_labels_learnt = count;
+  expansion().table_labels_learnt = count;
   return count;
 }
 
@@ -172,7 +131,8 @@ uint32_t learn_table_labels(const TableModel& table) {
 /// gives the label block); null for labels beyond the memo.
 template <typename LabelBlock>
 [[gnu::always_inline]] inline LabelMemo* memo_of(uint64_t key, LabelBlock block) {
-  if (key < memo_size && memo_entries[key].kind != LabelClass::unknown) return &memo_entries[key];
+  if (key < expansion().memo_size && expansion().memo_entries[key].kind != LabelClass::unknown)
+    return &expansion().memo_entries[key];
   return learn_label(block(), key);
 }
 
@@ -191,7 +151,7 @@ ut_event visible_event(CAESAR_TYPE_LABEL label, LabelMemo* memo) {
 /// returns its successor list.
 ut_successors* menu_entry(ut_event event) {
   if (event->dest == nullptr) {
-    global_new_events = Consut_events(event, global_new_events);
+    expansion().global_new_events = Consut_events(event, expansion().global_new_events);
     event->dest = new_successors();
   }
   return event->dest;
@@ -205,12 +165,12 @@ uint64_t note_outputs(ut_event event, bool* all_bits) {
   if (event->kind == nullptr || event->kind->prod_sel != sel_UT_EnumOutput) return 0;
   if (event->chan == nullptr) return 0;
   uint64_t bits = 0;
-  for (size_t i = 0; i < quiet_channels.size(); ++i) {
-    if (quiet_channels[i].channel != event->chan) continue;
+  for (size_t i = 0; i < expansion().quiet_channels.size(); ++i) {
+    if (expansion().quiet_channels[i].channel != event->chan) continue;
     if (i < kOutputBits) {
       bits |= uint64_t{1} << i;
     } else {
-      quiet_channels[i].output_seen = state_serial;
+      expansion().quiet_channels[i].output_seen = expansion().state_serial;
       *all_bits = false;
     }
   }
@@ -220,7 +180,7 @@ uint64_t note_outputs(ut_event event, bool* all_bits) {
 /// True when the scanned state has an output on the i-th quiet channel.
 bool output_seen(const StateScan& scan, size_t i) {
   if (i < kOutputBits && (scan.outputs >> i & 1) != 0) return true;
-  return quiet_channels[i].output_seen == state_serial;
+  return expansion().quiet_channels[i].output_seen == expansion().state_serial;
 }
 
 /// A visible transition met for the first time in this expansion (or one
@@ -235,7 +195,7 @@ bool output_seen(const StateScan& scan, size_t i) {
   uint64_t outputs = note_outputs(event, &all_bits);
   if (memo != nullptr && memo->event == event && event->chan != nullptr && event->kind != nullptr &&
       all_bits) {
-    memo->round = expansion_round;
+    memo->round = expansion().expansion_round;
     memo->successors = successors;
     memo->outputs = outputs;
   }
@@ -245,27 +205,28 @@ bool output_seen(const StateScan& scan, size_t i) {
 }  // namespace
 
 ut_events caesar_menu() {
-  return caesar_events == nullptr ? Nilut_events() : caesar_events;
+  return engine_core().caesar_events == nullptr ? Nilut_events() : engine_core().caesar_events;
 }
 
 void prepare_expansion() {
-  all_channels.clear();
-  for (ut_channels cell = the_channels; cell->prod_sel == sel_Consut_channels;
+  expansion().all_channels.clear();
+  for (ut_channels cell = engine_core().the_channels; cell->prod_sel == sel_Consut_channels;
        cell = cell->ut_channels_1) {
-    all_channels.push_back(cell->ut_channel_1);
+    expansion().all_channels.push_back(cell->ut_channel_1);
   }
-  if (target_block == nullptr) target_block = emalloc(CAESAR_HINT_SIZE_STATE);
-  if (pending_states == nullptr) {
-    pending_states = static_cast<unsigned char*>(emalloc(kPendingJoins * CAESAR_HINT_SIZE_STATE));
+  if (expansion().target_block == nullptr)
+    expansion().target_block = emalloc(CAESAR_HINT_SIZE_STATE);
+  if (expansion().pending_states == nullptr) {
+    expansion().pending_states =
+        static_cast<unsigned char*>(emalloc(kPendingJoins * CAESAR_HINT_SIZE_STATE));
   }
-  if (label_block == nullptr) label_block = emalloc(CAESAR_HINT_SIZE_LABEL);
+  if (expansion().label_block == nullptr) expansion().label_block = emalloc(CAESAR_HINT_SIZE_LABEL);
 }
 
-void forget_label_memo() {
-  label_memo.clear();
-  memo_entries = nullptr;
-  memo_size = 0;
-  table_labels_learnt = 0;
+ExpansionState::~ExpansionState() {
+  free(target_block);
+  free(label_block);
+  free(pending_states);
 }
 
 namespace {
@@ -283,18 +244,18 @@ template <typename LabelBlock>
     // The target joins the superstate; a new one is expanded later in the same
     // closure loop. An internal step means the source can still move on its
     // own, so it is quiescent on no channel.
-    if (joins_wait) {
+    if (expansion().joins_wait) {
       await_join(target);
     } else {
-      copy_state_bytes(history_put_slot, target);
-      if (join_superstate_from_put_slot()) Stats.nr_statematches_expanding++;
+      copy_state_bytes(expansion().history_put_slot, target);
+      if (join_superstate_from_put_slot()) engine_core().Stats.nr_statematches_expanding++;
     }
     scan.internal_step = true;
     coverage_internal_step(position);  // coverage hook
     return;
   }
 
-  if (memo != nullptr && memo->round == expansion_round) {
+  if (memo != nullptr && memo->round == expansion().expansion_round) {
     add_successor_state(memo->successors, target);
     scan.outputs |= memo->outputs;
     coverage_visible_step(position);  // coverage hook
@@ -308,15 +269,15 @@ template <typename LabelBlock>
 void add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label,
                     CAESAR_TYPE_STATE target) {
   auto block = [label] { return label; };
-  scan_transition(callback_scan, memo_of(label_key(label), block), block, target);
+  scan_transition(expansion().callback_scan, memo_of(label_key(label), block), block, target);
 }
 
 /// The transitions of the state through the model's iterator.
 [[gnu::noinline]] StateScan scan_through_iterator(CAESAR_TYPE_STATE state) {
-  callback_scan = StateScan{};
-  CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(label_block),
-                       static_cast<CAESAR_TYPE_STATE>(target_block), add_transition);
-  return callback_scan;
+  expansion().callback_scan = StateScan{};
+  CAESAR_ITERATE_STATE(state, static_cast<CAESAR_TYPE_LABEL>(expansion().label_block),
+                       static_cast<CAESAR_TYPE_STATE>(expansion().target_block), add_transition);
+  return expansion().callback_scan;
 }
 
 /// The transitions of the state read from the table as its iterator passes
@@ -334,10 +295,10 @@ void add_transition(CAESAR_TYPE_STATE /*source*/, CAESAR_TYPE_LABEL label,
   for (uint32_t t = table.first_transition[number]; t < end; ++t) {
     const uint32_t label = transitions[t].label;
     auto block = [label] {
-      std::memcpy(label_block, &label, sizeof label);
-      return static_cast<CAESAR_TYPE_LABEL>(label_block);
+      std::memcpy(expansion().label_block, &label, sizeof label);
+      return static_cast<CAESAR_TYPE_LABEL>(expansion().label_block);
     };
-    scan_transition(scan, label < memo_labels ? &memo_entries[label] : nullptr, block,
+    scan_transition(scan, label < memo_labels ? &expansion().memo_entries[label] : nullptr, block,
                     &transitions[t].target);
   }
   return scan;
@@ -355,11 +316,12 @@ struct ExpansionCounts {
 /// expanded later in the same closure loop. Adds its counts to the totals.
 [[gnu::always_inline]] inline void expand_state(CAESAR_TYPE_STATE state, uint32_t memo_labels,
                                                 ExpansionCounts& counts) {
-  state_serial++;
+  expansion().state_serial++;
   coverage_enter_state(state);  // coverage hook
 
-  const StateScan scan = expanded_table != nullptr ? scan_table(*expanded_table, memo_labels, state)
-                                                   : scan_through_iterator(state);
+  const StateScan scan = expansion().expanded_table != nullptr
+                             ? scan_table(*expansion().expanded_table, memo_labels, state)
+                             : scan_through_iterator(state);
 
   if (scan.transitions > counts.most_transitions) counts.most_transitions = scan.transitions;
   counts.all_transitions += scan.transitions;
@@ -368,9 +330,9 @@ struct ExpansionCounts {
   // Observing quiescence leaves the model where it is: the suspension event
   // leads back to the state itself.
   if (!scan.internal_step) {
-    for (size_t i = 0; i < quiet_count; ++i) {
+    for (size_t i = 0; i < expansion().quiet_count; ++i) {
       if (output_seen(scan, i)) continue;
-      QuietChannel& quiet = quiet_channels[i];
+      QuietChannel& quiet = expansion().quiet_channels[i];
       ut_successors* successors = quiet.delta_successors;
       if (successors == nullptr) {
         ut_event delta = quiet.channel->susp;
@@ -396,7 +358,7 @@ struct ExpansionCounts {
 /// caesar_compute_menu: the table search of a join, the successor store's
 /// appends and the coverage hooks are inlined into the loop (a call per state
 /// cost about as much as the search itself, and made the loop write back and
-/// reload its globals around it), and the loop's own values then stay in
+/// reload the engine's state around it), and the loop's own values then stay in
 /// registers rather than competing with those of the menu's setup.
 template <bool Prefetching>
 [[gnu::flatten, gnu::noinline]] uint32_t expand_closure(uint32_t memo_labels,
@@ -406,7 +368,7 @@ template <bool Prefetching>
   for (;;) {
     const uint32_t size = superstate_size();
     if (next == size) {
-      if (pending_count == 0) break;
+      if (expansion().pending_count == 0) break;
       join_oldest_pending();
       continue;
     }
@@ -418,8 +380,9 @@ template <bool Prefetching>
     // (next + 1 is the state_serial of the state about to be expanded).
     if (--until_waiting_check == 0) {
       until_waiting_check = kWaitingCheckedEvery;
-      if (!joins_wait)
-        joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
+      if (!expansion().joins_wait)
+        expansion().joins_wait =
+            CAESAR_PUT_INDEX_TABLE_1(engine_core().caesar_all_states) >= kWaitingJoinsFrom;
     }
     expand_state(superstate_state(next), memo_labels, counts);
     ++next;
@@ -430,62 +393,66 @@ template <bool Prefetching>
 }  // namespace
 
 void caesar_compute_menu() {
-  global_new_events = Nilut_events();
+  ut_stats_t& stats = engine_core().Stats;
+  expansion().global_new_events = Nilut_events();
   int stored = static_cast<int>(superstate_size());
-  Stats.all_nr_states = stored;
-  Stats.ini_nr_states = stored;
-  Stats.nr_sink_states = 0;
-  Stats.nr_statematches_expanding = 0;
-  Stats.max_nr_events = 0;
-  Stats.exp_nr_events = 0;
-  Stats.nr_events = 0;
-  Stats.exp_nr_states = 0;
+  stats.all_nr_states = stored;
+  stats.ini_nr_states = stored;
+  stats.nr_sink_states = 0;
+  stats.nr_statematches_expanding = 0;
+  stats.max_nr_events = 0;
+  stats.exp_nr_events = 0;
+  stats.nr_events = 0;
+  stats.exp_nr_states = 0;
   coverage_begin_superstate();  // coverage hook
 
   // Whether a channel detects quiescence is read once per expansion, in the
   // order of the_channels, which is the order of the suspension events.
-  quiet_channels.clear();
-  for (ut_channel channel : all_channels) {
-    if (Global_detect_delta(channel)->detect_delta) quiet_channels.push_back({channel, 0, nullptr});
+  expansion().quiet_channels.clear();
+  for (ut_channel channel : expansion().all_channels) {
+    if (Global_detect_delta(channel)->detect_delta)
+      expansion().quiet_channels.push_back({channel, 0, nullptr});
   }
-  quiet_count = quiet_channels.size();
-  state_serial = 0;
-  if (++expansion_round == 0) {
+  expansion().quiet_count = expansion().quiet_channels.size();
+  expansion().state_serial = 0;
+  if (++expansion().expansion_round == 0) {
     // After 2^32 - 1 expansions the rounds start again: forget the old ones.
-    for (LabelMemo& memo : label_memo) memo.round = 0;
-    expansion_round = 1;
+    for (LabelMemo& memo : expansion().label_memo) memo.round = 0;
+    expansion().expansion_round = 1;
   }
 
   // States that join through internal steps are taken later in this same
   // loop: a breadth-first closure in which every state is expanded exactly once.
-  pending_first = 0;
-  pending_count = 0;
-  history_put_slot = CAESAR_PUT_BASE_TABLE_1(caesar_all_states);
-  joins_wait = CAESAR_PUT_INDEX_TABLE_1(caesar_all_states) >= kWaitingJoinsFrom;
+  expansion().pending_first = 0;
+  expansion().pending_count = 0;
+  expansion().history_put_slot = CAESAR_PUT_BASE_TABLE_1(engine_core().caesar_all_states);
+  expansion().joins_wait =
+      CAESAR_PUT_INDEX_TABLE_1(engine_core().caesar_all_states) >= kWaitingJoinsFrom;
   // A table's state and label blocks are one number each (the sizes say so):
   // its transitions are then read from the table itself.
-  expanded_table =
+  expansion().expanded_table =
       CAESAR_HINT_SIZE_STATE == sizeof(uint32_t) && CAESAR_HINT_SIZE_LABEL == sizeof(uint32_t)
           ? model_transition_table()
           : nullptr;
-  const uint32_t memo_labels = expanded_table != nullptr ? learn_table_labels(*expanded_table) : 0;
+  const uint32_t memo_labels =
+      expansion().expanded_table != nullptr ? learn_table_labels(*expansion().expanded_table) : 0;
   const bool prefetching = model_graph::state_count() >= kPrefetchFromStates;
   ExpansionCounts counts;
   const uint32_t expanded = prefetching ? expand_closure<true>(memo_labels, counts)
                                         : expand_closure<false>(memo_labels, counts);
-  Stats.exp_nr_states = static_cast<int>(expanded);
-  Stats.max_nr_events = counts.most_transitions;
-  Stats.exp_nr_events = counts.all_transitions;
-  Stats.nr_sink_states = counts.sinks;
+  stats.exp_nr_states = static_cast<int>(expanded);
+  stats.max_nr_events = counts.most_transitions;
+  stats.exp_nr_events = counts.all_transitions;
+  stats.nr_sink_states = counts.sinks;
 
-  Stats.all_nr_states = static_cast<int>(superstate_size());
-  caesar_events = global_new_events;
-  Stats.nr_events = length_ut_events(caesar_events);
-  if (Stats.all_nr_states > Stats.max_nr_states) Stats.max_nr_states = Stats.all_nr_states;
+  stats.all_nr_states = static_cast<int>(superstate_size());
+  engine_core().caesar_events = expansion().global_new_events;
+  stats.nr_events = length_ut_events(engine_core().caesar_events);
+  if (stats.all_nr_states > stats.max_nr_states) stats.max_nr_states = stats.all_nr_states;
 
-  if (Stats.nr_sink_states > 0) {
-    engine_sink().sink_states(Stats.nr_sink_states);
+  if (stats.nr_sink_states > 0) {
+    engine_sink().sink_states(stats.nr_sink_states);
   }
 
-  update_superstate_table(Stats.ini_nr_states, Stats.all_nr_states);
+  update_superstate_table(stats.ini_nr_states, stats.all_nr_states);
 }

@@ -33,14 +33,14 @@ TEST_F(ExpansionTest, InternalSelfLoopCountsAsMatchAndBlocksQuiescence) {
   start({{0, "i", 0}, {0, "a", 1}}, "a", "x");
   EXPECT_EQ(current_states(), Successors{0});
   EXPECT_EQ(menu_text(), "a");
-  EXPECT_EQ(Stats.nr_statematches_expanding, 1);
-  EXPECT_EQ(Stats.exp_nr_states, 1);
+  EXPECT_EQ(engine_core().Stats.nr_statematches_expanding, 1);
+  EXPECT_EQ(engine_core().Stats.exp_nr_states, 1);
 }
 
 TEST_F(ExpansionTest, SinkStatesAreCountedWarnedAndQuiescent) {
   std::string out = start({{0, "i", 1}, {0, "i", 2}}, "a", "x");
   EXPECT_EQ(out, "sink states 2\n");
-  EXPECT_EQ(Stats.nr_sink_states, 2);
+  EXPECT_EQ(engine_core().Stats.nr_sink_states, 2);
   EXPECT_EQ(menu_text(), "Delta");
   EXPECT_EQ(successors(event("Delta")), (Successors{2, 1}));  // newest first
 }
@@ -97,9 +97,9 @@ TEST_F(ExpansionTest, MenuListsFirstOccurrencesInReverseAndSharesEvents) {
   EXPECT_EQ(successors(event("a")), (Successors{4, 4, 3}));
   EXPECT_EQ(successors(event("b")), Successors{2});
   EXPECT_EQ(successors(event("Delta")), Successors{1});
-  EXPECT_EQ(Stats.nr_events, 4);
-  EXPECT_EQ(Stats.max_nr_events, 3);
-  EXPECT_EQ(Stats.exp_nr_events, 6);
+  EXPECT_EQ(engine_core().Stats.nr_events, 4);
+  EXPECT_EQ(engine_core().Stats.max_nr_events, 3);
+  EXPECT_EQ(engine_core().Stats.exp_nr_events, 6);
 }
 
 TEST_F(ExpansionTest, EventsOutsideTheMenuHaveNoSuccessorList) {
@@ -224,12 +224,12 @@ TEST_F(ExpansionTest, LargeClosuresAreThoseOfAPlainBreadthFirstSearch) {
   Closure first = plain_closure(edges, kStates, {0}, &seed_matches);
   ASSERT_EQ(first.order.size(), kStates);
   EXPECT_EQ(current_states(), first.order);
-  EXPECT_EQ(Stats.nr_statematches_expanding, first.matches);
-  EXPECT_EQ(Stats.exp_nr_states, static_cast<int32_t>(kStates));
+  EXPECT_EQ(engine_core().Stats.nr_statematches_expanding, first.matches);
+  EXPECT_EQ(engine_core().Stats.exp_nr_states, static_cast<int32_t>(kStates));
   // Every state is new: history numbers in the order of joining.
   std::vector<int32_t> all_numbers(kStates);
   for (uint32_t h = 0; h < kStates; ++h) all_numbers[h] = static_cast<int32_t>(h);
-  EXPECT_EQ(as_vector(allstates), all_numbers);
+  EXPECT_EQ(as_vector(engine_core().allstates), all_numbers);
   std::vector<int32_t> history_of(kStates);
   for (uint32_t h = 0; h < kStates; ++h) history_of[first.order[h]] = static_cast<int32_t>(h);
 
@@ -251,19 +251,19 @@ TEST_F(ExpansionTest, LargeClosuresAreThoseOfAPlainBreadthFirstSearch) {
   take_notes();
   Closure second = plain_closure(edges, kStates, a_targets, &seed_matches);
   EXPECT_EQ(current_states(), second.order);
-  EXPECT_EQ(Stats.nr_statematches_initial, seed_matches);
-  EXPECT_EQ(Stats.nr_statematches_expanding, second.matches);
+  EXPECT_EQ(engine_core().Stats.nr_statematches_initial, seed_matches);
+  EXPECT_EQ(engine_core().Stats.nr_statematches_expanding, second.matches);
   std::vector<int32_t> init;
   std::vector<int32_t> trans;
   for (size_t i = 0; i < second.order.size(); ++i) {
-    (static_cast<int32_t>(i) < Stats.ini_nr_states ? init : trans)
+    (static_cast<int32_t>(i) < engine_core().Stats.ini_nr_states ? init : trans)
         .push_back(history_of[second.order[i]]);
   }
   ASSERT_FALSE(std::is_sorted(init.begin(), init.end()));
-  EXPECT_EQ(as_vector(initstates), sorted(init));
-  EXPECT_EQ(as_vector(transstates), sorted(trans));
+  EXPECT_EQ(as_vector(engine_core().initstates), sorted(init));
+  EXPECT_EQ(as_vector(engine_core().transstates), sorted(trans));
   init.insert(init.end(), trans.begin(), trans.end());
-  EXPECT_EQ(as_vector(allstates), sorted(init));
+  EXPECT_EQ(as_vector(engine_core().allstates), sorted(init));
 }
 
 }  // namespace

@@ -82,24 +82,6 @@ struct Targets {
   std::vector<bool> in_raised;
 };
 
-// The graph backwards, over the transitions a test can take: for each state,
-// the sources of its incoming transitions, an internal step's marked with
-// kZeroWeight.
-uint64_t built_version = 0;
-bool built = false;
-std::vector<uint32_t> incoming_first;
-std::vector<uint32_t> incoming;
-std::vector<uint32_t> source_of;  // by transition number; kNone for none a test can take
-
-GuideShare share;
-Targets share_targets;  // in use when share.count > 1
-Targets all_targets;
-std::vector<uint32_t> step_head;  // by transition number: see find_step_heads
-// By transition number, for a share split by a walk: its part, or kNone where
-// the step head's hash decides; empty for other splits. The cut is kept with
-// what it was made for, so a driver that asks with another split between
-// costs no new walk.
-std::vector<uint32_t> walk_part;
 struct WalkCut {
   std::vector<uint32_t> part;
   uint32_t count = 0;
@@ -107,61 +89,107 @@ struct WalkCut {
   uint64_t graph_version = 0;
   bool made = false;
 };
-WalkCut walk_cut;
 Targets aiming_at(Aim aim) {
   Targets targets;
   targets.aim = aim;
   return targets;
 }
-Targets check_targets = aiming_at(Aim::open_checks);  // in use once the checks exist
-Targets unlooked_targets = aiming_at(Aim::unlooked_checks);
-bool checks_counted = false;
-// Checks in rounds: asked for once, kept up from then on.
-Targets round_targets = aiming_at(Aim::round_checks);
-bool rounds_used = false;
-bool rounds_counted = false;
-bool round_over = false;   // no transition of the round is left: count the next
-uint32_t check_round = 0;  // the checks done on each transition of the round
-uint32_t round_open = 0;   // transitions of the round
+
+}  // namespace
+
+// Guidance's part of the engine's state.
+struct GuidanceState {
+  // The graph backwards, over the transitions a test can take: for each state,
+  // the sources of its incoming transitions, an internal step's marked with
+  // kZeroWeight.
+  uint64_t built_version = 0;
+  bool built = false;
+  std::vector<uint32_t> incoming_first;
+  std::vector<uint32_t> incoming;
+  std::vector<uint32_t> source_of;  // by transition number; kNone for none a test can take
+
+  GuideShare share;
+  Targets share_targets;  // in use when share.count > 1
+  Targets all_targets;
+  std::vector<uint32_t> step_head;  // by transition number: see find_step_heads
+  // By transition number, for a share split by a walk: its part, or kNone where
+  // the step head's hash decides; empty for other splits. The cut is kept with
+  // what it was made for, so a driver that asks with another split between
+  // costs no new walk.
+  std::vector<uint32_t> walk_part;
+  WalkCut walk_cut;
+  Targets check_targets = aiming_at(Aim::open_checks);  // in use once the checks exist
+  Targets unlooked_targets = aiming_at(Aim::unlooked_checks);
+  bool checks_counted = false;
+  // Checks in rounds: asked for once, kept up from then on.
+  Targets round_targets = aiming_at(Aim::round_checks);
+  bool rounds_used = false;
+  bool rounds_counted = false;
+  bool round_over = false;   // no transition of the round is left: count the next
+  uint32_t check_round = 0;  // the checks done on each transition of the round
+  uint32_t round_open = 0;   // transitions of the round
+
+  // Marks of update, all false between two updates (so an update costs as
+  // much as the states it marks).
+  std::vector<bool> is_marked;
+};
+
+GuidanceState* new_guidance_state() {
+  return new GuidanceState;
+}
+
+void GuidanceStateDelete::operator()(GuidanceState* state) const {
+  delete state;
+}
+
+namespace {
+
+inline GuidanceState& guidance() {
+  return *engine_state().guidance;
+}
 
 bool in_share(uint32_t transition) {
-  if (share.split == GuideShare::Split::walk && transition < walk_part.size() &&
-      walk_part[transition] != kNone) {
-    return walk_part[transition] == share.part;
+  if (guidance().share.split == GuideShare::Split::walk &&
+      transition < guidance().walk_part.size() && guidance().walk_part[transition] != kNone) {
+    return guidance().walk_part[transition] == guidance().share.part;
   }
-  const uint32_t key =
-      share.split == GuideShare::Split::transitions ? transition : step_head[transition];
-  return share_of(model_graph::stable_id(key), share.count) == share.part;
+  const uint32_t key = guidance().share.split == GuideShare::Split::transitions
+                           ? transition
+                           : guidance().step_head[transition];
+  return share_of(model_graph::stable_id(key), guidance().share.count) == guidance().share.part;
 }
 
 /// Cuts one walk over the graph into the share's parts; only over a complete
 /// graph, whose numbering every shard shares.
 void find_walk_parts() {
-  walk_part.clear();
-  if (share.split != GuideShare::Split::walk || share.count <= 1 || !model_graph::complete()) {
+  guidance().walk_part.clear();
+  if (guidance().share.split != GuideShare::Split::walk || guidance().share.count <= 1 ||
+      !model_graph::complete()) {
     return;
   }
-  if (walk_cut.made && walk_cut.count == share.count && walk_cut.budget == share.budget &&
-      walk_cut.graph_version == model_graph::version()) {
-    walk_part = walk_cut.part;
+  if (guidance().walk_cut.made && guidance().walk_cut.count == guidance().share.count &&
+      guidance().walk_cut.budget == guidance().share.budget &&
+      guidance().walk_cut.graph_version == model_graph::version()) {
+    guidance().walk_part = guidance().walk_cut.part;
     return;
   }
   walk_split::Graph graph;
   graph.states = model_graph::state_count();
   graph.initial = model_graph::initial();
-  graph.source = source_of;
-  graph.step_head = step_head;
-  graph.target.resize(source_of.size(), kNone);
-  graph.internal.resize(source_of.size(), false);
-  graph.input.resize(source_of.size(), false);
-  for (uint32_t t = 0; t < source_of.size(); ++t) {
-    if (source_of[t] == kNone) continue;
+  graph.source = guidance().source_of;
+  graph.step_head = guidance().step_head;
+  graph.target.resize(guidance().source_of.size(), kNone);
+  graph.internal.resize(guidance().source_of.size(), false);
+  graph.input.resize(guidance().source_of.size(), false);
+  for (uint32_t t = 0; t < guidance().source_of.size(); ++t) {
+    if (guidance().source_of[t] == kNone) continue;
     graph.target[t] = model_graph::target(t);
     graph.internal[t] = model_graph::kind(t) == Kind::internal;
     graph.input[t] = model_graph::kind(t) == Kind::input;
   }
-  walk_part = walk_split::parts(graph, share.count, share.budget);
-  walk_cut = WalkCut{walk_part, share.count, share.budget, model_graph::version(), true};
+  guidance().walk_part = walk_split::parts(graph, guidance().share.count, guidance().share.budget);
+  guidance().walk_cut = WalkCut{guidance().walk_part, guidance().share.count,
+                                guidance().share.budget, model_graph::version(), true};
 }
 
 /// For each transition a test can take, the first transition of the step it
@@ -170,47 +198,48 @@ void find_walk_parts() {
 /// head. A cycle of such states is cut where the walk meets itself.
 void find_step_heads() {
   const uint32_t states = model_graph::state_count();
-  const uint32_t transitions = static_cast<uint32_t>(source_of.size());
+  const uint32_t transitions = static_cast<uint32_t>(guidance().source_of.size());
   std::vector<uint32_t> entries(states, 0);
   std::vector<uint32_t> entered_by(states, kNone);
   std::vector<bool> offers_input(states, false);
   for (uint32_t t = 0; t < transitions; ++t) {
-    if (source_of[t] == kNone) continue;
+    if (guidance().source_of[t] == kNone) continue;
     const uint32_t target = model_graph::target(t);
     if (++entries[target] == 1) entered_by[target] = t;
-    if (model_graph::kind(t) == Kind::input) offers_input[source_of[t]] = true;
+    if (model_graph::kind(t) == Kind::input) offers_input[guidance().source_of[t]] = true;
   }
   constexpr uint32_t kWalking = kNone - 1;
-  step_head.assign(transitions, kNone);
+  guidance().step_head.assign(transitions, kNone);
   std::vector<uint32_t> walk;
   for (uint32_t t = 0; t < transitions; ++t) {
-    if (source_of[t] == kNone || step_head[t] != kNone) continue;
+    if (guidance().source_of[t] == kNone || guidance().step_head[t] != kNone) continue;
     walk.clear();
     uint32_t head = t;
     for (uint32_t at = t;;) {
-      if (step_head[at] == kWalking) {
+      if (guidance().step_head[at] == kWalking) {
         head = at;
         break;
       }
-      if (step_head[at] != kNone) {
-        head = step_head[at];
+      if (guidance().step_head[at] != kNone) {
+        head = guidance().step_head[at];
         break;
       }
-      step_head[at] = kWalking;
+      guidance().step_head[at] = kWalking;
       walk.push_back(at);
-      const uint32_t source = source_of[at];
+      const uint32_t source = guidance().source_of[at];
       if (source == model_graph::initial() || entries[source] != 1 || offers_input[source]) {
         head = at;
         break;
       }
       at = entered_by[source];
     }
-    for (uint32_t walked : walk) step_head[walked] = head;
+    for (uint32_t walked : walk) guidance().step_head[walked] = head;
   }
 }
 
 bool target_of(const Targets& targets, uint32_t transition) {
-  return targets.aim != Aim::uncovered || &targets == &all_targets || in_share(transition);
+  return targets.aim != Aim::uncovered || &targets == &guidance().all_targets ||
+         in_share(transition);
 }
 
 /// The transition is one the targets aim at and not yet done with.
@@ -221,7 +250,7 @@ bool is_open(const Targets& targets, uint32_t transition) {
     case Aim::unlooked_checks:
       return checks::open(transition) > 0 && !checks::looked_past(transition);
     case Aim::round_checks:
-      return checks::open(transition) > 0 && checks::done_of(transition) <= check_round;
+      return checks::open(transition) > 0 && checks::done_of(transition) <= guidance().check_round;
     case Aim::uncovered:
       break;
   }
@@ -239,8 +268,8 @@ void count_targets(Targets& targets) {
   targets.visible_left.assign(states, 0);
   targets.raised.clear();
   targets.in_raised.assign(states, false);
-  for (uint32_t t = 0; t < source_of.size(); ++t) {
-    uint32_t source = source_of[t];
+  for (uint32_t t = 0; t < guidance().source_of.size(); ++t) {
+    uint32_t source = guidance().source_of[t];
     if (source == kNone || !is_open(targets, t)) continue;
     if (model_graph::kind(t) == Kind::internal) {
       ++targets.internal_left[source];
@@ -254,54 +283,56 @@ void count_targets(Targets& targets) {
 /// The round: the fewest checks done on a transition with open checks, and
 /// the transitions at that count.
 void count_round() {
-  check_round = UINT32_MAX;
-  round_open = 0;
-  for (uint32_t t = 0; t < source_of.size(); ++t) {
-    if (source_of[t] == kNone || checks::open(t) == 0) continue;
+  guidance().check_round = UINT32_MAX;
+  guidance().round_open = 0;
+  for (uint32_t t = 0; t < guidance().source_of.size(); ++t) {
+    if (guidance().source_of[t] == kNone || checks::open(t) == 0) continue;
     const uint32_t done = checks::done_of(t);
-    if (done < check_round) {
-      check_round = done;
-      round_open = 0;
+    if (done < guidance().check_round) {
+      guidance().check_round = done;
+      guidance().round_open = 0;
     }
-    if (done == check_round) ++round_open;
+    if (done == guidance().check_round) ++guidance().round_open;
   }
-  count_targets(round_targets);
-  round_over = false;
-  rounds_counted = true;
+  count_targets(guidance().round_targets);
+  guidance().round_over = false;
+  guidance().rounds_counted = true;
 }
 
 void build() {
   const uint32_t states = model_graph::state_count();
-  source_of.assign(model_graph::transition_end(), kNone);
-  incoming_first.assign(states + 1, 0);
+  guidance().source_of.assign(model_graph::transition_end(), kNone);
+  guidance().incoming_first.assign(states + 1, 0);
   for (uint32_t s = 0; s < states; ++s) {
     if (!model_graph::expanded(s)) continue;
     for (uint32_t t = model_graph::first(s); t < model_graph::end(s); ++t) {
       if (model_graph::kind(t) == Kind::unoffered) continue;
-      source_of[t] = s;
-      ++incoming_first[model_graph::target(t) + 1];
+      guidance().source_of[t] = s;
+      ++guidance().incoming_first[model_graph::target(t) + 1];
     }
   }
-  for (uint32_t s = 0; s < states; ++s) incoming_first[s + 1] += incoming_first[s];
-  incoming.assign(incoming_first[states], 0);
-  std::vector<uint32_t> next(incoming_first.begin(), incoming_first.end() - 1);
-  for (uint32_t t = 0; t < source_of.size(); ++t) {
-    if (source_of[t] == kNone) continue;
+  for (uint32_t s = 0; s < states; ++s)
+    guidance().incoming_first[s + 1] += guidance().incoming_first[s];
+  guidance().incoming.assign(guidance().incoming_first[states], 0);
+  std::vector<uint32_t> next(guidance().incoming_first.begin(),
+                             guidance().incoming_first.end() - 1);
+  for (uint32_t t = 0; t < guidance().source_of.size(); ++t) {
+    if (guidance().source_of[t] == kNone) continue;
     uint32_t weight = model_graph::kind(t) == Kind::internal ? kZeroWeight : 0;
-    incoming[next[model_graph::target(t)]++] = source_of[t] | weight;
+    guidance().incoming[next[model_graph::target(t)]++] = guidance().source_of[t] | weight;
   }
   find_step_heads();
   find_walk_parts();
-  count_targets(all_targets);
-  if (share.count > 1) count_targets(share_targets);
-  checks_counted = checks::ready();
-  if (checks_counted) {
-    count_targets(check_targets);
-    count_targets(unlooked_targets);
+  count_targets(guidance().all_targets);
+  if (guidance().share.count > 1) count_targets(guidance().share_targets);
+  guidance().checks_counted = checks::ready();
+  if (guidance().checks_counted) {
+    count_targets(guidance().check_targets);
+    count_targets(guidance().unlooked_targets);
   }
-  rounds_counted = false;
-  built = true;
-  built_version = model_graph::version();
+  guidance().rounds_counted = false;
+  guidance().built = true;
+  guidance().built_version = model_graph::version();
 }
 
 // A 0-1 breadth-first search: states at distance 0 before those at 1, and a
@@ -320,9 +351,10 @@ void search(Targets& targets) {
     uint32_t state = queue.front();
     queue.pop_front();
     uint32_t distance = targets.distance[state];
-    for (uint32_t i = incoming_first[state]; i < incoming_first[state + 1]; ++i) {
-      uint32_t source = incoming[i] & ~kZeroWeight;
-      bool internal = (incoming[i] & kZeroWeight) != 0;
+    for (uint32_t i = guidance().incoming_first[state]; i < guidance().incoming_first[state + 1];
+         ++i) {
+      uint32_t source = guidance().incoming[i] & ~kZeroWeight;
+      bool internal = (guidance().incoming[i] & kZeroWeight) != 0;
       uint32_t via = distance + (internal ? 0 : 1);
       if (via >= targets.distance[source]) continue;
       targets.distance[source] = via;
@@ -347,7 +379,7 @@ uint32_t weight(uint32_t transition) {
 void update(Targets& targets) {
   std::vector<uint32_t> marked;
   // Cleared again below, so an update costs as much as the states it marks.
-  static std::vector<bool> is_marked;
+  std::vector<bool>& is_marked = guidance().is_marked;
   if (is_marked.size() < model_graph::state_count()) {
     is_marked.resize(model_graph::state_count(), false);
   }
@@ -361,9 +393,10 @@ void update(Targets& targets) {
   for (size_t next = 0; next < marked.size(); ++next) {
     uint32_t state = marked[next];
     uint32_t distance = targets.distance[state];
-    for (uint32_t i = incoming_first[state]; i < incoming_first[state + 1]; ++i) {
-      uint32_t source = incoming[i] & ~kZeroWeight;
-      uint32_t via = distance + ((incoming[i] & kZeroWeight) != 0 ? 0 : 1);
+    for (uint32_t i = guidance().incoming_first[state]; i < guidance().incoming_first[state + 1];
+         ++i) {
+      uint32_t source = guidance().incoming[i] & ~kZeroWeight;
+      uint32_t via = distance + ((guidance().incoming[i] & kZeroWeight) != 0 ? 0 : 1);
       if (is_marked[source] || targets.distance[source] != via) continue;
       is_marked[source] = true;
       marked.push_back(source);
@@ -376,7 +409,7 @@ void update(Targets& targets) {
     uint32_t distance = own_distance(targets, state);
     if (model_graph::expanded(state)) {
       for (uint32_t t = model_graph::first(state); t < model_graph::end(state); ++t) {
-        if (source_of[t] == kNone || is_marked[model_graph::target(t)]) continue;
+        if (guidance().source_of[t] == kNone || is_marked[model_graph::target(t)]) continue;
         distance =
             std::min(distance, add_steps(targets.distance[model_graph::target(t)], weight(t)));
       }
@@ -388,9 +421,10 @@ void update(Targets& targets) {
     auto [distance, state] = queue.top();
     queue.pop();
     if (distance != targets.distance[state]) continue;
-    for (uint32_t i = incoming_first[state]; i < incoming_first[state + 1]; ++i) {
-      uint32_t source = incoming[i] & ~kZeroWeight;
-      uint32_t via = distance + ((incoming[i] & kZeroWeight) != 0 ? 0 : 1);
+    for (uint32_t i = guidance().incoming_first[state]; i < guidance().incoming_first[state + 1];
+         ++i) {
+      uint32_t source = guidance().incoming[i] & ~kZeroWeight;
+      uint32_t via = distance + ((guidance().incoming[i] & kZeroWeight) != 0 ? 0 : 1);
       if (!is_marked[source] || via >= targets.distance[source]) continue;
       targets.distance[source] = via;
       queue.push({via, source});
@@ -410,29 +444,32 @@ void refresh(Targets& targets) {
 }
 
 void prepare(GuideShare wanted) {
-  const bool cut_changed =
-      wanted.count != share.count || wanted.split != share.split || wanted.budget != share.budget;
-  const bool share_changed = cut_changed || wanted.part != share.part;
-  share = wanted;
-  if (!built || built_version != model_graph::version()) {
+  const bool cut_changed = wanted.count != guidance().share.count ||
+                           wanted.split != guidance().share.split ||
+                           wanted.budget != guidance().share.budget;
+  const bool share_changed = cut_changed || wanted.part != guidance().share.part;
+  guidance().share = wanted;
+  if (!guidance().built || guidance().built_version != model_graph::version()) {
     build();
-  } else if (share_changed && share.count > 1) {
+  } else if (share_changed && guidance().share.count > 1) {
     if (cut_changed) find_walk_parts();
-    count_targets(share_targets);
+    count_targets(guidance().share_targets);
   }
-  if (!checks_counted && checks::ready()) {
-    count_targets(check_targets);
-    count_targets(unlooked_targets);
-    checks_counted = true;
+  if (!guidance().checks_counted && checks::ready()) {
+    count_targets(guidance().check_targets);
+    count_targets(guidance().unlooked_targets);
+    guidance().checks_counted = true;
   }
-  refresh(all_targets);
-  if (share.count > 1) refresh(share_targets);
-  if (checks_counted) {
-    refresh(check_targets);
-    refresh(unlooked_targets);
+  refresh(guidance().all_targets);
+  if (guidance().share.count > 1) refresh(guidance().share_targets);
+  if (guidance().checks_counted) {
+    refresh(guidance().check_targets);
+    refresh(guidance().unlooked_targets);
   }
-  if (checks_counted && rounds_used && (!rounds_counted || round_over)) count_round();
-  if (rounds_counted) refresh(round_targets);
+  if (guidance().checks_counted && guidance().rounds_used &&
+      (!guidance().rounds_counted || guidance().round_over))
+    count_round();
+  if (guidance().rounds_counted) refresh(guidance().round_targets);
 }
 
 void note_covered(Targets& targets, uint32_t transition, uint32_t source) {
@@ -457,8 +494,8 @@ std::unordered_map<ut_event, uint32_t> scores(const Targets& targets) {
     if (event->dest == nullptr) continue;
     for_each_successor_entry(event->dest, [&targets, &best, event](uint32_t entry) {
       const uint32_t transition = coverage_transition_of(entry);
-      if (transition == kNone || transition >= source_of.size()) return;
-      if (source_of[transition] == kNone) return;
+      if (transition == kNone || transition >= guidance().source_of.size()) return;
+      if (guidance().source_of[transition] == kNone) return;
       uint32_t score = is_open(targets, transition)
                            ? 1
                            : add_steps(targets.distance[model_graph::target(transition)], 1);
@@ -475,14 +512,15 @@ uint32_t score_of(const std::unordered_map<ut_event, uint32_t>& scores, ut_event
 }
 
 ut_channel first_output_channel() {
-  if (the_output_channels == nullptr || the_output_channels->prod_sel != sel_Consut_channels) {
+  if (engine_core().the_output_channels == nullptr ||
+      engine_core().the_output_channels->prod_sel != sel_Consut_channels) {
     return nullptr;
   }
-  return the_output_channels->ut_channel_1;
+  return engine_core().the_output_channels->ut_channel_1;
 }
 
 bool quiescence_just_observed() {
-  for (ut_channels cell = the_output_channels; cell->prod_sel == sel_Consut_channels;
+  for (ut_channels cell = engine_core().the_output_channels; cell->prod_sel == sel_Consut_channels;
        cell = cell->ut_channels_1) {
     if (!Global_previous_was_delta(cell->ut_channel_1)->was_delta) return false;
   }
@@ -593,18 +631,19 @@ GuideAdvice guide(GuideShare wanted, const CheckGuide& how) {
     ut_events outputs = ut_outputs(UT_NoChannel());
     const std::vector<uint32_t> preferred = checks::pending_inputs();
     const uint32_t pending = checks::pending();
-    const bool pending_in_round =
-        !rounds_counted || (pending != kNone && is_open(round_targets, pending));
+    const bool pending_in_round = !guidance().rounds_counted ||
+                                  (pending != kNone && is_open(guidance().round_targets, pending));
     GuideAdvice advice{nullptr, nullptr, false};
-    if (share.count > 1) advice = advise(share_targets, inputs, outputs, preferred);
-    if (!advice.reachable) advice = advise(all_targets, inputs, outputs, preferred);
+    if (guidance().share.count > 1)
+      advice = advise(guidance().share_targets, inputs, outputs, preferred);
+    if (!advice.reachable) advice = advise(guidance().all_targets, inputs, outputs, preferred);
     if (!advice.reachable && pending_in_round) advice = advise_pending(inputs);
-    if (!advice.reachable && rounds_counted) {
-      advice = advise(round_targets, inputs, outputs, preferred);
+    if (!advice.reachable && guidance().rounds_counted) {
+      advice = advise(guidance().round_targets, inputs, outputs, preferred);
     }
     if (!advice.reachable && !pending_in_round) advice = advise_pending(inputs);
-    if (!advice.reachable && checks_counted) {
-      advice = advise(check_targets, inputs, outputs, preferred);
+    if (!advice.reachable && guidance().checks_counted) {
+      advice = advise(guidance().check_targets, inputs, outputs, preferred);
     }
     if (!advice.reachable) advice = advise_at_random(inputs);
     freelist_ut_events(inputs);
@@ -614,18 +653,19 @@ GuideAdvice guide(GuideShare wanted, const CheckGuide& how) {
   ut_events inputs = ut_inputs(UT_NoChannel());
   ut_events outputs = ut_outputs(UT_NoChannel());
   const std::vector<uint32_t> preferred =
-      how.defer && checks_counted ? checks::pending_inputs() : std::vector<uint32_t>{};
+      how.defer && guidance().checks_counted ? checks::pending_inputs() : std::vector<uint32_t>{};
   GuideAdvice advice{nullptr, nullptr, false};
-  if (share.count > 1) advice = advise(share_targets, inputs, outputs, preferred);
-  if (!advice.reachable) advice = advise(all_targets, inputs, outputs, preferred);
+  if (guidance().share.count > 1)
+    advice = advise(guidance().share_targets, inputs, outputs, preferred);
+  if (!advice.reachable) advice = advise(guidance().all_targets, inputs, outputs, preferred);
   if (!advice.reachable && (how.level >= 2 || (how.level == 1 && !how.defer))) {
     advice = advise_pending(inputs);
   }
-  if (!advice.reachable && how.level >= 2 && checks_counted && how.defer) {
-    advice = advise(unlooked_targets, inputs, outputs, preferred);
+  if (!advice.reachable && how.level >= 2 && guidance().checks_counted && how.defer) {
+    advice = advise(guidance().unlooked_targets, inputs, outputs, preferred);
   }
-  if (!advice.reachable && how.level >= 2 && checks_counted) {
-    advice = advise(check_targets, inputs, outputs, preferred);
+  if (!advice.reachable && how.level >= 2 && guidance().checks_counted) {
+    advice = advise(guidance().check_targets, inputs, outputs, preferred);
   }
   if (!advice.reachable) advice = advise_at_random(inputs);
   freelist_ut_events(inputs);
@@ -648,60 +688,44 @@ uint32_t share_of(uint32_t stable_id, uint32_t count) {
 }
 
 void guidance_covered(uint32_t transition) {
-  if (!built || transition >= source_of.size()) return;
-  uint32_t source = source_of[transition];
+  if (!guidance().built || transition >= guidance().source_of.size()) return;
+  uint32_t source = guidance().source_of[transition];
   if (source == kNone) return;
-  note_covered(all_targets, transition, source);
-  if (share.count > 1) note_covered(share_targets, transition, source);
+  note_covered(guidance().all_targets, transition, source);
+  if (guidance().share.count > 1) note_covered(guidance().share_targets, transition, source);
 }
 
 void guidance_close() {
-  built = false;
-  built_version = 0;
-  incoming_first.clear();
-  incoming.clear();
-  source_of.clear();
-  step_head.clear();
-  walk_part.clear();
-  walk_cut = WalkCut{};
-  share = GuideShare{};
-  share_targets = Targets{};
-  all_targets = Targets{};
-  check_targets = aiming_at(Aim::open_checks);
-  unlooked_targets = aiming_at(Aim::unlooked_checks);
-  checks_counted = false;
-  round_targets = aiming_at(Aim::round_checks);
-  rounds_used = false;
-  rounds_counted = false;
-  round_over = false;
-  check_round = 0;
-  round_open = 0;
+  guidance() = GuidanceState{};
 }
 
 void guidance_checked(uint32_t transition) {
-  if (!built || !checks_counted || transition >= source_of.size()) return;
-  uint32_t source = source_of[transition];
-  if (source != kNone) note_covered(check_targets, transition, source);
+  if (!guidance().built || !guidance().checks_counted || transition >= guidance().source_of.size())
+    return;
+  uint32_t source = guidance().source_of[transition];
+  if (source != kNone) note_covered(guidance().check_targets, transition, source);
 }
 
 void guidance_check_done(uint32_t transition) {
-  if (!built || !rounds_counted || transition >= source_of.size()) return;
-  const uint32_t source = source_of[transition];
+  if (!guidance().built || !guidance().rounds_counted || transition >= guidance().source_of.size())
+    return;
+  const uint32_t source = guidance().source_of[transition];
   // It leaves the round when this check took it past the round's count.
-  if (source == kNone || checks::done_of(transition) != check_round + 1) return;
-  note_covered(round_targets, transition, source);
-  if (round_open > 0 && --round_open == 0) round_over = true;
+  if (source == kNone || checks::done_of(transition) != guidance().check_round + 1) return;
+  note_covered(guidance().round_targets, transition, source);
+  if (guidance().round_open > 0 && --guidance().round_open == 0) guidance().round_over = true;
 }
 
 void guidance_looked_past(uint32_t transition) {
-  if (!built || !checks_counted || transition >= source_of.size()) return;
-  uint32_t source = source_of[transition];
-  if (source != kNone) note_covered(unlooked_targets, transition, source);
+  if (!guidance().built || !guidance().checks_counted || transition >= guidance().source_of.size())
+    return;
+  uint32_t source = guidance().source_of[transition];
+  if (source != kNone) note_covered(guidance().unlooked_targets, transition, source);
 }
 
 bool guidance_reachable() {
-  prepare(share);
-  std::unordered_map<ut_event, uint32_t> score = scores(all_targets);
+  prepare(guidance().share);
+  std::unordered_map<ut_event, uint32_t> score = scores(guidance().all_targets);
   for (const auto& entry : score) {
     if (entry.second != kFar) return true;
   }
@@ -709,12 +733,15 @@ bool guidance_reachable() {
 }
 
 bool guidance_distances_agree_with_a_new_search() {
-  prepare(share);
+  prepare(guidance().share);
   for (Targets* targets :
-       {&all_targets, &share_targets, &check_targets, &unlooked_targets, &round_targets}) {
-    if (targets == &share_targets && share.count <= 1) continue;
-    if (targets != &all_targets && targets != &share_targets && !checks_counted) continue;
-    if (targets == &round_targets && !rounds_counted) continue;
+       {&guidance().all_targets, &guidance().share_targets, &guidance().check_targets,
+        &guidance().unlooked_targets, &guidance().round_targets}) {
+    if (targets == &guidance().share_targets && guidance().share.count <= 1) continue;
+    if (targets != &guidance().all_targets && targets != &guidance().share_targets &&
+        !guidance().checks_counted)
+      continue;
+    if (targets == &guidance().round_targets && !guidance().rounds_counted) continue;
     std::vector<uint32_t> kept = targets->distance;
     search(*targets);
     if (kept != targets->distance) return false;
@@ -728,7 +755,7 @@ GuideAdvice ut_guide(GuideShare wanted) {
 
 GuideAdvice ut_guide_in_rounds(GuideShare wanted) {
   checks::prepare(true);
-  rounds_used = true;
+  guidance().rounds_used = true;
   CheckGuide how;
   how.level = 3;
   return guide(wanted, how);
@@ -744,8 +771,8 @@ GuideAdvice ut_guide_checked(GuideShare wanted, bool aim_at_open_checks, bool de
 
 bool guidance_check_pending() {
   checks::prepare();
-  prepare(share);
-  if (!checks_counted) return false;
+  prepare(guidance().share);
+  if (!guidance().checks_counted) return false;
   ut_events inputs = ut_inputs(UT_NoChannel());
   const bool pending = advise_pending(inputs).reachable;
   freelist_ut_events(inputs);
@@ -753,20 +780,21 @@ bool guidance_check_pending() {
 }
 
 bool guidance_check_reachable(bool in_rounds) {
-  if (in_rounds && !rounds_used) {
-    rounds_used = true;
-    prepare(share);
+  if (in_rounds && !guidance().rounds_used) {
+    guidance().rounds_used = true;
+    prepare(guidance().share);
   }
   if (guidance_check_pending()) return true;
-  std::unordered_map<ut_event, uint32_t> score =
-      scores(in_rounds && rounds_counted ? round_targets : check_targets);
+  std::unordered_map<ut_event, uint32_t> score = scores(
+      in_rounds && guidance().rounds_counted ? guidance().round_targets : guidance().check_targets);
   return std::any_of(score.begin(), score.end(),
                      [](const auto& entry) { return entry.second != kFar; });
 }
 
 bool ut_share_reachable(GuideShare wanted) {
   prepare(wanted);
-  const Targets& targets = share.count > 1 ? share_targets : all_targets;
+  const Targets& targets =
+      guidance().share.count > 1 ? guidance().share_targets : guidance().all_targets;
   for (const auto& entry : scores(targets)) {
     if (entry.second != kFar) return true;
   }

@@ -15,7 +15,8 @@
 
 namespace {
 
-// The event made from each label block seen so far, keyed by the block's bytes
+// The engine remembers the event made from each label block seen so far
+// (LabelEvents, engine/engine_state.h), keyed by the block's bytes
 // (a label block is a plain value naming one label of the one linked model).
 // Every transition of every expanded state passes through label2event;
 // rebuilding its event would fetch the label text through the model's scratch
@@ -25,8 +26,9 @@ namespace {
 // Label blocks of at most 8 bytes (those of every model here) are keyed by
 // their bytes read as one integer, which costs no string to build, hash or
 // compare; larger blocks by a string of their bytes.
-std::unordered_map<uint64_t, ut_event> events_by_small_label;
-std::unordered_map<std::string, ut_event> events_by_label;
+inline LabelEvents& label_events() {
+  return engine_state().labels;
+}
 
 bool is_ascii_alnum(unsigned char c) {
   return c < 0x80 && isalnum(c) != 0;
@@ -101,11 +103,13 @@ template <typename TextSource>
 ut_channel find_channel_from(ut_event event, TextSource text) {
   ut_gate gate = event->ut_gate_1;
   // Output gates first: a gate declared both ways is an output gate.
-  if (isin_ut_gates(gate, caesar_output_gates)) return choose_channel(the_output_channels);
-  if (isin_ut_gates(gate, caesar_input_gates)) return choose_channel(the_input_channels);
+  if (isin_ut_gates(gate, engine_core().caesar_output_gates))
+    return choose_channel(engine_core().the_output_channels);
+  if (isin_ut_gates(gate, engine_core().caesar_input_gates))
+    return choose_channel(engine_core().the_input_channels);
   // With one list empty the user declared only one direction; an undeclared
   // gate is then expected and not worth a warning.
-  if (has_gates(caesar_output_gates) && has_gates(caesar_input_gates)) {
+  if (has_gates(engine_core().caesar_output_gates) && has_gates(engine_core().caesar_input_gates)) {
     engine_sink().unknown_channel(text());
   }
   return nullptr;
@@ -130,10 +134,10 @@ ut_event label2event(CAESAR_TYPE_LABEL label) {
   if (CAESAR_HINT_SIZE_LABEL <= sizeof(uint64_t)) {
     uint64_t key = 0;
     memcpy(&key, label, CAESAR_HINT_SIZE_LABEL);
-    event = event_by_key(events_by_small_label, key, label);
+    event = event_by_key(label_events().events_by_small_label, key, label);
   } else {
     std::string key(reinterpret_cast<const char*>(label), CAESAR_HINT_SIZE_LABEL);
-    event = event_by_key(events_by_label, std::move(key), label);
+    event = event_by_key(label_events().events_by_label, std::move(key), label);
   }
 
   // Retried on every call while the gate is undeclared: the draw for a
@@ -149,14 +153,13 @@ bool label_event_is_remembered(CAESAR_TYPE_LABEL label) {
   if (CAESAR_HINT_SIZE_LABEL <= sizeof(uint64_t)) {
     uint64_t key = 0;
     memcpy(&key, label, CAESAR_HINT_SIZE_LABEL);
-    return events_by_small_label.count(key) != 0;
+    return label_events().events_by_small_label.count(key) != 0;
   }
   std::string key(reinterpret_cast<const char*>(label), CAESAR_HINT_SIZE_LABEL);
-  return events_by_label.count(key) != 0;
+  return label_events().events_by_label.count(key) != 0;
 }
 
-void forget_label_events() {
+LabelEvents::~LabelEvents() {
   forget_events(events_by_small_label);
   forget_events(events_by_label);
-  forget_label_memo();
 }

@@ -133,16 +133,16 @@ ut_event ut_next_output(ut_event_option event, ut_channel_option channel) {
 }
 
 ut_channel ut_input_or_output(ut_channel_option channel, ut_sug_in_out_put_t suggestion) {
-  if (count_enabled_inputs() == 0) return choose_channel(the_output_channels);
+  if (count_enabled_inputs() == 0) return choose_channel(engine_core().the_output_channels);
   if (channel->prod_sel == sel_UT_YesChannel) return channel->ut_channel_1;
   switch (suggestion->prod_sel) {
     case sel_UT_Sug_EnumInput:
-      return choose_channel(the_input_channels);
+      return choose_channel(engine_core().the_input_channels);
     case sel_UT_Sug_EnumOutput:
-      return choose_channel(the_output_channels);
+      return choose_channel(engine_core().the_output_channels);
     case sel_UT_Sug_None: {
-      ut_channels outputs = channels_without_delta(the_output_channels);
-      ut_channels inputs = channels_without_delta(the_input_channels);
+      ut_channels outputs = channels_without_delta(engine_core().the_output_channels);
+      ut_channels inputs = channels_without_delta(engine_core().the_input_channels);
       // When quiescence was just observed on every output channel, asking for
       // an output again is pointless: go for an input without drawing.
       bool take_outputs = length_ut_channels(outputs) > 0 && get_random(2) == 2;
@@ -162,11 +162,11 @@ ut_channels list_channels(ut_channel_option channel, ut_sug_in_out_put_t suggest
   }
   switch (suggestion->prod_sel) {
     case sel_UT_Sug_None:
-      return the_channels;
+      return engine_core().the_channels;
     case sel_UT_Sug_EnumInput:
-      return the_input_channels;
+      return engine_core().the_input_channels;
     case sel_UT_Sug_EnumOutput:
-      return the_output_channels;
+      return engine_core().the_output_channels;
     default:
       KC_NO_DEFAULT("list_channels");
   }

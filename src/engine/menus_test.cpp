@@ -145,13 +145,13 @@ TEST_F(MenusTest, InputOrOutputWithoutInputsIsAnOutputChannel) {
 TEST_F(MenusTest, ListChannels) {
   use_channels({{"in", false, ""}, {"out", true, "Delta"}, {"in2", false, ""}});
   start({{0, "a", 0}}, "a", "x");
-  EXPECT_EQ(list_channels(UT_NoChannel(), UT_Sug_None()), the_channels);
-  EXPECT_EQ(list_channels(UT_NoChannel(), UT_Sug_EnumInput()), the_input_channels);
-  EXPECT_EQ(list_channels(UT_NoChannel(), UT_Sug_EnumOutput()), the_output_channels);
+  EXPECT_EQ(list_channels(UT_NoChannel(), UT_Sug_None()), engine_core().the_channels);
+  EXPECT_EQ(list_channels(UT_NoChannel(), UT_Sug_EnumInput()), engine_core().the_input_channels);
+  EXPECT_EQ(list_channels(UT_NoChannel(), UT_Sug_EnumOutput()), engine_core().the_output_channels);
   ut_channels one = list_channels(yes(channel("in2")), UT_Sug_EnumOutput());
   EXPECT_EQ(length_ut_channels(one), 1);
   EXPECT_EQ(one->ut_channel_1, channel("in2"));
-  EXPECT_NE(one, the_channels);
+  EXPECT_NE(one, engine_core().the_channels);
   freelist_ut_channels(one);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "caesar/caesar_graph.h"
+#include "engine/engine_state.h"
 #include "model/table_model.h"
 #include "terms/terms.h"
 
@@ -57,69 +58,57 @@ std::string label_text(uint32_t transition);
 // The queries below run for every state and transition the engine expands, so
 // they read the arrays directly.
 namespace detail {
-/// The arrays every query reads, whichever way the graph was made: for a table
-/// they point into it, for an explored model into vectors of its own (and move
-/// when those grow).
-struct View {
-  const uint32_t* first = nullptr;  // per state; kNone while not expanded
-  const uint32_t* end = nullptr;
-  const TableModelTransition* transitions = nullptr;  // label (class) and target
-  const Kind* label_kind = nullptr;                   // per label (class)
-  const uint32_t* file_index = nullptr;               // tables only; may be null
-  uint32_t state_count = 0;
-  uint32_t transition_end = 0;
-  uint32_t first_position = 0;  // a table's first transition position
-  uint32_t initial = 0;
-  bool table = false;
-  uint64_t version = 0;
-};
-extern View view;
+/// The arrays every query reads (their layout, View, is in
+/// engine/engine_state.h).
+inline View& view() {
+  return engine_state().graph.view;
+}
 uint32_t id_of_explored(CAESAR_TYPE_STATE state);
 }  // namespace detail
 
 /// Changes whenever the graph grows.
 inline uint64_t version() {
-  return detail::view.version;
+  return detail::view().version;
 }
 /// States known so far; their ids are 0 .. state_count() - 1.
 inline uint32_t state_count() {
-  return detail::view.state_count;
+  return detail::view().state_count;
 }
 /// Transition numbers lie below this.
 inline uint32_t transition_end() {
-  return detail::view.transition_end;
+  return detail::view().transition_end;
 }
 /// The initial state's id.
 inline uint32_t initial() {
-  return detail::view.initial;
+  return detail::view().initial;
 }
 /// The id of a model state, which is added and expanded when new.
 inline uint32_t id_of(CAESAR_TYPE_STATE state) {
-  if (!detail::view.table) return detail::id_of_explored(state);
+  if (!detail::view().table) return detail::id_of_explored(state);
   uint32_t number;  // a table's state block is its number
   std::memcpy(&number, state, sizeof number);
   return number;
 }
 /// True when the state's transitions are known.
 inline bool expanded(uint32_t state) {
-  return detail::view.first[state] != kNone;
+  return detail::view().first[state] != kNone;
 }
 /// The transitions of an expanded state are first(s) .. end(s) - 1.
 inline uint32_t first(uint32_t state) {
-  return detail::view.first[state];
+  return detail::view().first[state];
 }
 inline uint32_t end(uint32_t state) {
-  return detail::view.end[state];
+  return detail::view().end[state];
 }
 inline uint32_t target(uint32_t transition) {
-  return detail::view.transitions[transition].target;
+  return detail::view().transitions[transition].target;
 }
 inline Kind kind(uint32_t transition) {
-  return detail::view.label_kind[detail::view.transitions[transition].label];
+  return detail::view().label_kind[detail::view().transitions[transition].label];
 }
 /// The transition's label class: transitions with equal labels share it.
 inline uint32_t label(uint32_t transition) {
-  return detail::view.transitions[transition].label;
+  return detail::view().transitions[transition].label;
 }
 
 // For a state that is expanded a few states from now, asks the memory for what
@@ -127,13 +116,13 @@ inline uint32_t label(uint32_t transition) {
 // model, whose arrays are its own and small): first the state's place in the
 // first-transition array, then, once that has arrived, its transitions.
 inline bool prefetchable(uint32_t state) {
-  return detail::view.table && state < detail::view.state_count;
+  return detail::view().table && state < detail::view().state_count;
 }
 [[gnu::always_inline]] inline void prefetch_first(uint32_t state) {
-  __builtin_prefetch(&detail::view.first[state]);
+  __builtin_prefetch(&detail::view().first[state]);
 }
 [[gnu::always_inline]] inline void prefetch_transitions(uint32_t state) {
-  __builtin_prefetch(&detail::view.transitions[detail::view.first[state]]);
+  __builtin_prefetch(&detail::view().transitions[detail::view().first[state]]);
 }
 
 }  // namespace model_graph

@@ -12,20 +12,20 @@
 
 namespace {
 
-int next_superid = 0;
-std::vector<superid> numbered_superids;  // so that tests can start afresh
-
-// The range-text buffer, reused by every call and grown when needed.
-char* buf = nullptr;
-int buflen = 0;
+// The identifiers handed out and the range-text buffer (PrintingState,
+// engine/engine_state.h).
+inline PrintingState& printing() {
+  return engine_state().printing;
+}
 
 constexpr int kRoomPerWrite = 15;  // "-" or ",", an int of up to 11 chars, NUL
 constexpr int kGrowth = 10;
 
 /// Appends one formatted number, first making room for it.
 void append_number(int* used, const char* format, int32_t number) {
-  bufmkroom(&buf, &buflen, *used, kRoomPerWrite, kGrowth);
-  *used += snprintf(buf + *used, static_cast<size_t>(buflen - *used), format, number);
+  bufmkroom(&printing().buf, &printing().buflen, *used, kRoomPerWrite, kGrowth);
+  *used += snprintf(printing().buf + *used, static_cast<size_t>(printing().buflen - *used), format,
+                    number);
 }
 
 }  // namespace
@@ -43,9 +43,9 @@ void bufmkroom(char** buffer, int* capacity, int used, int minimum, int incremen
 }
 
 const char* ut_superstate_array_tostr(ut_superstate_t array) {
-  bufmkroom(&buf, &buflen, 0, kRoomPerWrite, kGrowth);
-  buf[0] = '\0';
-  if (array.count <= 0) return buf;
+  bufmkroom(&printing().buf, &printing().buflen, 0, kRoomPerWrite, kGrowth);
+  printing().buf[0] = '\0';
+  if (array.count <= 0) return printing().buf;
 
   int used = 0;
   append_number(&used, "%d", array.array[0]);
@@ -62,22 +62,28 @@ const char* ut_superstate_array_tostr(ut_superstate_t array) {
     append_number(&used, ",%d", number);
   }
   if (run_open) append_number(&used, "-%d", array.array[array.count - 1]);
-  return buf;
+  return printing().buf;
 }
 
 int mksuperint(const char* text) {
   superid id = SuperId(mkcasestring(text));
   if (id->nr < 0) {
-    id->nr = next_superid++;
-    numbered_superids.push_back(id);
+    id->nr = printing().next_superid++;
+    printing().numbered_superids.push_back(id);
   }
   return id->nr;
 }
 
 void forget_superstate_ids() {
+  PrintingState& state = printing();
+  for (superid id : state.numbered_superids) id->nr = -1;
+  state.numbered_superids.clear();
+  state.next_superid = 0;
+}
+
+PrintingState::~PrintingState() {
   for (superid id : numbered_superids) id->nr = -1;
-  numbered_superids.clear();
-  next_superid = 0;
+  free(buf);
 }
 
 void ut_print_state(FILE* stream) {
@@ -90,23 +96,24 @@ void ut_print_state(FILE* stream) {
 }
 
 void ut_print_statistics(FILE* stream) {
-  fprintf(stream, " #statesini %d", Stats.ini_nr_states);
-  fprintf(stream, " #statesall %d", Stats.all_nr_states);
-  fprintf(stream, " #statesexp %d", Stats.exp_nr_states);
-  fprintf(stream, " #statesmaxrun %d", Stats.max_nr_states);
-  fprintf(stream, " #statesmatchini %d", Stats.nr_statematches_initial);
-  fprintf(stream, " #statesmatchexp %d", Stats.nr_statematches_expanding);
+  const ut_stats_t& stats = engine_core().Stats;
+  fprintf(stream, " #statesini %d", stats.ini_nr_states);
+  fprintf(stream, " #statesall %d", stats.all_nr_states);
+  fprintf(stream, " #statesexp %d", stats.exp_nr_states);
+  fprintf(stream, " #statesmaxrun %d", stats.max_nr_states);
+  fprintf(stream, " #statesmatchini %d", stats.nr_statematches_initial);
+  fprintf(stream, " #statesmatchexp %d", stats.nr_statematches_expanding);
   fprintf(stream, " #statesmatchall %d",
-          Stats.nr_statematches_initial + Stats.nr_statematches_expanding);
-  fprintf(stream, " #sinkstates %d", Stats.nr_sink_states);
-  fprintf(stream, " #events %d", Stats.nr_events);
-  fprintf(stream, " #eventsmax %d", Stats.max_nr_events);
-  fprintf(stream, " #eventsexp %d", Stats.exp_nr_events);
+          stats.nr_statematches_initial + stats.nr_statematches_expanding);
+  fprintf(stream, " #sinkstates %d", stats.nr_sink_states);
+  fprintf(stream, " #events %d", stats.nr_events);
+  fprintf(stream, " #eventsmax %d", stats.max_nr_events);
+  fprintf(stream, " #eventsexp %d", stats.exp_nr_events);
 }
 
 void ut_print_superstate(FILE* stream) {
   // mksuperint keeps its own copy of the text, so the buffer may be reused.
-  fprintf(stream, "super=%d", mksuperint(ut_superstate_array_tostr(allstates)));
-  fprintf(stream, "\tinit=%s", ut_superstate_array_tostr(initstates));
-  fprintf(stream, "\ttrans=%s", ut_superstate_array_tostr(transstates));
+  fprintf(stream, "super=%d", mksuperint(ut_superstate_array_tostr(engine_core().allstates)));
+  fprintf(stream, "\tinit=%s", ut_superstate_array_tostr(engine_core().initstates));
+  fprintf(stream, "\ttrans=%s", ut_superstate_array_tostr(engine_core().transstates));
 }

@@ -11,10 +11,9 @@
 
 namespace {
 
-uint32_t next = 1;
-
 /// The next number of the generator, 0..32767.
 int draw() {
+  uint32_t& next = engine_state().random.next;
   next = next * 1103515245u + 12345u;
   return static_cast<int>((next >> 16) & 0x7FFF);
 }
@@ -22,7 +21,7 @@ int draw() {
 }  // namespace
 
 void seed_random(int seed) {
-  next = static_cast<uint32_t>(seed);
+  engine_state().random.next = static_cast<uint32_t>(seed);
 }
 
 int get_random(int n) {

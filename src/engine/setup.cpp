@@ -1,5 +1,5 @@
-// The engine's module state and its start: seeding, the model, the state
-// history table, the channel lists and the first superstate.
+// The engine's start: seeding, the model, the state history table, the
+// channel lists and the first superstate.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,18 +10,6 @@
 #include "engine/engine_internal.h"
 #include "engine/sink.h"
 #include "model/transition_table.h"
-
-ut_gates caesar_input_gates = nullptr;
-ut_gates caesar_output_gates = nullptr;
-ut_channels the_channels = nullptr;
-ut_channels the_input_channels = nullptr;
-ut_channels the_output_channels = nullptr;
-ut_events caesar_events = nullptr;
-CAESAR_TYPE_TABLE_1 caesar_all_states = nullptr;
-ut_superstate_t initstates;
-ut_superstate_t transstates;
-ut_superstate_t allstates;
-ut_stats_t Stats;
 
 namespace {
 
@@ -51,41 +39,44 @@ CAESAR_TYPE_TABLE_1 create_state_table() {
 }
 
 void ut_lotos_init(int seed, ut_gates inputs, ut_gates outputs, ut_channels channels) {
+  EngineCore& core = engine_state().core;
   if (seed == 0) {
     seed = static_cast<int>(time(nullptr));
     engine_sink().seed_chosen(seed);
   }
   seed_random(seed);
 
-  Stats.max_nr_states = 0;
-  Stats.nr_statematches_initial = 0;
+  core.Stats.max_nr_states = 0;
+  core.Stats.nr_statematches_initial = 0;
 
   CAESAR_INIT_GRAPH();
   CAESAR_FORMAT_LABEL(1);
 
-  caesar_all_states = create_state_table();
-  if (caesar_all_states == nullptr) throw OutOfMemory("not enough memory for state history table");
+  core.caesar_all_states = create_state_table();
+  if (core.caesar_all_states == nullptr)
+    throw OutOfMemory("not enough memory for state history table");
   clear_superstate();
-  CAESAR_START_STATE(static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(caesar_all_states)));
+  CAESAR_START_STATE(
+      static_cast<CAESAR_TYPE_STATE>(CAESAR_PUT_BASE_TABLE_1(core.caesar_all_states)));
   join_superstate_from_put_slot();
 
-  caesar_input_gates = inputs;
-  caesar_output_gates = outputs;
-  the_channels = channels;
-  the_input_channels = Nilut_channels();
-  the_output_channels = Nilut_channels();
+  core.caesar_input_gates = inputs;
+  core.caesar_output_gates = outputs;
+  core.the_channels = channels;
+  core.the_input_channels = Nilut_channels();
+  core.the_output_channels = Nilut_channels();
   for (ut_channels cell = channels; cell->prod_sel == sel_Consut_channels;
        cell = cell->ut_channels_1) {
     ut_channel channel = cell->ut_channel_1;
     KC_ASSERT_NONNULL(channel->iokind);
     if (channel->iokind->prod_sel == sel_UT_EnumInput) {
-      the_input_channels = Consut_channels(channel, the_input_channels);
+      core.the_input_channels = Consut_channels(channel, core.the_input_channels);
     } else {
-      the_output_channels = Consut_channels(channel, the_output_channels);
+      core.the_output_channels = Consut_channels(channel, core.the_output_channels);
     }
   }
 
-  caesar_events = Nilut_events();
+  core.caesar_events = Nilut_events();
   coverage_open(inputs, outputs);
   prepare_expansion();
   caesar_compute_menu();

@@ -15,7 +15,7 @@ namespace {
 /// Every successor once, in list order (newest first).
 void seed_with_all(const ut_successors* successors) {
   for_each_successor(successors, [](const void* state) {
-    if (join_superstate(state)) Stats.nr_statematches_initial++;
+    if (join_superstate(state)) engine_core().Stats.nr_statematches_initial++;
   });
 }
 
@@ -54,12 +54,12 @@ const void* take_state(const ut_successors* list, int i) {
 }
 
 void caesar_cleanup(ut_events events, CAESAR_TYPE_TABLE_1 table) {
-  if (events == nullptr) events = caesar_events;
+  if (events == nullptr) events = engine_core().caesar_events;
   if (events != nullptr) release_menu_successors(events);
   // Without a table of the caller's, the current superstate is the one to go.
   if (table == nullptr) {
     clear_superstate();
-    if (events == caesar_events) empty_successor_store();
+    if (events == engine_core().caesar_events) empty_successor_store();
     return;
   }
   CAESAR_DELETE_TABLE_1(&table);
@@ -68,9 +68,9 @@ void caesar_cleanup(ut_events events, CAESAR_TYPE_TABLE_1 table) {
 void caesar_next(ut_event event) {
   ut_successors* successors = event->dest;
   event->dest = nullptr;
-  Stats.nr_statematches_initial = 0;
+  engine_core().Stats.nr_statematches_initial = 0;
 
-  ut_events old_menu = caesar_events;
+  ut_events old_menu = engine_core().caesar_events;
   if (old_menu != nullptr) release_menu_successors(old_menu);
   clear_superstate();
 
@@ -95,14 +95,14 @@ void caesar_next(ut_event event) {
   // Every successor list is gone: the store can take the next menu's states.
   empty_successor_store();
   if (old_menu != nullptr) freelist_ut_events(old_menu);
-  caesar_events = Nilut_events();
+  engine_core().caesar_events = Nilut_events();
 
   caesar_compute_menu();
 
   if (event->is_delta_event) {
     if (event->chan != nullptr) Global_previous_was_delta(event->chan)->was_delta = true;
   } else {
-    for (ut_channels cell = the_channels; cell->prod_sel == sel_Consut_channels;
+    for (ut_channels cell = engine_core().the_channels; cell->prod_sel == sel_Consut_channels;
          cell = cell->ut_channels_1) {
       Global_previous_was_delta(cell->ut_channel_1)->was_delta = false;
     }

@@ -39,8 +39,8 @@ TEST_F(SteppingTest, SimKeepsOneSuccessorDrawnAtRandom) {
             "drawn 1\n"
             "sink states 1\n");
   EXPECT_EQ(current_states(), States{3});
-  EXPECT_EQ(Stats.ini_nr_states, 1);
-  EXPECT_EQ(Stats.nr_statematches_initial, 0);
+  EXPECT_EQ(engine_core().Stats.ini_nr_states, 1);
+  EXPECT_EQ(engine_core().Stats.nr_statematches_initial, 0);
 }
 
 TEST_F(SteppingTest, SimDrawsEvenForASingleSuccessor) {
@@ -75,7 +75,7 @@ TEST_F(SteppingTest, AStepReleasesEverySuccessorListOfTheOldMenu) {
   EXPECT_EQ(event("a")->dest, nullptr);
   EXPECT_EQ(event("b")->dest, nullptr);
   EXPECT_EQ(event("Delta")->dest, nullptr);
-  EXPECT_EQ(successor_store.used, 1u);  // only x's one successor is stored
+  EXPECT_EQ(successor_store().used, 1u);  // only x's one successor is stored
 }
 
 TEST_F(SteppingTest, CleanupReleasesTheMenuAndTheTable) {
@@ -83,7 +83,7 @@ TEST_F(SteppingTest, CleanupReleasesTheMenuAndTheTable) {
   caesar_cleanup(nullptr, nullptr);
   EXPECT_EQ(event("a")->dest, nullptr);
   EXPECT_EQ(superstate_size(), 0u);
-  EXPECT_EQ(successor_store.used, 0u);
+  EXPECT_EQ(successor_store().used, 0u);
 }
 
 TEST(TakeStateDeathTest, RunningOffTheListIsFatal) {

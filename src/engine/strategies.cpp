@@ -11,22 +11,33 @@
 
 namespace {
 
-ut_strategies strategies = nullptr;  // built on first use, kept for the run
-ut_strategy thestrategy = nullptr;
-
-constexpr size_t kRepresentationsSize = 1024;
-char representations[kRepresentationsSize];
+// The strategies, the current one and the text of their names
+// (StrategyState, engine/engine_state.h).
+inline StrategyState& strategy_state() {
+  return engine_state().strategies;
+}
+constexpr size_t kRepresentationsSize = StrategyState::kRepresentationsSize;
 
 }  // namespace
 
+StrategyState::~StrategyState() {
+  ut_strategies cell = strategies;
+  while (cell != nullptr && cell->prod_sel == sel_Consut_strategies) {
+    ut_strategies next = cell->ut_strategies_1;
+    kc_free_fresh_node(cell->ut_strategy_1);
+    kc_free_fresh_node(cell);
+    cell = next;
+  }
+}
+
 ut_strategies ut_all_strategies() {
-  if (strategies == nullptr) {
-    strategies = Consut_strategies(
+  if (strategy_state().strategies == nullptr) {
+    strategy_state().strategies = Consut_strategies(
         UT_StrategyIoco(),
         Consut_strategies(UT_StrategyTraces(),
                           Consut_strategies(UT_StrategyLCSim(), Nilut_strategies())));
   }
-  return strategies;
+  return strategy_state().strategies;
 }
 
 bool ut_set_strategy(const char* name) {
@@ -34,7 +45,7 @@ bool ut_set_strategy(const char* name) {
   for (ut_strategies cell = ut_all_strategies(); cell->prod_sel == sel_Consut_strategies;
        cell = cell->ut_strategies_1) {
     if (strcmp(cell->ut_strategy_1->representation, name) == 0) {
-      thestrategy = cell->ut_strategy_1;
+      strategy_state().thestrategy = cell->ut_strategy_1;
       return true;
     }
   }
@@ -42,26 +53,27 @@ bool ut_set_strategy(const char* name) {
 }
 
 ut_strategy ut_strategy_cur() {
-  return thestrategy;
+  return strategy_state().thestrategy;
 }
 
 bool ut_strategy_is(ut_strategy strategy) {
-  return thestrategy != nullptr && eq_ut_strategy(strategy, thestrategy);
+  return strategy_state().thestrategy != nullptr &&
+         eq_ut_strategy(strategy, strategy_state().thestrategy);
 }
 
 const char* ut_all_strategy_representations() {
-  representations[0] = '\0';
+  strategy_state().representations[0] = '\0';
   size_t length = 0;
   for (ut_strategies cell = ut_all_strategies(); cell->prod_sel == sel_Consut_strategies;
        cell = cell->ut_strategies_1) {
     const char* separator = length == 0 ? "" : " ";
     const char* name = cell->ut_strategy_1->representation;
     KC_ASSERT(length + strlen(separator) + strlen(name) + 1 <= kRepresentationsSize);
-    strcat(representations, separator);
-    strcat(representations, name);
-    length = strlen(representations);
+    strcat(strategy_state().representations, separator);
+    strcat(strategy_state().representations, name);
+    length = strlen(strategy_state().representations);
   }
-  return representations;
+  return strategy_state().representations;
 }
 
 bool ut_set_delta_event(ut_channel channel, const char* text) {

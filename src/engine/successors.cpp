@@ -11,12 +11,7 @@
 #include "engine/engine.h"
 #include "terms/terms.h"
 
-SuccessorStore successor_store;
-
 namespace {
-
-// Entries used by the last superstate whose store was emptied.
-uint32_t last_used = 0;
 
 uint32_t round_up(uint32_t n, uint32_t multiple) {
   return (n + multiple - 1) / multiple * multiple;
@@ -48,7 +43,8 @@ EntryPlace place_of(uint32_t entry) {
 
 unsigned char* entry_address(uint32_t entry) {
   EntryPlace place = place_of(entry);
-  return successor_store.blocks[place.block] + place.offset * successor_store.stride;
+  const SuccessorStore& store = successor_store();
+  return store.blocks[place.block] + place.offset * store.stride;
 }
 
 }  // namespace
@@ -65,7 +61,7 @@ void release_successors(ut_successors* list) {
 }
 
 void grow_successor_store() {
-  SuccessorStore& store = successor_store;
+  SuccessorStore& store = successor_store();
   if (store.stride == 0) fix_layout(store);
   if (store.used == kNoSuccessor) throw OutOfMemory("not enough memory for table of new event");
   EntryPlace place = place_of(store.used);
@@ -80,12 +76,16 @@ void grow_successor_store() {
   store.block_end = block + block_entries(place.block) * store.stride;
 }
 
+SuccessorStore::~SuccessorStore() {
+  for (unsigned char* block : blocks) free(block);
+}
+
 void empty_successor_store() {
-  SuccessorStore& store = successor_store;
+  SuccessorStore& store = successor_store();
   // A run that meets one huge superstate should not keep its memory for good,
   // nor one that alternates between sizes give it back and take it again.
-  uint64_t keep = uint64_t{store.used > last_used ? store.used : last_used} * 2;
-  last_used = store.used;
+  uint64_t keep = uint64_t{store.used > store.last_used ? store.used : store.last_used} * 2;
+  store.last_used = store.used;
   uint64_t first_of_block = 0;
   for (int b = 0; b < SuccessorStore::kMaxBlocks; ++b) {
     if (b > 0 && first_of_block >= keep && store.blocks[b] != nullptr) {
@@ -100,7 +100,7 @@ void empty_successor_store() {
 }
 
 const void* successor_state(uint32_t entry) {
-  return entry_address(entry) + successor_store.state_offset;
+  return entry_address(entry) + successor_store().state_offset;
 }
 
 uint32_t older_successor(uint32_t entry) {

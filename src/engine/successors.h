@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/engine_state.h"
 #include "engine/state_bytes.h"
 
 /// The successor states of one menu event: the event's `dest` while it is in
@@ -23,18 +24,11 @@ struct ut_successors {
 
 inline constexpr uint32_t kNoSuccessor = UINT32_MAX;
 
-/// The store's layout and its append cursor; only the functions below use it.
-struct SuccessorStore {
-  static constexpr int kMaxBlocks = 24;        // 1024 << 23 entries exceed any index
-  static constexpr int kFirstBlockShift = 10;  // block b holds 1024 << b entries
-  unsigned char* blocks[kMaxBlocks] = {};      // allocated on first use, kept for reuse
-  uint32_t used = 0;                           // entries in use
-  uint32_t state_offset = 0;                   // of the state's bytes in an entry
-  uint32_t stride = 0;                         // bytes per entry
-  unsigned char* cursor = nullptr;             // where the next entry goes
-  unsigned char* block_end = nullptr;          // end of the cursor's block
-};
-extern SuccessorStore successor_store;
+/// The engine's successor store (its layout, SuccessorStore, is in
+/// engine/engine_state.h).
+inline SuccessorStore& successor_store() {
+  return engine_state().successors;
+}
 
 /// A new, empty successor list (allocated; see release_successors).
 ut_successors* new_successors();
@@ -52,7 +46,7 @@ uint32_t older_successor(uint32_t entry);
 
 /// Puts a copy of the state in front of the list.
 inline void add_successor_state(ut_successors* list, const void* state) {
-  SuccessorStore& store = successor_store;
+  SuccessorStore& store = successor_store();
   if (store.cursor == store.block_end) grow_successor_store();
   // Read once: the stores below may alias the store's own fields.
   unsigned char* const entry = store.cursor;

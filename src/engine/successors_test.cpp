@@ -61,7 +61,7 @@ TEST_F(SuccessorStoreTest, ListsThreadedThroughTheStoreKeepTheirOrderAcrossBlock
 TEST_F(SuccessorStoreTest, EmptyingKeepsMemoryForTwiceTheLargerOfTheLastTwoUses) {
   auto allocated_blocks = [] {
     int blocks = 0;
-    for (unsigned char* block : successor_store.blocks) blocks += block != nullptr;
+    for (unsigned char* block : successor_store().blocks) blocks += block != nullptr;
     return blocks;
   };
   ut_successors* list = new_list();

@@ -5,15 +5,9 @@
 #include <algorithm>
 
 #include "engine/engine_internal.h"
-
-SuperstateMembers superstate;
+#include "model/transition_table.h"
 
 namespace {
-
-// Sorted copies, for the lists whose states did not join in ascending order.
-std::vector<int32_t> sorted_init;
-std::vector<int32_t> sorted_trans;
-std::vector<int32_t> sorted_all;
 
 ut_superstate_t view(const int32_t* begin, int32_t count) {
   return {count == 0 ? nullptr : begin, count};
@@ -30,7 +24,7 @@ ut_superstate_t sorted_view(const int32_t* begin, int32_t count, std::vector<int
 }  // namespace
 
 void clear_superstate() {
-  SuperstateMembers& members = superstate;
+  SuperstateMembers& members = superstate();
   members.order.clear();
   if (++members.round == 0) {
     // After 2^32 - 1 superstates the rounds start again: forget the old ones.
@@ -40,8 +34,17 @@ void clear_superstate() {
 }
 
 void grow_superstate_rounds(CAESAR_TYPE_INDEX_TABLE_1 history) {
-  std::vector<uint32_t>& joined_in = superstate.joined_in;
+  std::vector<uint32_t>& joined_in = superstate().joined_in;
   size_t wanted = std::max<size_t>(size_t{history} + 1, joined_in.size() * 2);
+  // A table-driven model's history holds at most its states: once its first
+  // states are met, room for them all costs less than growing by halves
+  // (each growth fills and copies what is there), and so does room for a
+  // superstate of them all, which takes memory only as it fills.
+  const TableModel* model = model_transition_table();
+  if (model != nullptr && joined_in.size() >= 1024 && history < model->state_count) {
+    wanted = std::max<size_t>(wanted, model->state_count);
+    superstate().order.reserve(model->state_count);
+  }
   joined_in.resize(std::max<size_t>(wanted, 1024), 0);
 }
 
@@ -49,17 +52,19 @@ void update_superstate_table(int ini, int all) {
   // History numbers are handed out as states join, so the lists are mostly
   // ascending already and are shown as they are. Where they are not, the
   // whole list is the merge of its two sorted parts.
-  const int32_t* order = superstate.order.data();
+  SuperstateMembers& members = superstate();
+  EngineCore& core = engine_core();
+  const int32_t* order = members.order.data();
   if (std::is_sorted(order, order + all)) {
-    initstates = view(order, ini);
-    transstates = view(order + ini, all - ini);
-    allstates = view(order, all);
+    core.initstates = view(order, ini);
+    core.transstates = view(order + ini, all - ini);
+    core.allstates = view(order, all);
   } else {
-    initstates = sorted_view(order, ini, sorted_init);
-    transstates = sorted_view(order + ini, all - ini, sorted_trans);
-    sorted_all.resize(static_cast<size_t>(all));
-    std::merge(initstates.array, initstates.array + ini, transstates.array,
-               transstates.array + (all - ini), sorted_all.begin());
-    allstates = view(sorted_all.data(), all);
+    core.initstates = sorted_view(order, ini, members.sorted_init);
+    core.transstates = sorted_view(order + ini, all - ini, members.sorted_trans);
+    members.sorted_all.resize(static_cast<size_t>(all));
+    std::merge(core.initstates.array, core.initstates.array + ini, core.transstates.array,
+               core.transstates.array + (all - ini), members.sorted_all.begin());
+    core.allstates = view(members.sorted_all.data(), all);
   }
 }

@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "caesar/caesar_table.h"
+#include "engine/engine_state.h"
 #include "engine/state_bytes.h"
 
-struct SuperstateMembers {
-  std::vector<int32_t> order;       // history numbers, in the order the states joined
-  std::vector<uint32_t> joined_in;  // by history number: the last round the state joined in
-  uint32_t round = 1;
-};
-extern SuperstateMembers superstate;
-extern CAESAR_TYPE_TABLE_1 caesar_all_states;
+/// The engine's superstate (its layout, SuperstateMembers, is in
+/// engine/engine_state.h).
+inline SuperstateMembers& superstate() {
+  return engine_state().superstate;
+}
 
 /// Starts an empty superstate.
 void clear_superstate();
@@ -33,8 +32,9 @@ void grow_superstate_rounds(CAESAR_TYPE_INDEX_TABLE_1 history);
 /// per internal step costs more than the test of a state already seen.)
 [[gnu::always_inline]] inline bool join_superstate_from_put_slot() {
   CAESAR_TYPE_INDEX_TABLE_1 history = 0;
-  bool known = CAESAR_SEARCH_AND_PUT_TABLE_1(caesar_all_states, &history, nullptr);
-  SuperstateMembers& members = superstate;
+  bool known =
+      CAESAR_SEARCH_AND_PUT_TABLE_1(engine_state().core.caesar_all_states, &history, nullptr);
+  SuperstateMembers& members = superstate();
   if (known) {
     // A known state joined once, so joined_in has room for it.
     if (members.joined_in[history] == members.round) return true;
@@ -51,20 +51,22 @@ void grow_superstate_rounds(CAESAR_TYPE_INDEX_TABLE_1 history);
 /// when it was. put_slot is the history table's put slot, when the caller
 /// knows it.
 [[gnu::always_inline]] inline bool join_superstate(const void* state, void* put_slot = nullptr) {
-  if (put_slot == nullptr) put_slot = CAESAR_PUT_BASE_TABLE_1(caesar_all_states);
+  if (put_slot == nullptr)
+    put_slot = CAESAR_PUT_BASE_TABLE_1(engine_state().core.caesar_all_states);
   copy_state_bytes(put_slot, state);
   return join_superstate_from_put_slot();
 }
 
 /// Number of states in the superstate.
 inline uint32_t superstate_size() {
-  return static_cast<uint32_t>(superstate.order.size());
+  return static_cast<uint32_t>(superstate().order.size());
 }
 
 /// The state that joined the superstate i-th (from 0).
 inline CAESAR_TYPE_STATE superstate_state(uint32_t i) {
   CAESAR_TYPE_POINTER state = nullptr;
-  CAESAR_RETRIEVE_I_B_TABLE_1(caesar_all_states,
-                              static_cast<CAESAR_TYPE_INDEX_TABLE_1>(superstate.order[i]), &state);
+  CAESAR_RETRIEVE_I_B_TABLE_1(engine_state().core.caesar_all_states,
+                              static_cast<CAESAR_TYPE_INDEX_TABLE_1>(superstate().order[i]),
+                              &state);
   return static_cast<CAESAR_TYPE_STATE>(state);
 }

@@ -18,11 +18,11 @@ TEST_F(SuperstateTest, StatesOfTheLastRoundAreNoMembersOnceTheRoundsStartAgain) 
   start({{0, "i", 1}, {1, "a", 0}}, "a", "x");
   ASSERT_EQ(current_states(), (States{0, 1}));
   // The next superstate would be round 0, which every fresh entry holds.
-  superstate.round = UINT32_MAX;
+  superstate().round = UINT32_MAX;
   ut_check_input(event("a"), true);
   EXPECT_EQ(current_states(), (States{0, 1}));
-  EXPECT_EQ(Stats.nr_statematches_initial, 0);
-  EXPECT_EQ(Stats.nr_statematches_expanding, 0);
+  EXPECT_EQ(engine_core().Stats.nr_statematches_initial, 0);
+  EXPECT_EQ(engine_core().Stats.nr_statematches_expanding, 0);
 }
 
 // 1 and 2 join in the order of their history numbers at start; afterwards a

@@ -1,8 +1,9 @@
 #include "engine/walk_split.h"
 
 #include <algorithm>
-#include <deque>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <queue>
 #include <utility>
 
@@ -72,6 +73,154 @@ WaysIn ways_from_initial(const Graph& graph, const Outgoing& out) {
   return ways;
 }
 
+/// A transition as the searches read it, among its source's in the order of
+/// their numbers.
+struct Arc {
+  uint32_t target;
+  uint32_t transition;
+  uint32_t cost;  // visible steps: 0 or 1
+};
+
+std::vector<Arc> arcs_of(const Graph& graph, const Outgoing& out) {
+  std::vector<Arc> arcs(out.transitions.size());
+  for (size_t i = 0; i < arcs.size(); ++i) {
+    const uint32_t t = out.transitions[i];
+    arcs[i] = Arc{graph.target[t], t, cost(graph, t)};
+  }
+  return arcs;
+}
+
+/// A breadth-first search from one state for the nearest state (in visible
+/// steps, internal ones free) with a transition not yet taken. The order in
+/// which it finishes states depends on the graph alone: a search stops at the
+/// first state of that order that still has one. As the walk only ever takes
+/// transitions, a later search from the same state would finish the same
+/// states up to where this one stopped: it goes on from there instead, and
+/// counts as work what a search from scratch would have finished.
+class Search {
+ public:
+  Search(const std::vector<uint32_t>& first, const std::vector<Arc>& arcs)
+      : first_(first), arcs_(arcs), marks_(first.size() - 1) {}
+
+  /// The nearest state with untaken > 0, its way in via(); kNone when none can
+  /// be reached. Adds the states the search finished to `work`.
+  uint32_t nearest(uint32_t from, const std::vector<uint32_t>& untaken, uint64_t& work) {
+    if (from != from_) start(from);
+    if (found_ != kNone) {
+      if (untaken[found_] > 0) {
+        work += finished_;
+        return found_;
+      }
+      expand(found_);
+      found_ = kNone;
+    }
+    while (!queue_.empty()) {
+      const uint32_t state = queue_.pop_front();
+      if (marks_[state].stamp == done()) continue;
+      marks_[state].stamp = done();
+      ++finished_;
+      if (untaken[state] > 0) {
+        found_ = state;
+        break;
+      }
+      expand(state);
+    }
+    work += finished_;
+    return found_;
+  }
+
+  /// The last transition on the way to a state the search has finished.
+  uint32_t via(uint32_t state) const { return marks_[state].via; }
+
+ private:
+  /// Per state: the search that saw it (stamp seen(): distance and via valid;
+  /// done(): finished).
+  struct Mark {
+    uint32_t stamp = 0;
+    uint32_t distance = 0;
+    uint32_t via = kNone;
+  };
+
+  /// A double-ended queue in one ring of a power-of-two size.
+  class Ring {
+   public:
+    bool empty() const { return size_ == 0; }
+    void clear() { head_ = size_ = 0; }
+    uint32_t pop_front() {
+      const uint32_t state = ring_[head_];
+      head_ = (head_ + 1) & mask();
+      --size_;
+      return state;
+    }
+    void push_front(uint32_t state) {
+      grow();
+      head_ = (head_ + mask()) & mask();
+      ring_[head_] = state;
+      ++size_;
+    }
+    void push_back(uint32_t state) {
+      grow();
+      ring_[(head_ + size_) & mask()] = state;
+      ++size_;
+    }
+
+   private:
+    size_t mask() const { return ring_.size() - 1; }
+    void grow() {
+      if (size_ < ring_.size()) return;
+      std::vector<uint32_t> larger(std::max<size_t>(64, ring_.size() * 2));
+      for (size_t i = 0; i < size_; ++i) larger[i] = ring_[(head_ + i) & mask()];
+      ring_ = std::move(larger);
+      head_ = 0;
+    }
+    std::vector<uint32_t> ring_;
+    size_t head_ = 0;
+    size_t size_ = 0;
+  };
+
+  uint32_t seen() const { return round_ * 2; }
+  uint32_t done() const { return round_ * 2 + 1; }
+
+  void start(uint32_t from) {
+    if (round_ == std::numeric_limits<uint32_t>::max() / 2) {
+      std::fill(marks_.begin(), marks_.end(), Mark{});
+      round_ = 0;
+    }
+    ++round_;
+    from_ = from;
+    found_ = kNone;
+    finished_ = 0;
+    queue_.clear();
+    queue_.push_back(from);
+    marks_[from] = Mark{seen(), 0, kNone};
+  }
+
+  void expand(uint32_t state) {
+    const uint32_t at = marks_[state].distance;
+    for (uint32_t i = first_[state]; i < first_[state + 1]; ++i) {
+      const Arc& arc = arcs_[i];
+      Mark& next = marks_[arc.target];
+      const uint32_t via = at + arc.cost;
+      if (next.stamp == done() || (next.stamp == seen() && via >= next.distance)) continue;
+      next = Mark{seen(), via, arc.transition};
+      if (arc.cost == 0) {
+        queue_.push_front(arc.target);
+      } else {
+        queue_.push_back(arc.target);
+      }
+    }
+  }
+
+  const std::vector<uint32_t>& first_;
+  const std::vector<Arc>& arcs_;
+  std::vector<Mark> marks_;
+  Ring queue_;
+  uint32_t round_ = 0;
+  uint32_t from_ = kNone;   // where the search started
+  uint32_t found_ = kNone;  // where it stopped: finished, not expanded
+  uint64_t finished_ = 0;   // states finished since it started
+};
+
 /// The transitions the walk takes, in order; kNone where it goes back to the
 /// initial state.
 class Walker {
@@ -79,12 +228,11 @@ class Walker {
   Walker(const Graph& graph, const Outgoing& out)
       : graph_(graph),
         out_(out),
+        arcs_(arcs_of(graph, out)),
         taken_(graph.source.size(), false),
         untaken_(graph.states, 0),
         cursor_(out.first.begin(), out.first.end() - 1),
-        stamp_(graph.states, 0),
-        distance_(graph.states, 0),
-        via_(graph.states, kNone) {
+        others_(out.first, arcs_) {
     for (uint32_t s = 0; s < graph.states; ++s) untaken_[s] = out.first[s + 1] - out.first[s];
   }
 
@@ -97,7 +245,10 @@ class Walker {
         at = take(out_.transitions[cursor_[at]]);
         continue;
       }
-      const uint32_t found = nearest_untaken(at);
+      // The walk comes back to the initial state after each run: its search
+      // is kept apart, to go on where it stopped.
+      Search& search = at == graph_.initial ? from_initial() : others_;
+      const uint32_t found = search.nearest(at, untaken_, work_);
       if (work_ > max_work) break;
       if (found == kNone) {
         if (at == graph_.initial) break;
@@ -106,7 +257,9 @@ class Walker {
         continue;
       }
       way.clear();
-      for (uint32_t s = found; s != at; s = graph_.source[via_[s]]) way.push_back(via_[s]);
+      for (uint32_t s = found; s != at; s = graph_.source[search.via(s)]) {
+        way.push_back(search.via(s));
+      }
       std::reverse(way.begin(), way.end());
       for (uint32_t t : way) at = take(t);
     }
@@ -123,52 +276,21 @@ class Walker {
     return graph_.target[transition];
   }
 
-  /// The nearest state (in visible steps) with a transition not yet taken, its
-  /// way back in via_; kNone when none can be reached.
-  uint32_t nearest_untaken(uint32_t from) {
-    // Two marks a search: seen (distance_ valid) and done.
-    const uint64_t seen = ++round_ * 2;
-    const uint64_t done = seen + 1;
-    std::deque<uint32_t> queue{from};
-    stamp_[from] = seen;
-    distance_[from] = 0;
-    via_[from] = kNone;
-    while (!queue.empty()) {
-      const uint32_t state = queue.front();
-      queue.pop_front();
-      if (stamp_[state] == done) continue;
-      stamp_[state] = done;
-      ++work_;
-      if (untaken_[state] > 0) return state;
-      for (uint32_t i = out_.first[state]; i < out_.first[state + 1]; ++i) {
-        const uint32_t t = out_.transitions[i];
-        const uint32_t next = graph_.target[t];
-        const uint32_t via = distance_[state] + cost(graph_, t);
-        if (stamp_[next] == done || (stamp_[next] == seen && via >= distance_[next])) continue;
-        stamp_[next] = seen;
-        distance_[next] = via;
-        via_[next] = t;
-        if (cost(graph_, t) == 0) {
-          queue.push_front(next);
-        } else {
-          queue.push_back(next);
-        }
-      }
-    }
-    return kNone;
+  Search& from_initial() {
+    if (!from_initial_) from_initial_.emplace(out_.first, arcs_);
+    return *from_initial_;
   }
 
   const Graph& graph_;
   const Outgoing& out_;
+  const std::vector<Arc> arcs_;
   std::vector<bool> taken_;
   std::vector<uint32_t> untaken_;  // per state
   std::vector<uint32_t> cursor_;   // per state: no transition before it is untaken
-  std::vector<uint64_t> stamp_;    // per state: the round that saw it, see nearest_untaken
-  std::vector<uint32_t> distance_;
-  std::vector<uint32_t> via_;
+  Search others_;
+  std::optional<Search> from_initial_;
   std::vector<uint32_t> entries_;
-  uint64_t round_ = 0;
-  uint64_t work_ = 0;
+  uint64_t work_ = 0;  // states the searches finished
 };
 
 /// Cuts the walk into pieces of at most `limit` test steps, each counting the
@@ -215,6 +337,11 @@ std::vector<uint32_t> parts(const Graph& graph, uint32_t count, uint64_t budget,
   if (graph.states == 0 || graph.initial >= graph.states) return part;
   const Outgoing out = outgoing_of(graph);
   const std::vector<uint32_t> entries = Walker(graph, out).walk(max_work);
+  // A walk that takes nothing (no transition out of the initial state) has no
+  // piece to cut.
+  if (std::all_of(entries.begin(), entries.end(), [](uint32_t t) { return t == kNone; })) {
+    return part;
+  }
   const WaysIn ways = ways_from_initial(graph, out);
   const std::vector<uint32_t>& from_initial = ways.steps;
 

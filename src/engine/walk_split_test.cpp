@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/walk_split_graphs.h"
+
 namespace {
 
 using walk_split::kNone;
@@ -113,5 +115,70 @@ TEST(WalkSplit, AWalkStoppedByItsWorkLeavesTheRestInNoPart) {
   // Cut after 0 1 2: the second piece starts at 2, reached over 0 1.
   EXPECT_EQ(walk_split::parts(graph, 2, 0, 1), (std::vector<uint32_t>{1, 1, 1, kNone}));
 }
+
+TEST(WalkSplit, AWalkThatTakesNothingLeavesEverythingInNoPart) {
+  // The initial state has no transition: the walk ends where it starts.
+  EXPECT_EQ(walk_split::parts(graph_of(2, {{1, 0}, {1, 1}}), 2, 0),
+            (std::vector<uint32_t>{kNone, kNone}));
+}
+
+// The walk's searches go on where the last one from the same state stopped
+// rather than starting again: the parts must stay what a search from scratch
+// at every stop gave, also where the bound on the searches' work cuts the
+// walk short. The digests were recorded with searches from scratch.
+struct Recorded {
+  std::string name;
+  walk_split::Graph graph;
+  uint32_t count;
+  uint64_t budget;
+  uint64_t max_work;
+  uint64_t digest;
+};
+
+void PrintTo(const Recorded& c, std::ostream* out) {
+  *out << c.name;
+}
+
+uint64_t digest(const std::vector<uint32_t>& parts) {
+  uint64_t hash = 1469598103934665603u;  // FNV-1a over the values
+  for (uint32_t part : parts) {
+    hash ^= part;
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+class WalkSplitRecorded : public testing::TestWithParam<Recorded> {};
+
+TEST_P(WalkSplitRecorded, GivesThePartsAsRecorded) {
+  const Recorded& c = GetParam();
+  EXPECT_EQ(digest(walk_split::parts(c.graph, c.count, c.budget, c.max_work)), c.digest);
+}
+
+using walk_split::graphs::random_graph;
+using walk_split::graphs::shuffled_tree;
+constexpr uint64_t kWork = 200'000'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, WalkSplitRecorded,
+    testing::Values(
+        // Every leaf's output leads back to the root, from which each search
+        // starts: one search of the whole tree, resumed at every leaf.
+        Recorded{"Tree", shuffled_tree(3000, true, 1), 7, 1000, kWork, 0x23e29f4e0c306abeu},
+        Recorded{"TreeWithoutBudget", shuffled_tree(3000, true, 2), 3, 0, kWork,
+                 0xb6f70b9f5c39654au},
+        // Leaves are dead ends: the walk goes back to the root.
+        Recorded{"TreeOfInternalSteps", shuffled_tree(3000, false, 3), 5, 500, kWork,
+                 0xc7d995747d39c9d1u},
+        // Searches from scratch would finish 2.2 million states: the bound
+        // stops the walk after a fifth of the tree.
+        Recorded{"TreeCutByTheBound", shuffled_tree(3000, true, 4), 7, 1000, 100'000,
+                 0x34ac9af209a49b2au},
+        // Searches from everywhere, a few resumed.
+        Recorded{"Random", random_graph(2000, 4, 5), 7, 1000, kWork, 0x9d42486d8dc38506u},
+        Recorded{"RandomSparse", random_graph(3000, 2, 6), 4, 0, kWork, 0xe5e94a2c340978f3u},
+        Recorded{"RandomCutByTheBound", random_graph(2000, 4, 7), 7, 0, 20'000,
+                 0xa023a364611b402du}),
+    [](const testing::TestParamInfo<Recorded>& info) { return info.param.name; });
 
 }  // namespace

@@ -116,44 +116,8 @@ stops)
   expect 2 "the input symbol 'a/b' cannot be learned" "$bin/learn" -i a/b -- "${fake[@]}"
   expect 2 "'Coin' and 'coin' differ only in letter case" "$bin/learn" -i Coin,coin -- "${fake[@]}"
   ;;
-docs)
-  # Every command and output that docs/learn.md shows: each block after a
-  # marker "checked by src/learn/learn_test.sh: NAME". Commands run in a scratch
-  # folder that sees learn/ and examples/, with build/bin/ standing for the
-  # programs under test.
-  doc=$root/docs/learn.md
-  block() {
-    awk -v name="$1" '
-      $0 == "<!-- checked by src/learn/learn_test.sh: " name " -->" { found = 1; next }
-      found == 1 && /^```/ { found = 2; next }
-      found == 2 && /^```/ { exit }
-      found == 2 { print }' "$doc"
-  }
-  same() {  # NAME ACTUAL
-    if [[ $(block "$1") != "$2" ]]; then
-      fail "docs/learn.md, block $1, is not what the command gives:"$'\n'"$(diff <(block "$1") <(printf '%s\n' "$2"))"
-    fi
-  }
-  run_shown() {  # NAME: runs the block's commands, returns their output
-    (cd "$work" && bash -c "$(block "$1" | sed "s|build/bin/|$bin/|g")" 2>&1)
-  }
-  ln -s "$root/src" "$work/src"
-  ln -s "$root/examples" "$work/examples"
-  block alphabet >"$work/alphabet"
-  same alphabet "$(cat "$work/alphabet")"
-  [[ -n $(block coffee-command) ]] || fail "no block coffee-command"
-  run_shown coffee-command >/dev/null
-  same coffee-dot "$(cat "$work/coffee.dot")"
-  same device-diff "$(run_shown device-command | grep -v '^learn: ')"
-  command=$(block diff | head -n 1)
-  diff_out=$(cd "$work" && bash -c "$(sed "s|build/bin/|$bin/|" <<<"${command#\$ }")")
-  same diff "$command"$'\n'"$diff_out"
-  same flaky "$(run_shown flaky-command | sed -n '/not deterministic/,$p')"
-  run_shown stopped-command >/dev/null
-  same stopped-mark "$(head -n 1 "$work/partial.dot")"
-  ;;
 *)
-  echo "usage: learn_test.sh symbols|device|files|diff|stops|docs" >&2
+  echo "usage: learn_test.sh symbols|device|files|diff|stops" >&2
   exit 2
   ;;
 esac

@@ -308,6 +308,26 @@ class Lexer {
   std::size_t line_ = 1;
 };
 
+// The character that a numeric reference names ("#65" or "#x41", the text
+// between '&' and ';'); none for a code point of no character.
+std::optional<char32_t> numeric_reference(std::string_view name) {
+  const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return std::nullopt;
+  unsigned long code = 0;
+  for (char d : digits) {
+    const int value = d >= '0' && d <= '9'          ? d - '0'
+                      : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                      : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                    : -1;
+    if (value < 0) return std::nullopt;
+    code = code * (hex ? 16 : 10) + static_cast<unsigned long>(value);
+    if (code > 0x10FFFF) return std::nullopt;
+  }
+  if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  return static_cast<char32_t>(code);
+}
+
 // The text of an HTML label (or of one of its lines): tags dropped, character
 // entities replaced, runs of white space made one blank.
 std::string decode_html_text(std::string_view html, std::size_t line, const Lexer& lexer) {
@@ -337,40 +357,12 @@ std::string decode_html_text(std::string_view html, std::size_t line, const Lexe
           if (name == entity) replacement = std::string(text);
         }
         if (!replacement && name[0] == '#') {
-          const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
-          std::string_view digits = name.substr(hex ? 2 : 1);
-          unsigned long code = 0;
-          bool ok = !digits.empty();
-          for (char d : digits) {
-            int value = d >= '0' && d <= '9'          ? d - '0'
-                        : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                        : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                      : -1;
-            if (value < 0) ok = false;
-            if (ok) code = code * (hex ? 16 : 10) + static_cast<unsigned long>(value);
-            if (code > 0x10FFFF) ok = false;
-          }
-          if (!ok || code == 0 || (code >= 0xD800 && code <= 0xDFFF)) {
+          const std::optional<char32_t> code = numeric_reference(name);
+          if (!code) {
             lexer.fail(line, "character reference " + printable(html.substr(i, name.size() + 2)) +
                                  " names no character");
           }
-          std::string utf8;
-          if (code < 0x80) {
-            utf8 += static_cast<char>(code);
-          } else if (code < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (code >> 6));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-          } else if (code < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (code >> 12));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-          } else {
-            utf8 += static_cast<char>(0xF0 | (code >> 18));
-            utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-          }
-          replacement = utf8;
+          replacement = utf8_encode(*code);
         }
         if (!replacement) {
           lexer.fail(line, "unknown character entity " +

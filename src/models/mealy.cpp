@@ -216,6 +216,51 @@ std::variant<MealyLabel, std::string> read_mealy_label(const DotEdge& edge,
   return label;
 }
 
+namespace {
+
+// A state with two different steps for one input.
+DotError two_steps(const MealyMachine& machine, const MealyStep& other, const MealyStep& step) {
+  return DotError{step.line, "state " + printable(machine.states[step.source]) +
+                                 " has two steps for the input " + printable(step.input) + ": to " +
+                                 printable(machine.states[other.target]) + " with output " +
+                                 printable(other.output_text) + " (line " +
+                                 std::to_string(other.line) + ") and to " +
+                                 printable(machine.states[step.target]) + " with output " +
+                                 printable(step.output_text)};
+}
+
+// Sets the initial state (the marker's target, else the first state) once the
+// steps are read; an error when a marker leads nowhere, no step was read or
+// the initial state has no step.
+std::optional<DotError> check_start(const DotGraph& graph, const std::vector<bool>& marker,
+                                    const std::vector<bool>& marker_has_edge,
+                                    const DotEdge* marker_edge, const std::vector<bool>& in_a_step,
+                                    const std::vector<uint32_t>& state_of, MealyMachine& machine) {
+  for (std::size_t n = 0; n < graph.nodes.size(); ++n) {
+    if (marker[n] && !marker_has_edge[n]) {
+      return DotError{graph.nodes[n].line, "the initial marker " + printable(graph.nodes[n].name) +
+                                               " has no edge to the initial state"};
+    }
+  }
+  if (machine.steps.empty())
+    return DotError{graph.last_line, "the graph holds no step 'input/output'"};
+  if (marker_edge != nullptr) {
+    machine.initial = state_of[marker_edge->target];
+    if (!in_a_step[machine.initial]) {
+      return DotError{marker_edge->line, "the initial marker points to " +
+                                             printable(machine.states[machine.initial]) +
+                                             ", which no step leaves or enters"};
+    }
+  } else if (!in_a_step[0]) {
+    return DotError{graph.nodes[machine.state_nodes[0]].line,
+                    "the first state " + printable(machine.states[0]) +
+                        " (the initial state, as no '__start' marker names one) has no step"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
                                                 const MealyOptions& options) {
   MealyMachine machine;
@@ -273,13 +318,7 @@ std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
       if (!added) {
         const MealyStep& other = machine.steps[known->second];
         if (other.outputs == step.outputs && other.target == step.target) continue;
-        return DotError{step.line, "state " + printable(machine.states[step.source]) +
-                                       " has two steps for the input " + printable(step.input) +
-                                       ": to " + printable(machine.states[other.target]) +
-                                       " with output " + printable(other.output_text) + " (line " +
-                                       std::to_string(other.line) + ") and to " +
-                                       printable(machine.states[step.target]) + " with output " +
-                                       printable(step.output_text)};
+        return two_steps(machine, other, step);
       }
       in_a_step[step.source] = true;
       in_a_step[step.target] = true;
@@ -287,25 +326,9 @@ std::variant<MealyMachine, DotError> read_mealy(const DotGraph& graph,
     }
   }
 
-  for (std::size_t n = 0; n < graph.nodes.size(); ++n) {
-    if (marker[n] && !marker_has_edge[n]) {
-      return DotError{graph.nodes[n].line, "the initial marker " + printable(graph.nodes[n].name) +
-                                               " has no edge to the initial state"};
-    }
-  }
-  if (machine.steps.empty())
-    return DotError{graph.last_line, "the graph holds no step 'input/output'"};
-  if (marker_edge != nullptr) {
-    machine.initial = state_of[marker_edge->target];
-    if (!in_a_step[machine.initial]) {
-      return DotError{marker_edge->line, "the initial marker points to " +
-                                             printable(machine.states[machine.initial]) +
-                                             ", which no step leaves or enters"};
-    }
-  } else if (!in_a_step[0]) {
-    return DotError{graph.nodes[machine.state_nodes[0]].line,
-                    "the first state " + printable(machine.states[0]) +
-                        " (the initial state, as no '__start' marker names one) has no step"};
+  if (auto error =
+          check_start(graph, marker, marker_has_edge, marker_edge, in_a_step, state_of, machine)) {
+    return *error;
   }
   return machine;
 }

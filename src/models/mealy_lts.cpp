@@ -1,5 +1,6 @@
 #include "models/mealy_lts.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -44,6 +45,31 @@ class EventNames {
 };
 
 }  // namespace
+
+std::size_t MealyLtsLayout::step_of(uint32_t transition) const {
+  const auto after = std::upper_bound(first_transition.begin(), first_transition.end(), transition);
+  if (after == first_transition.begin() || after == first_transition.end())
+    return first_transition.empty() ? 0 : first_transition.size() - 1;
+  return static_cast<std::size_t>(after - first_transition.begin()) - 1;
+}
+
+MealyLtsLayout mealy_lts_layout(const MealyMachine& machine) {
+  MealyLtsLayout layout;
+  uint32_t transition = 0;
+  auto between = static_cast<uint32_t>(machine.states.size());
+  for (const MealyStep& step : machine.steps) {
+    layout.first_transition.push_back(transition);
+    layout.first_between.push_back(between);
+    // As mealy_to_lts: one transition for the input and one for each output,
+    // with a state of the step's own after all but the last.
+    const auto outputs = static_cast<uint32_t>(step.outputs.size());
+    transition += outputs + 1;
+    between += outputs;
+  }
+  layout.first_transition.push_back(transition);
+  layout.first_between.push_back(between);
+  return layout;
+}
 
 std::variant<AutFile, DotError> mealy_to_lts(const MealyMachine& machine,
                                              const AutLabelInterner& intern) {

@@ -1,4 +1,5 @@
 #include "models/mealy.h"
+#include "models/mealy_lts.h"
 
 #include <gtest/gtest.h>
 
@@ -207,3 +208,47 @@ TEST(Mealy, SplitsOutputsAtEverySeparator) {
 }
 
 }  // namespace
+
+// The layout the report maps coverage with is the numbering mealy_to_lts
+// gives: each step's transitions run from its source through its own states
+// to its target, for steps with no output, one, several, and a step written
+// twice (kept once).
+TEST(MealyLtsLayout, IsTheNumberingOfTheTransitionSystem) {
+  const std::vector<std::string> graphs = {
+      "digraph { a -> b [label=\"x/y\"]; b -> a [label=\"x/\"] }",
+      "digraph { a -> b [label=\"x/y & z & w\"]; b -> b [label=\"q/none\"];"
+      " b -> a [label=\"x/k\"]; b -> b [label=\"q/ NONE\"] }",
+      "digraph { s0 -> s1 [label=<In1<br />Out1 / Out2>]; s1 -> s0 [label=\"i/o\"];"
+      " s1 -> s1 [label=\"j/\"] }",
+  };
+  for (const std::string& text : graphs) {
+    SCOPED_TRACE(text);
+    auto read = mealy(text);
+    ASSERT_TRUE(std::holds_alternative<MealyMachine>(read)) << std::get<DotError>(read).message;
+    const MealyMachine& machine = std::get<MealyMachine>(read);
+    std::vector<std::string> labels;
+    auto lts = mealy_to_lts(machine, [&labels](std::string_view label, std::string&) {
+      labels.emplace_back(label);
+      return std::optional<uint32_t>(static_cast<uint32_t>(labels.size() - 1));
+    });
+    ASSERT_TRUE(std::holds_alternative<AutFile>(lts));
+    const AutFile& file = std::get<AutFile>(lts);
+    const MealyLtsLayout layout = mealy_lts_layout(machine);
+    ASSERT_EQ(layout.first_transition.size(), machine.steps.size() + 1);
+    EXPECT_EQ(layout.first_transition.back(), file.transitions.size());
+    EXPECT_EQ(layout.first_between.back(), file.header.state_count);
+    for (std::size_t i = 0; i < machine.steps.size(); ++i) {
+      const MealyStep& step = machine.steps[i];
+      uint32_t state = step.source, between = layout.first_between[i];
+      for (uint32_t t = layout.first_transition[i]; t < layout.first_transition[i + 1]; ++t) {
+        EXPECT_EQ(layout.step_of(t), i);
+        const bool last = t + 1 == layout.first_transition[i + 1];
+        EXPECT_EQ(file.transitions[t].source, state) << "transition " << t;
+        EXPECT_EQ(file.transitions[t].target, last ? step.target : between) << "transition " << t;
+        state = between++;
+      }
+      EXPECT_EQ(between, layout.first_between[i + 1] + 1);  // one past the last state
+    }
+    EXPECT_EQ(layout.step_of(layout.first_transition.back()), machine.steps.size());
+  }
+}

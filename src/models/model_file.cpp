@@ -252,6 +252,24 @@ std::variant<LoadedModel, std::string> load_model_file(const std::string& path,
   return load_model_text(path, std::get<0>(text), options);
 }
 
+std::variant<MealyMachine, std::string> load_mealy_file(const std::string& path,
+                                                        const ModelFileOptions& options) {
+  using Result = std::variant<MealyMachine, std::string>;
+  std::variant<std::string, std::string> text = read_model_file(path);
+  if (text.index() == 1) return Result(std::in_place_index<1>, std::get<1>(text));
+  const std::string& content = std::get<0>(text);
+  if (model_format(path, content) != ModelFormat::dot)
+    return Result(std::in_place_index<1>, path + ": error: not a DOT graph of a Mealy machine");
+  std::variant<DotGraph, DotError> graph = read_dot(content);
+  if (const DotError* error = std::get_if<DotError>(&graph))
+    return Result(std::in_place_index<1>, error_line(path, error->line, error->message));
+  std::variant<MealyMachine, DotError> machine =
+      read_mealy(std::get<DotGraph>(graph), options.mealy);
+  if (const DotError* error = std::get_if<DotError>(&machine))
+    return Result(std::in_place_index<1>, error_line(path, error->line, error->message));
+  return Result(std::in_place_index<0>, std::move(std::get<MealyMachine>(machine)));
+}
+
 TableStorage::TableStorage(CompiledModel model) : model_(std::move(model)) {
   labels_.reserve(model_.labels.size());
   for (const std::string& label : model_.labels) labels_.push_back(label.c_str());

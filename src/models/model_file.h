@@ -79,6 +79,11 @@ std::variant<std::string, std::string> read_model_file(const std::string& path);
 std::variant<LoadedModel, std::string> load_model_file(const std::string& path,
                                                        const ModelFileOptions& options);
 
+/// The Mealy machine of a DOT model file as load_model_file reads it, or one
+/// line "PATH[:LINE]: error: WHAT" (also for a file in the Aldebaran format).
+std::variant<MealyMachine, std::string> load_mealy_file(const std::string& path,
+                                                        const ModelFileOptions& options);
+
 /// A compiled model and the TableModel that refers into it, for
 /// table_model_install: the storage must outlive the installation.
 class TableStorage {

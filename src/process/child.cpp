@@ -109,6 +109,57 @@ class TerminationSignalsBlocked {
   sigset_t saved_;
 };
 
+// Makes the child's end of one stream (0 input, 1 output, 2 errors) as the
+// redirect asks: a pipe (whose other end is the parent's), /dev/null or a
+// given descriptor. Ends made here are closed with their Descriptors.
+void open_stream(const std::string& name, int stream, const Redirect& redirect,
+                 Descriptors& child_side, Descriptors& parent_side, int& child_end,
+                 int& parent_end) {
+  if (redirect.kind == Redirect::Kind::Pipe) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw SpawnError(name, std::strerror(errno));
+    const bool to_child = stream == 0;
+    child_end = child_side.add(to_child ? ends[0] : ends[1]);
+    parent_end = parent_side.add(to_child ? ends[1] : ends[0]);
+  } else if (redirect.kind == Redirect::Kind::Null) {
+    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0) throw SpawnError(name, std::string("/dev/null: ") + std::strerror(errno));
+    child_end = child_side.add(fd);
+  } else if (redirect.kind == Redirect::Kind::Fd) {
+    child_end = redirect.fd;
+  }
+}
+
+// In the forked child: its process group, signals and streams, then the
+// program. A step that fails is reported on report_write.
+[[noreturn]] void run_in_child(const SpawnOptions& options, pid_t parent, const int child_ends[3],
+                               int report_write, const std::string& path,
+                               const std::vector<char*>& args, const std::vector<char*>& envp) {
+  if (options.own_process_group) setpgid(0, 0);
+#ifdef __linux__
+  if (options.end_with_parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the parent died before the line above
+  }
+#else
+  (void)parent;
+#endif
+  // The caller may ignore SIGPIPE or handle the termination signals; the
+  // program gets the usual actions and no blocked signal.
+  for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int stream = 0; stream < 3; ++stream) {
+    if (child_ends[stream] >= 0) dup2(child_ends[stream], stream);
+  }
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
+    fail_in_child(report_write, kStepDirectory);
+  if (options.before_exec) options.before_exec();
+  execve(path.c_str(), args.data(), envp.data());
+  fail_in_child(report_write, kStepExec);
+}
+
 }  // namespace
 
 SpawnError::SpawnError(const std::string& program, std::string reason)
@@ -152,20 +203,8 @@ Child::Child(const std::vector<std::string>& argv, const SpawnOptions& options)
   int* parent_ends[3] = {&input_, &output_, &errors_};
   const Redirect* redirects[3] = {&options.in, &options.out, &options.err};
   for (int stream = 0; stream < 3; ++stream) {
-    const Redirect& redirect = *redirects[stream];
-    if (redirect.kind == Redirect::Kind::Pipe) {
-      int ends[2];
-      if (pipe2(ends, O_CLOEXEC) != 0) throw SpawnError(name, std::strerror(errno));
-      const bool to_child = stream == 0;
-      child_ends[stream] = child_side.add(to_child ? ends[0] : ends[1]);
-      *parent_ends[stream] = parent_side.add(to_child ? ends[1] : ends[0]);
-    } else if (redirect.kind == Redirect::Kind::Null) {
-      const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-      if (fd < 0) throw SpawnError(name, std::string("/dev/null: ") + std::strerror(errno));
-      child_ends[stream] = child_side.add(fd);
-    } else if (redirect.kind == Redirect::Kind::Fd) {
-      child_ends[stream] = redirect.fd;
-    }
+    open_stream(name, stream, *redirects[stream], child_side, parent_side, child_ends[stream],
+                *parent_ends[stream]);
   }
   // Writes to the child wait with poll, so that they can give up in time.
   if (input_ >= 0) fcntl(input_, F_SETFL, fcntl(input_, F_GETFL) | O_NONBLOCK);
@@ -178,31 +217,7 @@ Child::Child(const std::vector<std::string>& argv, const SpawnOptions& options)
   {
     const TerminationSignalsBlocked blocked;
     pid_ = fork();
-    if (pid_ == 0) {
-      if (options.own_process_group) setpgid(0, 0);
-#ifdef __linux__
-      if (options.end_with_parent) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);  // the parent died before the line above
-      }
-#else
-      (void)parent;
-#endif
-      // The caller may ignore SIGPIPE or handle the termination signals; the
-      // program gets the usual actions and no blocked signal.
-      for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (int stream = 0; stream < 3; ++stream) {
-        if (child_ends[stream] >= 0) dup2(child_ends[stream], stream);
-      }
-      if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
-        fail_in_child(report_write, kStepDirectory);
-      if (options.before_exec) options.before_exec();
-      execve(path.c_str(), args.data(), envp.data());
-      fail_in_child(report_write, kStepExec);
-    }
+    if (pid_ == 0) run_in_child(options, parent, child_ends, report_write, path, args, envp);
   }
   if (pid_ < 0) {
     close(report_write);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -51,7 +52,12 @@ std::string svg_element(const std::string& output) {
     tag.erase(at, value_end + 1 - at);
   }
   tag += " class=\"model-drawing\"";
-  if (!width.empty()) tag += " style=\"max-width: " + width + "\"";
+  if (!width.empty()) {
+    char least[64];
+    std::snprintf(least, sizeof least, "; min-width: calc(%s * %g)", width.c_str(),
+                  kLeastDrawingScale);
+    tag += " style=\"max-width: " + width + (width.size() < 32 ? least : "") + "\"";
+  }
   while (!svg.empty() && (svg.back() == '\n' || svg.back() == ' ')) svg.pop_back();
   return tag + svg.substr(tag_end) + "\n";
 }
@@ -109,6 +115,11 @@ Drawing draw_with_dot(const std::string& program, std::string_view graph) {
     return drawing;
   }
   drawing.status = Drawing::Status::Drawn;
+  if (const std::size_t at = drawing.svg.find("max-width: "); at != std::string::npos) {
+    char* end = nullptr;
+    const double width = std::strtod(drawing.svg.c_str() + at + 11, &end);
+    if (end != nullptr && std::strncmp(end, "pt", 2) == 0) drawing.width_points = width;
+  }
   return drawing;
 }
 

@@ -69,18 +69,21 @@ std::string coverage_card(const std::string& label, const std::string& measure,
 
 std::string cards(const TestReport& report) {
   const std::int64_t runs = static_cast<std::int64_t>(report.runs.size());
+  const std::string& noun = report.run_noun;
   std::string html = "<section class=\"cards\">\n";
-  html +=
-      card("Runs", thousands(runs), rate(static_cast<double>(runs), report.seconds) + " runs/s");
+  // Runs one after another have a rate; shards ran side by side.
+  html += card(capitalized(noun) + "s", thousands(runs),
+               noun == "run" ? rate(static_cast<double>(runs), report.seconds) + " runs/s"
+                             : "run side by side");
   html += card("Steps", thousands(report.total_steps),
-               runs > 0 ? thousands((report.total_steps + runs / 2) / runs) + " per run" : "");
+               runs > 0 ? thousands((report.total_steps + runs / 2) / runs) + " per " + noun : "");
   html += card("Time", duration(report.seconds), "the whole test");
   html += card("Speed", rate(static_cast<double>(report.total_steps), report.seconds),
                "steps per second");
   if (!report.coverage.samples.empty()) {
     const CoverageSample& last = report.coverage.samples.back();
-    html += coverage_card("Transitions", "transitions", last.transitions,
-                          report.coverage.total_transitions);
+    html += coverage_card(report.coverage.machine_steps ? "Machine steps" : "Transitions",
+                          "transitions", last.transitions, report.coverage.total_transitions);
     html += coverage_card("States", "states", last.states, report.coverage.total_states);
   }
   return html + "</section>\n";
@@ -108,7 +111,7 @@ std::string reproduce(const TestReport& report) {
 std::string failure_section(const TestReport& report) {
   const FailingTrace& trace = *report.failure;
   const std::int64_t length = static_cast<std::int64_t>(trace.steps.size());
-  std::string body = "<p>Run " + thousands(trace.run) + " of " +
+  std::string body = "<p>" + capitalized(report.run_noun) + " " + thousands(trace.run) + " of " +
                      thousands(static_cast<std::int64_t>(report.runs.size())) + ", " +
                      thousands(length) + (length == 1 ? " step" : " steps");
   if (trace.original_length && *trace.original_length != length)
@@ -151,9 +154,9 @@ std::string coverage_section(const Coverage& coverage) {
                           *coverage.total_states > 0 && *coverage.total_transitions > 0;
   std::string body =
       "<div class=\"legend\"><span class=\"item\"><span class=\"key "
-      "transitions\"></span>transitions "
-      "<span class=\"value\">" +
-      coverage_text(last.transitions, coverage.total_transitions) +
+      "transitions\"></span>" +
+      std::string(coverage.machine_steps ? "steps of the machine " : "transitions ") +
+      "<span class=\"value\">" + coverage_text(last.transitions, coverage.total_transitions) +
       "</span></span><span class=\"item\"><span class=\"key states\"></span>states <span "
       "class=\"value\">" +
       coverage_text(last.states, coverage.total_states) + "</span></span>";
@@ -161,6 +164,7 @@ std::string coverage_section(const Coverage& coverage) {
           (in_percent ? "in percent of the model's totals"
                       : "counted (the model's totals are not known)") +
           "</span></div>\n";
+  if (!coverage.note.empty()) body += "<p class=\"note\">" + escape(coverage.note) + "</p>\n";
   body += coverage_plot(coverage);
   return panel("coverage", "Coverage over steps", body);
 }
@@ -187,7 +191,8 @@ void write_html(std::ostream& out, const TestReport& report, const HtmlOptions& 
   if (report.failure) page += failure_section(report);
   page += coverage_section(report.coverage);
   page += panel("model", "Model", model_section(report.model, options));
-  page += panel("runs", "Runs", runs_section(report.runs));
+  page +=
+      panel("runs", capitalized(report.run_noun) + "s", runs_section(report.runs, report.run_noun));
   page += settings_section(report);
   page +=
       "<footer>" + escape(report.name) + " · made by tester</footer>\n</main>\n</body>\n</html>\n";

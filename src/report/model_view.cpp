@@ -16,6 +16,7 @@ constexpr std::size_t kEdgeLabels = 3;      // labels written on a joined edge
 constexpr std::size_t kTooltipLabels = 12;  // labels in a joined edge's tooltip
 constexpr std::size_t kEdgeLabelCharacters = 32;
 constexpr std::size_t kTableLabelCharacters = 40;
+constexpr double kPagePoints = 772;  // the page's width for a drawing (1,030 px)
 
 bool valid_state(const Model& model, std::int64_t state) {
   return state >= 0 && state < model.states;
@@ -61,17 +62,34 @@ std::string state_name(std::int64_t state) {
   return "s" + std::to_string(state);
 }
 
+constexpr std::size_t kStateNameCharacters = 24;
+
+// How a state is called on the page: its name in the model, else its number.
+std::string state_label(const Model& model, std::int64_t state) {
+  if (model.state_names.size() == static_cast<std::size_t>(model.states))
+    return model.state_names[static_cast<std::size_t>(state)];
+  return std::to_string(state);
+}
+
+// What the model's transitions are called.
+const char* transition_noun(const Model& model, bool plural) {
+  if (model.machine_steps) return plural ? "steps" : "step";
+  return plural ? "transitions" : "transition";
+}
+
 std::string times(std::int64_t count) {
   return count == 1 ? "once" : thousands(count) + " times";
 }
 
 }  // namespace
 
-std::string model_dot(const Model& model) {
+std::string model_dot(const Model& model, bool top_down) {
   const std::vector<bool> entered = entered_states(model);
   std::string dot =
       "digraph model {\n"
-      "graph [rankdir=LR, bgcolor=\"transparent\", nodesep=0.3, ranksep=0.55, pad=0.15];\n"
+      "graph [rankdir=" +
+      std::string(top_down ? "TB" : "LR") +
+      ", bgcolor=\"transparent\", nodesep=0.3, ranksep=0.55, pad=0.15];\n"
       "node [shape=circle, fontname=\"Helvetica\", fontsize=10, width=0.36, margin=0.02];\n"
       "edge [fontname=\"Courier\", fontsize=10, arrowsize=0.6];\n";
   if (valid_state(model, model.initial)) {
@@ -80,7 +98,9 @@ std::string model_dot(const Model& model) {
   }
   for (std::int64_t state = 0; state < model.states; ++state) {
     const bool was_entered = entered[state];
-    dot += state_name(state) + " [label=\"" + std::to_string(state) + "\", class=\"state " +
+    const std::string label = state_label(model, state);
+    dot += state_name(state) + " [label=\"" + dot_text(shorten(label, kStateNameCharacters)) +
+           "\", tooltip=\"" + dot_text(label) + "\", class=\"state " +
            (was_entered ? "entered" : "unentered") + "\"" + (was_entered ? "" : ", style=dashed") +
            "];\n";
   }
@@ -198,14 +218,19 @@ std::string state_table(const Model& model) {
   const LeastCovered least = least_covered_states(model, kStateRows);
   const std::vector<StateCoverage>& states = least.states;
   if (states.empty())
-    return "<p class=\"note\">Every state was entered and every transition taken.</p>\n";
+    return "<p class=\"note\">Every state was entered and every " +
+           std::string(transition_noun(model, false)) + " taken.</p>\n";
   const bool counted = model.state_hits.size() == static_cast<std::size_t>(model.states);
-  std::string html = "<table class=\"data states\">\n<thead><tr><th class=\"num\">State</th>";
+  const bool named = model.state_names.size() == static_cast<std::size_t>(model.states);
+  std::string html = "<table class=\"data states\">\n<thead><tr><th class=\"" +
+                     std::string(named ? "name" : "num") + "\">State</th>";
   if (counted) html += "<th class=\"num\">Entered</th>";
-  html += "<th class=\"num\">Transitions taken</th><th>Not taken yet</th></tr></thead>\n<tbody>\n";
+  html += "<th class=\"num\">" + std::string(model.machine_steps ? "Steps" : "Transitions") +
+          " taken</th><th>Not taken yet</th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < states.size(); ++i) {
     const StateCoverage& state = states[i];
-    html += "<tr><td class=\"num\">" + std::to_string(state.state) + "</td>";
+    html += "<tr><td class=\"" + std::string(named ? "name" : "num") + "\">" +
+            escape(shorten(state_label(model, state.state), kTableLabelCharacters)) + "</td>";
     if (counted) {
       html += "<td class=\"num\">" +
               (state.entered ? thousands(state.visits.value_or(0))
@@ -236,9 +261,11 @@ std::string state_table(const Model& model) {
   return html;
 }
 
-std::string legend() {
+std::string legend(const Model& model) {
   return "<div class=\"legend\">"
-         "<span class=\"item\"><span class=\"key covered-key\"></span>transition taken</span>"
+         "<span class=\"item\"><span class=\"key covered-key\"></span>" +
+         std::string(model.machine_steps ? "step (input / output)" : "transition") +
+         " taken</span>"
          "<span class=\"item\"><span class=\"key uncovered-key\"></span>not taken</span>"
          "<span class=\"item\"><span class=\"key state-key\"></span>state entered</span>"
          "<span class=\"item\"><span class=\"key unentered-key\"></span>never entered</span>"
@@ -255,27 +282,38 @@ std::string model_section(const std::optional<Model>& model, const HtmlOptions& 
   const std::vector<bool> entered = entered_states(*model);
   const std::int64_t states_entered = std::count(entered.begin(), entered.end(), true);
 
-  std::string html = "<p>" + thousands(model->states) + " states, " + thousands(transitions) +
-                     " transitions. Taken: " + coverage_text(taken, transitions) +
-                     "; states entered: " + coverage_text(states_entered, model->states) +
-                     ".</p>\n";
+  std::string html;
+  if (!model->note.empty()) html += "<p class=\"note warning\">" + escape(model->note) + "</p>\n";
+  html += "<p>" + std::string(model->machine_steps ? "A Mealy machine of " : "") +
+          thousands(model->states) + " states, " + thousands(transitions) + " " +
+          transition_noun(*model, true) + ". Taken: " + coverage_text(taken, transitions) +
+          "; states entered: " + coverage_text(states_entered, model->states) + ".</p>\n";
   if (const std::int64_t invalid = invalid_transitions(*model); invalid > 0) {
-    html += "<p class=\"note warning\">" + thousands(invalid) +
-            " transitions name a state outside 0–" + thousands(model->states - 1) +
-            " and are left out below.</p>\n";
+    html += "<p class=\"note warning\">" + thousands(invalid) + " " +
+            transition_noun(*model, true) + " name a state outside 0–" +
+            thousands(model->states - 1) + " and are left out below.</p>\n";
   }
 
   std::string why_not_drawn;
   const auto limit = static_cast<std::int64_t>(options.max_drawn);
   if (transitions > limit || model->states > limit) {
     why_not_drawn = "The model has more than " + thousands(limit) +
-                    (transitions > limit ? " transitions" : " states") +
+                    (transitions > limit ? " " + std::string(transition_noun(*model, true))
+                                         : std::string(" states")) +
                     ", too many to draw readably; these are the states with the least coverage.";
   } else {
-    const Drawing drawing = draw_with_dot(options.dot_program, model_dot(*model));
+    Drawing drawing = draw_with_dot(options.dot_program, model_dot(*model));
+    // A Mealy machine's many labelled steps between few states may be drawn
+    // wider than the page, and so smaller: drawn top down it may fit better.
+    if (model->machine_steps && drawing.status == Drawing::Status::Drawn &&
+        drawing.width_points > kPagePoints) {
+      Drawing top_down = draw_with_dot(options.dot_program, model_dot(*model, true));
+      if (top_down.status == Drawing::Status::Drawn && top_down.width_points < drawing.width_points)
+        drawing = std::move(top_down);
+    }
     switch (drawing.status) {
       case Drawing::Status::Drawn:
-        return html + legend() + "<div class=\"drawing\">\n" + drawing.svg + "</div>\n";
+        return html + legend(*model) + "<div class=\"drawing\">\n" + drawing.svg + "</div>\n";
       case Drawing::Status::NotInstalled:
         why_not_drawn =
             "Graphviz is not installed (no " + options.dot_program +

@@ -19,7 +19,8 @@ constexpr std::size_t kStateRows = 20;
 
 /// The model in the DOT language. Transitions between the same two states that
 /// are alike in coverage are drawn as one edge naming a few of their labels.
-std::string model_dot(const Model& model);
+/// Drawn left to right, or top down when asked.
+std::string model_dot(const Model& model, bool top_down = false);
 
 /// What the test did in one state.
 struct StateCoverage {

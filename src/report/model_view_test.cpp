@@ -120,6 +120,38 @@ TEST(ModelSection, SaysWhyTheModelIsNotDrawn) {
             std::string::npos);
 }
 
+// A Mealy machine is told in its own words: states by name, steps rather
+// than transitions, whether drawn or too big to draw.
+TEST(ModelSection, AMealyMachineByItsStateNamesAndSteps) {
+  Model machine = small_model();
+  machine.machine_steps = true;
+  machine.state_names = {"idle", "busy", "a state with a very long name indeed", "broken"};
+  for (ModelTransition& step : machine.transitions) step.label += " / ok";
+  machine.note = "A note <from the tester>";
+
+  const std::string dot = model_dot(machine);
+  EXPECT_NE(dot.find("s0 [label=\"idle\", tooltip=\"idle\""), std::string::npos) << dot;
+  EXPECT_NE(dot.find("[label=\"a state with a very lon…\", tooltip=\"a state with a very "
+                     "long name indeed\""),
+            std::string::npos)
+      << dot;
+
+  HtmlOptions options;
+  options.max_drawn = 3;
+  const std::string html = model_section(machine, options);
+  for (const char* text :
+       {"<p class=\"note warning\">A note &lt;from the tester&gt;</p>",
+        "<p>A Mealy machine of 4 states, 7 steps. Taken: 3/7 (42.8%); states entered: 3/4",
+        "more than 3 steps, too many to draw readably",
+        "<th class=\"name\">State</th><th class=\"num\">Entered</th><th class=\"num\">Steps "
+        "taken</th>",
+        "<tr><td class=\"name\">broken</td><td class=\"num\"><span class=\"bad\">never</span>",
+        "<td class=\"name\">idle</td>", "<code>c / ok</code>"}) {
+    EXPECT_NE(html.find(text), std::string::npos) << text << "\n" << html;
+  }
+  EXPECT_EQ(html.find("transition"), std::string::npos) << html;
+}
+
 TEST(ModelSection, StatesOutsideTheModelAreNotedAndLeftOut) {
   Model model = small_model();
   model.transitions.push_back({0, 9, "h", 1});

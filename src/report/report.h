@@ -88,6 +88,9 @@ struct Coverage {
   std::vector<CoverageSample> samples;       // by increasing step; the last is the final coverage
   std::optional<std::int64_t> total_states;  // none when the model does not know it
   std::optional<std::int64_t> total_transitions;  // likewise
+  /// The transitions counted are the steps of a Mealy machine (see Model).
+  bool machine_steps = false;
+  std::string note;  // said with the plot, e.g. how the samples were taken
 };
 
 struct ModelTransition {
@@ -103,6 +106,10 @@ struct Model {
   std::int64_t initial = 0;
   std::vector<ModelTransition> transitions;
   std::vector<std::int64_t> state_hits;  // per state, how often it was entered; empty if unknown
+  std::vector<std::string> state_names;  // per state; empty: states go by their numbers
+  /// The transitions are the steps of a Mealy machine, labelled "input / output".
+  bool machine_steps = false;
+  std::string note;  // said above the graph, e.g. why it is not the model as written
 };
 
 struct Setting {
@@ -119,6 +126,9 @@ struct TestReport {
   std::string repeat_command;     // a shell command line; empty when there is none
   std::string replay_command;     // likewise
   std::vector<Run> runs;
+  /// What a run is called on the page: "shard" when each run stands for a
+  /// shard of a test that was run in parts.
+  std::string run_noun = "run";
   std::optional<FailingTrace> failure;
   Coverage coverage;
   std::optional<Model> model;

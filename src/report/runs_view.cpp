@@ -40,22 +40,23 @@ std::vector<const Run*> shown_runs(const std::vector<Run>& runs) {
   return shown;
 }
 
-std::string runs_table(const std::vector<Run>& runs) {
+std::string runs_table(const std::vector<Run>& runs, const std::string& noun) {
   const std::vector<const Run*> shown = shown_runs(runs);
   std::string html = "<details class=\"runs-table\"" +
                      std::string(shown.size() <= kOpenRows ? " open" : "") + ">\n<summary>";
   if (shown.size() < runs.size()) {
     html += thousands(static_cast<std::int64_t>(shown.size())) + " of " +
-            thousands(static_cast<std::int64_t>(runs.size())) +
-            " runs are listed: every run that did not pass, then the first ones. The JUnit "
-            "file lists them all.";
+            thousands(static_cast<std::int64_t>(runs.size())) + " " + noun +
+            "s are listed: every " + noun +
+            " that did not pass, then the first ones. The JUnit file lists them all.";
   } else {
-    html += "List of the runs";
+    html += "List of the " + noun + "s";
   }
-  html +=
-      "</summary>\n<table class=\"data runs\">\n<thead><tr><th class=\"num\">Run</th>"
-      "<th class=\"num\">Steps</th><th>Verdict</th><th class=\"num\">Time</th>"
-      "<th>How it ended</th></tr></thead>\n<tbody>\n";
+  html += "</summary>\n<table class=\"data runs\">\n<thead><tr><th class=\"num\">" +
+          capitalized(noun) +
+          "</th>"
+          "<th class=\"num\">Steps</th><th>Verdict</th><th class=\"num\">Time</th>"
+          "<th>How it ended</th></tr></thead>\n<tbody>\n";
   for (const Run* run : shown) {
     html += "<tr><td class=\"num\">" + thousands(run->index) + "</td><td class=\"num\">" +
             thousands(run->steps) + "</td><td>" + pill(run->verdict) + "</td><td class=\"num\">" +
@@ -67,7 +68,7 @@ std::string runs_table(const std::vector<Run>& runs) {
 
 }  // namespace
 
-std::string run_bars(const std::vector<Run>& runs) {
+std::string run_bars(const std::vector<Run>& runs, const std::string& noun) {
   if (runs.empty()) return "";
   const std::size_t count = runs.size();
   const std::size_t bars = std::min(count, kRunBars);
@@ -78,7 +79,8 @@ std::string run_bars(const std::vector<Run>& runs) {
 
   std::string svg = "<svg class=\"run-bars\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
                     std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                    "\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"Steps per run\">\n";
+                    "\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"Steps per " + noun +
+                    "\">\n";
   for (std::size_t bar = 0; bar < bars; ++bar) {
     // Runs [first, last) share this bar: its height is the longest of them,
     // its colour the worst verdict among them.
@@ -99,10 +101,10 @@ std::string run_bars(const std::vector<Run>& runs) {
                   std::max(bar_width - gap, 0.5), height);
     std::string title;
     if (last - first == 1) {
-      title = "run " + thousands(runs[first].index) + ": " + thousands(runs[first].steps) +
+      title = noun + " " + thousands(runs[first].index) + ": " + thousands(runs[first].steps) +
               " steps, " + std::string(verdict_word(runs[first].verdict));
     } else {
-      title = "runs " + thousands(runs[first].index) + "–" + thousands(runs[last - 1].index) +
+      title = noun + "s " + thousands(runs[first].index) + "–" + thousands(runs[last - 1].index) +
               ": up to " + thousands(tallest->steps) + " steps" +
               (worst == Verdict::Pass ? ", all passed"
                                       : ", one " + std::string(verdict_word(worst)) + " or more");
@@ -113,8 +115,8 @@ std::string run_bars(const std::vector<Run>& runs) {
   return svg + "</svg>\n";
 }
 
-std::string runs_section(const std::vector<Run>& runs) {
-  if (runs.empty()) return "<p class=\"note\">No run was recorded.</p>\n";
+std::string runs_section(const std::vector<Run>& runs, const std::string& noun) {
+  if (runs.empty()) return "<p class=\"note\">No " + noun + " was recorded.</p>\n";
   std::int64_t passed = 0, failed = 0, errors = 0, steps = 0, longest = 0;
   for (const Run& run : runs) {
     passed += run.verdict == Verdict::Pass;
@@ -124,16 +126,16 @@ std::string runs_section(const std::vector<Run>& runs) {
     longest = std::max(longest, run.steps);
   }
   const auto count = static_cast<std::int64_t>(runs.size());
-  std::string html = "<p>" + thousands(count) + (count == 1 ? " run" : " runs") + ": " +
+  std::string html = "<p>" + thousands(count) + " " + noun + (count == 1 ? "" : "s") + ": " +
                      thousands(passed) + " passed";
   if (failed > 0) html += ", " + thousands(failed) + " failed";
   if (errors > 0) html += ", " + thousands(errors) + " stopped by an error";
   html += ". The longest had " + thousands(longest) + (longest == 1 ? " step" : " steps") +
           ", on average " + thousands((steps + count / 2) / count) + ".</p>\n";
-  html += "<div class=\"bars-frame\">\n" + run_bars(runs) + "<div class=\"bars-axis\"><span>run " +
-          thousands(runs.front().index) + "</span><span>run " + thousands(runs.back().index) +
-          "</span></div>\n</div>\n";
-  return html + runs_table(runs);
+  html += "<div class=\"bars-frame\">\n" + run_bars(runs, noun) +
+          "<div class=\"bars-axis\"><span>" + noun + " " + thousands(runs.front().index) +
+          "</span><span>" + noun + " " + thousands(runs.back().index) + "</span></div>\n</div>\n";
+  return html + runs_table(runs, noun);
 }
 
 }  // namespace report

@@ -17,10 +17,11 @@ constexpr std::size_t kRunBars = 300;
 /// Table rows at most.
 constexpr std::size_t kRunRows = 100;
 
-/// The runs as an <svg> bar chart; empty when there is no run.
-std::string run_bars(const std::vector<Run>& runs);
+/// The runs as an <svg> bar chart; empty when there is no run. `noun` is what
+/// a run is called ("run", or "shard" for the shards of a merged test).
+std::string run_bars(const std::vector<Run>& runs, const std::string& noun = "run");
 
 /// The body of the page's runs section (HTML).
-std::string runs_section(const std::vector<Run>& runs);
+std::string runs_section(const std::vector<Run>& runs, const std::string& noun = "run");
 
 }  // namespace report

@@ -22,6 +22,9 @@ std::string_view how_word(QuiescenceSource how);
 /// An allowed output in words: "LIQ", or "quiescence (Delta)". Not escaped.
 std::string allowed_text(const AllowedOutput& output);
 
+/// The word with its first letter a capital: "run" is "Run".
+std::string capitalized(std::string_view word);
+
 /// One step as a line of printable text (not escaped), as the tester prints traces:
 /// "     3  output      CHOC  <- not allowed".
 std::string step_line(const Step& step);

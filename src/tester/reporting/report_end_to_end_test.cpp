@@ -19,11 +19,15 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "report/junit_reader.h"
 #include "tester/link/program_run.h"
 
 namespace tester {
 namespace {
+
+using Json = nlohmann::json;
 
 const std::string kTester = TESTER_BIN;
 const std::string kPrimer = PRIMER_BIN;
@@ -70,7 +74,8 @@ class TesterReports : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
-    for (const char* name : {"t.log", "t.html", "t.xml", "again.html", "again.xml", "m.xml"})
+    for (const char* name :
+         {"t.log", "t.html", "t.xml", "t.json", "again.html", "again.xml", "m.xml"})
       unlink((dir_ + "/" + name).c_str());
     rmdir(dir_.c_str());
   }
@@ -133,6 +138,80 @@ TEST_F(TesterReports, FailingAndPassingTestsWriteThePageAndTheJunitFileOfTheirLo
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(path("again.html")), page);
     EXPECT_EQ(read_file(path("again.xml")), junit.text());
+  }
+}
+
+// A DOT model is shown as the Mealy machine written in it: its states by
+// name, its steps "input / output" (also from labels in lines), coverage as
+// its steps and states; an .aut model as the transition system it is. The
+// test runs until it covers what the model can reach, so the figures are
+// those whatever the machine's speed.
+TEST_F(TesterReports, DotModelsAreShownAsTheMachinesWrittenInThem) {
+  const std::string dot_data = std::string(REPORTING_TESTDATA_DIR) + "/";
+  const struct {
+    std::string model;
+    std::vector<std::string> play;       // how model-play plays it
+    std::string figures;                 // the model section's first line
+    std::vector<std::string> shown;      // texts of the page
+    std::vector<std::string> drawn;      // texts of the drawing, when Graphviz is installed
+    std::vector<std::string> not_shown;  // texts the page must not have
+    std::string machine;                 // the summary's coverage of the machine, or null
+  } cases[] = {
+      {dot_data + "turnstile.dot",
+       {},
+       "<p>A Mealy machine of 3 states, 5 steps. Taken: 4/5 (80.0%); states entered: 2/3 "
+       "(66.6%).</p>",
+       {"<div class=\"label\">Machine steps</div><div class=\"value\">80.0%</div>"
+        "<div class=\"sub\">4 of 5</div>",
+        "steps of the machine <span class=\"value\">4/5 (80.0%)</span>"},
+       {">locked</text>", ">unlocked</text>", ">jammed</text>", ">coin / unlock &amp; beep</text>",
+        ">push / Empty</text>", ">kick / Empty</text>"},
+       {"transitions <span", ">Transitions</div>"},
+       R"({"states":[2,3],"steps":[4,5]})"},
+      {dot_data + "handshake.dot",
+       {},
+       "<p>A Mealy machine of 2 states, 4 steps. Taken: 4/4 (100.0%); states entered: 2/2 "
+       "(100.0%).</p>",
+       {},
+       {">s0</text>", ">ClientHello / ServerHello / Cer…</text>", ">Finished / Alert</text>",
+        ">Close / Alert</text>", ">Ping / Empty</text>"},
+       {},
+       R"({"states":[2,2],"steps":[4,4]})"},
+      {kTestData + "mqtt-symbols.aut",
+       {"-i", "In", "-o", "Out"},
+       "<p>4 states, 5 transitions. Taken: 5/5 (100.0%); states entered: 4/4 (100.0%).</p>",
+       {"<div class=\"label\">Transitions</div>"},
+       {">In ! ConnectC2</text>"},
+       {"Mealy", "Machine steps"},
+       "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    std::vector<std::string> args = {
+        "--primer",   kPrimer,        "-m", c.model,       "-i",       "In",
+        "-o",         "Out",          "-n", "2000",        "-s",       "3",
+        "--coverage", "100",          "-l", path("t.log"), "--report", path("t.html"),
+        "--summary",  path("t.json"), "--", MODEL_PLAY_BIN};
+    args.insert(args.end(), c.play.begin(), c.play.end());
+    args.push_back(c.model);
+    const Result result = run_tester(args);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const std::string page = read_file(path("t.html"));
+    EXPECT_NE(page.find(c.figures), std::string::npos) << page;
+    // The summary keeps primer's counts and adds the machine's.
+    const Json summary = Json::parse(read_file(path("t.json")));
+    EXPECT_TRUE(summary["coverage"].contains("transitions"));
+    EXPECT_EQ(summary.value("machine", Json()).dump(), c.machine);
+    for (const std::string& text : c.shown) EXPECT_NE(page.find(text), std::string::npos) << text;
+    for (const std::string& text : c.not_shown)
+      EXPECT_EQ(page.find(text), std::string::npos) << text;
+    if (page.find("Graphviz is not installed") == std::string::npos) {
+      for (const std::string& text : c.drawn) EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+    // The same page later from the log, the model file read again.
+    const Result again = run_tester({"report", path("t.log"), "--html", path("again.html")});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(read_file(path("again.html")), page);
   }
 }
 

@@ -204,6 +204,7 @@ void ReportBuilder::start(const Json& record, const std::string& where) {
   settings_ = settings_from_json(record, where);
   const std::optional<PrimerIdentity> primer = primer_identity_from_json(record, where);
   started_ = true;
+  mealy_ = MealyView::open(settings_, mealy_note_);
   const RunSettings defaults;
   auto show = [this](std::string name, std::string value) {
     settings_shown_.push_back({std::move(name), std::move(value)});
@@ -257,6 +258,7 @@ void ReportBuilder::begin_run(const std::string&) {
   close_run();
   run_ = RunInProgress{};
   run_->index = static_cast<std::int64_t>(runs_.size()) + 1;
+  if (mealy_) mealy_->begin_run();
 }
 
 report::Run ReportBuilder::RunInProgress::summary() const {
@@ -301,6 +303,7 @@ void ReportBuilder::step(const Json& record, const std::string& where) {
   ++steps_;
   ++run_->steps;
   run_->last_time_ms = step.time_ms;
+  if (mealy_) mealy_->step(report_kind(step.kind), step.event, report_judgement(step.judgement));
   run_->trace.push_back({run_->steps, report_kind(step.kind), step.event,
                          report_source(step.source), report_judgement(step.judgement)});
 }
@@ -324,6 +327,11 @@ void ReportBuilder::coverage(const Json& record, const std::string& where) {
     refuse(where, "coverage at step " + std::to_string(sample.step) + " after coverage at step " +
                       std::to_string(samples.back().step));
   samples.push_back(sample);
+  if (mealy_) {
+    if (!machine_samples_.empty() && machine_samples_.back().step == sample.step)
+      machine_samples_.pop_back();
+    machine_samples_.push_back(mealy_->sample(sample.step));
+  }
 }
 
 // States are renumbered 0, 1, ... in the order of primer's ids, which leave
@@ -336,6 +344,7 @@ void ReportBuilder::model(const Json& record, const std::string& where) {
     refuse(where, "a model record without its lists of states and transitions");
   }
   report::Model model;
+  RecordedModel recorded;
   std::map<std::int64_t, std::int64_t> index_of;
   for (const Json& state : *states) {
     if (!state.is_array() || state.size() != 2 || !as_count(state[0]) || !as_count(state[1]))
@@ -345,6 +354,7 @@ void ReportBuilder::model(const Json& record, const std::string& where) {
       refuse(where, "the state " + std::to_string(id) + " is listed twice");
     ++model.states;
     model.state_hits.push_back(as_count(state[1]).value_or(0));
+    recorded.states.push_back({id, model.state_hits.back()});
   }
   auto state_index = [&](const Json& value) {
     const std::optional<std::int64_t> id = as_count(value);
@@ -359,10 +369,22 @@ void ReportBuilder::model(const Json& record, const std::string& where) {
     const std::optional<std::string> label = text_from_json(item[5]);
     if (!hits || !label) refuse(where, "a transition of the model has a bad count or label");
     model.transitions.push_back({state_index(item[1]), state_index(item[2]), *label, *hits});
+    recorded.transitions.push_back({as_count(item[0]).value_or(-1), as_count(item[1]).value_or(0),
+                                    as_count(item[2]).value_or(0), *hits});
   }
   model.initial = -1;
   const auto initial = record.find("initial");
   if (initial != record.end() && !initial->is_null()) model.initial = state_index(*initial);
+  if (mealy_) {
+    if (std::optional<report::Model> machine = mealy_->model(recorded)) {
+      model_ = std::move(machine);
+      return;
+    }
+    model.note = "The model " + settings_.model.value_or("") +
+                 " is no longer the Mealy machine the test explored, so this is the "
+                 "transition system primer explored.";
+    mealy_.reset();
+  }
   model_ = std::move(model);
 }
 
@@ -404,6 +426,7 @@ void ReportBuilder::end(const Json& record, const std::string& where) {
     pair("states", sample.states, coverage_.total_states);
     pair("transitions", sample.transitions, coverage_.total_transitions);
     coverage_.samples.push_back(sample);
+    if (mealy_) machine_samples_.push_back(mealy_->sample(sample.step));
   }
   end_ = std::move(verdict);
 }
@@ -439,6 +462,17 @@ report::TestReport ReportBuilder::report() const {
   out.total_steps = steps_;
   out.coverage = coverage_;
   out.model = model_;
+  if (mealy_) {
+    // A DOT model: the machine as written, its coverage as its steps and states.
+    out.coverage.samples = machine_samples_;
+    if (out.coverage.samples.empty()) out.coverage.samples.push_back(mealy_->sample(steps_));
+    out.coverage.total_states = mealy_->state_count();
+    out.coverage.total_transitions = mealy_->step_count();
+    out.coverage.machine_steps = true;
+    if (!out.model) out.model = mealy_->followed();
+  } else if (out.model && !mealy_note_.empty()) {
+    out.model->note = mealy_note_;
+  }
 
   // The runs, the one in progress last with its trace.
   out.runs = runs_;

@@ -19,6 +19,7 @@
 #include "report/report.h"
 #include "tester/log/json_text.h"
 #include "tester/log/settings.h"
+#include "tester/reporting/mealy_view.h"
 
 namespace tester {
 
@@ -79,6 +80,11 @@ class ReportBuilder {
   bool runs_announced_ = false;  // the log marks the start of its runs
   report::Coverage coverage_;
   std::optional<report::Model> model_;
+  // A DOT model: the machine as written, followed step by step, and its
+  // coverage at the steps the log counts it.
+  std::optional<MealyView> mealy_;
+  std::string mealy_note_;  // why a DOT model is shown as primer's transition system
+  std::vector<report::CoverageSample> machine_samples_;
   std::optional<Verdict> end_;
   // A failing run shrunk to a shorter one, which follows it in the log.
   struct Shrink {

@@ -129,6 +129,28 @@ LineLink& Campaign::begin_run(std::int64_t run, bool fresh, RunPlan& plan) {
   return *implementation_;
 }
 
+// What the steps of one run have shown so far, for deciding after each step
+// whether the run, or the test, goes on.
+struct Campaign::RunWatch {
+  std::int64_t first_step = 1;
+  // Nothing uncovered is reachable from the initial state: no run can cover
+  // more, and runs are of the run length, whatever they find.
+  bool saturated = false;
+  // A shard whose own share can still be reached ends the run once it cannot
+  // reach any more of it: the next run aims at the share afresh, rather than
+  // this one covering what other shards cover. Once its share is out of
+  // reach from the initial state, its runs aim at the rest as a test of one
+  // shard does.
+  bool own_share = false;
+  bool automatic_length = false;
+  std::int64_t taken = 0;
+  std::int64_t last_new = 0;  // the step of the run that last covered or checked something
+  std::int64_t last_checks = 0;
+  std::int64_t inputs = 0;
+  std::int64_t inputs_before_sink_check = -1;
+  std::string how;  // why the run ended early, when after_step ended it
+};
+
 CampaignOutcome Campaign::run() {
   const Clock::time_point started = Clock::now();
   const Clock::time_point deadline =
@@ -136,7 +158,6 @@ CampaignOutcome Campaign::run() {
                                        std::chrono::duration<double>(*settings_.time_s))
                        : Clock::time_point::max();
   CampaignOutcome out;
-  const bool automatic_length = settings_.run_length == 0;
   choose_run_lengths(out);
   note_coverage(0, primer_.coverage());
 
@@ -145,108 +166,110 @@ CampaignOutcome Campaign::run() {
       out.stop_reason = "time is up";
       break;
     }
-    RunPlan plan;
-    plan.run = run;
-    plan.first_step = out.steps + 1;
-    plan.budget = settings_.steps - out.steps;
-    plan.guided = settings_.guidance != Guidance::Random;
-    plan.settle_at_end = true;
-    plan.end_at_dead_end = true;
-    LineLink& implementation = begin_run(run, run == 1 || !settings_.reset_line, plan);
-    // Nothing uncovered is reachable from the initial state: no run can cover
-    // more, and runs are of the run length, whatever they find.
-    const CoverageCount at_start = primer_.coverage();
-    // Target checks once every transition is covered that a run can reach.
-    if (settings_.guidance == Guidance::Identify) primer_.set_guide_checks(3);
-    if (settings_.guidance == Guidance::Check) {
-      if (!at_start.reachable) checking_ = true;
-      primer_.set_guide_checks(checking_ ? 2 : 1, true);
-    }
-    const bool saturated = !more_to_do(at_start);
-    // A shard whose own share can still be reached ends the run once it cannot
-    // reach any more of it: the next run aims at the share afresh, rather than
-    // this one covering what other shards cover. Once its share is out of
-    // reach from the initial state, its runs aim at the rest as a test of one
-    // shard does.
-    const bool own_share = at_start.share_reachable.value_or(false);
-    plan.max_steps = saturated          ? out.saturated_run_length
-                     : automatic_length ? kUnlimited
-                                        : out.run_length;
-
-    std::int64_t taken = 0;
-    std::int64_t last_new = 0;
-    std::string how;  // why the run ended early, when after_step ended it
-    std::int64_t last_checks = at_start.checks;
-    std::int64_t inputs = 0;
-    std::int64_t inputs_before_sink_check = -1;
-    const std::int64_t first_step = plan.first_step;
-    plan.after_step = [&, first_step, saturated, own_share,
-                       automatic_length](const StepRecord& step) {
-      ++taken;
-      if (step.kind == StepKind::Input) ++inputs;
-      const CoverageCount coverage = primer_.coverage();
-      if (!last_coverage_ || !last_coverage_->same_numbers(coverage)) {
-        note_coverage(first_step + taken - 1, coverage);
-        last_new = taken;
-      }
-      if (coverage.checks != last_checks) {
-        last_checks = coverage.checks;
-        last_new = taken;
-      }
-      if (settings_.coverage_goal && coverage.transitions_total &&
-          static_cast<double>(coverage.transitions) * 100.0 >=
-              *settings_.coverage_goal * static_cast<double>(*coverage.transitions_total)) {
-        out.stop_reason = how = "coverage goal reached";
-        return Continuation::EndTest;
-      }
-      if (Clock::now() >= deadline) {
-        out.stop_reason = how = "time is up";
-        return Continuation::EndTest;
-      }
-      if (saturated) return Continuation::Continue;
-      if (!more_to_do(coverage)) {
-        if (inputs_before_sink_check < 0 && check_at_once(coverage, inputs)) {
-          inputs_before_sink_check = inputs;
-          primer_.set_guide_checks(1, false);
-        }
-        // Given at once, the check of the step into the sink is the run's
-        // last input: the run ends once it is given (and its answer seen).
-        if (inputs == inputs_before_sink_check) return Continuation::Continue;
-        how = checks_targets(settings_.guidance) ? "nothing uncovered or unchecked within reach"
-                                                 : "nothing uncovered within reach";
-        return Continuation::EndRun;
-      }
-      if (own_share && !coverage.share_reachable.value_or(true)) {
-        how = "nothing of its share within reach";
-        return Continuation::EndRun;
-      }
-      if (automatic_length && taken - last_new >= out.run_length) {
-        how = "nothing new for " + std::to_string(out.run_length) + " steps";
-        return Continuation::EndRun;
-      }
-      return Continuation::Continue;
-    };
-
-    OnlineTest online(settings_, primer_, implementation, hooks_.on_step);
-    RunOutcome outcome = online.run(plan);
-    out.runs = run;
-    out.steps += static_cast<std::int64_t>(outcome.trace.size());
-    out.inputs += count_inputs(outcome.trace);
-    note_coverage(out.steps, primer_.coverage());
-    const bool passed = outcome.passed;
-    if (outcome.stopped_at_eot) out.stop_reason = how = "primer says the test may end here";
-    if (passed && hooks_.on_run_end) hooks_.on_run_end(run, run_ending(outcome, plan, how));
-    out.last = std::move(outcome);
-    if (!passed) {
-      out.failed_run = run;
-      break;
-    }
-    if (!out.stop_reason.empty()) break;
+    if (!run_once(run, deadline, out)) break;
   }
   out.coverage = *last_coverage_;
   out.seconds = seconds_since(started);
   out.start_seconds = start_seconds_;
   return out;
+}
+
+bool Campaign::run_once(std::int64_t run, Clock::time_point deadline, CampaignOutcome& out) {
+  RunPlan plan;
+  plan.run = run;
+  plan.first_step = out.steps + 1;
+  plan.budget = settings_.steps - out.steps;
+  plan.guided = settings_.guidance != Guidance::Random;
+  plan.settle_at_end = true;
+  plan.end_at_dead_end = true;
+  LineLink& implementation = begin_run(run, run == 1 || !settings_.reset_line, plan);
+  RunWatch watch = watch_run(plan, out);
+  plan.after_step = [&](const StepRecord& step) { return after_step(watch, step, deadline, out); };
+
+  OnlineTest online(settings_, primer_, implementation, hooks_.on_step);
+  RunOutcome outcome = online.run(plan);
+  out.runs = run;
+  out.steps += static_cast<std::int64_t>(outcome.trace.size());
+  out.inputs += count_inputs(outcome.trace);
+  note_coverage(out.steps, primer_.coverage());
+  const bool passed = outcome.passed;
+  if (outcome.stopped_at_eot) out.stop_reason = watch.how = "primer says the test may end here";
+  if (passed && hooks_.on_run_end) hooks_.on_run_end(run, run_ending(outcome, plan, watch.how));
+  out.last = std::move(outcome);
+  if (!passed) {
+    out.failed_run = run;
+    return false;
+  }
+  return out.stop_reason.empty();
+}
+
+Campaign::RunWatch Campaign::watch_run(RunPlan& plan, const CampaignOutcome& out) {
+  const CoverageCount at_start = primer_.coverage();
+  // Target checks once every transition is covered that a run can reach.
+  if (settings_.guidance == Guidance::Identify) primer_.set_guide_checks(3);
+  if (settings_.guidance == Guidance::Check) {
+    if (!at_start.reachable) checking_ = true;
+    primer_.set_guide_checks(checking_ ? 2 : 1, true);
+  }
+  RunWatch watch;
+  watch.first_step = plan.first_step;
+  watch.saturated = !more_to_do(at_start);
+  watch.own_share = at_start.share_reachable.value_or(false);
+  watch.automatic_length = settings_.run_length == 0;
+  watch.last_checks = at_start.checks;
+  plan.max_steps = watch.saturated          ? out.saturated_run_length
+                   : watch.automatic_length ? kUnlimited
+                                            : out.run_length;
+  return watch;
+}
+
+Continuation Campaign::after_step(RunWatch& watch, const StepRecord& step,
+                                  Clock::time_point deadline, CampaignOutcome& out) {
+  ++watch.taken;
+  if (step.kind == StepKind::Input) ++watch.inputs;
+  const CoverageCount coverage = primer_.coverage();
+  if (!last_coverage_ || !last_coverage_->same_numbers(coverage)) {
+    note_coverage(watch.first_step + watch.taken - 1, coverage);
+    watch.last_new = watch.taken;
+  }
+  if (coverage.checks != watch.last_checks) {
+    watch.last_checks = coverage.checks;
+    watch.last_new = watch.taken;
+  }
+  if (settings_.coverage_goal && coverage.transitions_total &&
+      static_cast<double>(coverage.transitions) * 100.0 >=
+          *settings_.coverage_goal * static_cast<double>(*coverage.transitions_total)) {
+    out.stop_reason = watch.how = "coverage goal reached";
+    return Continuation::EndTest;
+  }
+  if (Clock::now() >= deadline) {
+    out.stop_reason = watch.how = "time is up";
+    return Continuation::EndTest;
+  }
+  if (watch.saturated) return Continuation::Continue;
+  if (!more_to_do(coverage)) return at_sink(watch, coverage);
+  if (watch.own_share && !coverage.share_reachable.value_or(true)) {
+    watch.how = "nothing of its share within reach";
+    return Continuation::EndRun;
+  }
+  if (watch.automatic_length && watch.taken - watch.last_new >= out.run_length) {
+    watch.how = "nothing new for " + std::to_string(out.run_length) + " steps";
+    return Continuation::EndRun;
+  }
+  return Continuation::Continue;
+}
+
+Continuation Campaign::at_sink(RunWatch& watch, const CoverageCount& coverage) {
+  if (watch.inputs_before_sink_check < 0 && check_at_once(coverage, watch.inputs)) {
+    watch.inputs_before_sink_check = watch.inputs;
+    primer_.set_guide_checks(1, false);
+  }
+  // Given at once, the check of the step into the sink is the run's
+  // last input: the run ends once it is given (and its answer seen).
+  if (watch.inputs == watch.inputs_before_sink_check) return Continuation::Continue;
+  watch.how = checks_targets(settings_.guidance) ? "nothing uncovered or unchecked within reach"
+                                                 : "nothing uncovered within reach";
+  return Continuation::EndRun;
 }
 
 CampaignOutcome Campaign::replay(const RunLog& log) {

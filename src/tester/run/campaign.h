@@ -142,6 +142,19 @@ class Campaign {
   // a sink after enough inputs that the check of its last step is worth
   // giving at once (see kInputsBeforeCheckAtOnce).
   bool check_at_once(const CoverageCount& coverage, std::int64_t run_inputs) const;
+  struct RunWatch;
+  // One run of run(); false when the test ends with it.
+  bool run_once(std::int64_t run, std::chrono::steady_clock::time_point deadline,
+                CampaignOutcome& out);
+  // Starts watching a run that has begun: the checks guidance aims at, and
+  // the run's length.
+  RunWatch watch_run(RunPlan& plan, const CampaignOutcome& out);
+  // Whether the run, or the test, goes on after the step.
+  Continuation after_step(RunWatch& watch, const StepRecord& step,
+                          std::chrono::steady_clock::time_point deadline, CampaignOutcome& out);
+  // After a step from which nothing is left to do: the run ends, but for a
+  // check given at once (check_at_once).
+  Continuation at_sink(RunWatch& watch, const CoverageCount& coverage);
 
   const RunSettings& settings_;
   PrimerClient& primer_;

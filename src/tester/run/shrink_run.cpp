@@ -14,6 +14,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The superstate before each input of the run as found, and after its last
+// step: the one after the step before it, or the initial one, which a reset
+// primer tells.
+std::vector<std::int64_t> superstates_of(PrimerClient& primer, const RunOutcome& failing) {
+  std::vector<std::int64_t> superstates;
+  primer.reset();
+  std::int64_t current = primer.superstate().id;
+  for (const StepRecord& step : failing.trace) {
+    if (step.kind == StepKind::Input) superstates.push_back(current);
+    if (step.judgement != Judgement::Rejected && step.judgement != Judgement::Malformed)
+      current = step.superstate.id;
+  }
+  superstates.push_back(current);
+  return superstates;
+}
+
+// What the search came to, as the note and counts of the shrunk failure.
+void take_result(ShrinkResult& result, const ShrinkOptions& options, ShrunkFailure& shrunk) {
+  shrunk.note.original_inputs = static_cast<std::int64_t>(result.original_length);
+  shrunk.note.inputs = static_cast<std::int64_t>(result.inputs.size());
+  shrunk.note.replays = static_cast<std::int64_t>(result.replays);
+  shrunk.note.shorter = result.replay_number != 0;
+  if (result.end == ShrinkEnd::stopped) shrunk.note.stopped = result.stop_reason;
+  if (result.end == ShrinkEnd::time)
+    shrunk.note.out_of_time_s = std::chrono::duration<double>(options.time).count();
+  if (shrunk.note.shorter) shrunk.run = std::any_cast<RunOutcome>(result.record);
+  shrunk.shortcut_replays = result.shortcut_replays;
+  shrunk.model_queries = result.allowed_queries;
+}
+
 }  // namespace
 
 ShrunkFailure shrink_failure(Campaign& campaign, PrimerClient& primer, const RunOutcome& failing,
@@ -60,16 +90,7 @@ ShrunkFailure shrink_failure(Campaign& campaign, PrimerClient& primer, const Run
 
   ShrinkResult result;
   try {
-    // The superstate before each input of the run as found: the one after the
-    // step before it, or the initial one, which a reset primer tells.
-    primer.reset();
-    std::int64_t current = primer.superstate().id;
-    for (const StepRecord& step : failing.trace) {
-      if (step.kind == StepKind::Input) run.superstates.push_back(current);
-      if (step.judgement != Judgement::Rejected && step.judgement != Judgement::Malformed)
-        current = step.superstate.id;
-    }
-    run.superstates.push_back(current);
+    run.superstates = superstates_of(primer, failing);
     ShrinkLimits limits;
     limits.time = options.time;
     limits.tries = options.tries;
@@ -82,17 +103,7 @@ ShrunkFailure shrink_failure(Campaign& campaign, PrimerClient& primer, const Run
     result.end = ShrinkEnd::stopped;
     result.stop_reason = error.what();
   }
-
-  shrunk.note.original_inputs = static_cast<std::int64_t>(result.original_length);
-  shrunk.note.inputs = static_cast<std::int64_t>(result.inputs.size());
-  shrunk.note.replays = static_cast<std::int64_t>(result.replays);
-  shrunk.note.shorter = result.replay_number != 0;
-  if (result.end == ShrinkEnd::stopped) shrunk.note.stopped = result.stop_reason;
-  if (result.end == ShrinkEnd::time)
-    shrunk.note.out_of_time_s = std::chrono::duration<double>(options.time).count();
-  if (shrunk.note.shorter) shrunk.run = std::any_cast<RunOutcome>(result.record);
-  shrunk.shortcut_replays = result.shortcut_replays;
-  shrunk.model_queries = result.allowed_queries;
+  take_result(result, options, shrunk);
   shrunk.model_walks = model.walks();
   shrunk.model_steps = model.steps();
   shrunk.seconds = std::chrono::duration<double>(Clock::now() - started).count();

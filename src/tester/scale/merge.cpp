@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "base/files.h"
@@ -190,6 +191,8 @@ ReadSummary read_summary(const std::string& name, const std::string& text) {
   if (!covered.is_object()) throw SummaryFault("\"covered\" is no object");
   summary.covered_states = ids_member(covered, "states", summary.states.total);
   summary.covered_transitions = ids_member(covered, "transitions", summary.transitions.total);
+  summary.result.covered_states = summary.covered_states;
+  summary.result.covered_transitions = summary.covered_transitions;
   result.trace = steps_member(json, "trace");
   result.allowed = steps_member(json, "allowed");
   if (json.contains("message")) result.message = text_member(json["message"], "\"message\"");
@@ -493,11 +496,10 @@ std::string merge_usage(std::string_view program) {
          "error.\n";
 }
 
-}  // namespace
-
-MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
+// The summaries that can be read; the others are named in the result.
+std::vector<ReadSummary> read_summaries(const std::vector<SummaryFile>& files,
+                                        MergedResult& result) {
   std::vector<ReadSummary> summaries;
-  MergedResult result;
   for (const SummaryFile& file : files) {
     if (!file.text) {
       result.unreadable.emplace_back(file.name, "cannot read it: " + file.read_error);
@@ -515,7 +517,11 @@ MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
     for (const auto& [name, why] : result.unreadable) message += "\n  " + name + ": " + why;
     throw MergeError(message);
   }
+  return summaries;
+}
 
+// The test the summaries are of: all of one test, or none merged.
+void take_test(const std::vector<ReadSummary>& summaries, MergedResult& result) {
   const ReadSummary& first = reference_summary(summaries);
   result.test = first.test;
   result.seed = first.test_seed;
@@ -540,10 +546,12 @@ MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
                        "): merge the shards of one test at a time");
     }
   }
-  check_totals(summaries);
+}
 
-  // One summary a shard: the same one given twice counts once, and a finished
-  // run of a shard replaces one that did not finish (a task that was run again).
+// One summary a shard: the same one given twice counts once, and a finished
+// run of a shard replaces one that did not finish (a task that was run again).
+std::map<std::uint32_t, const ReadSummary*> one_per_shard(const std::vector<ReadSummary>& summaries,
+                                                          MergedResult& result) {
   std::map<std::uint32_t, const ReadSummary*> by_shard;
   for (const ReadSummary& summary : summaries) {
     const auto [place, fresh] = by_shard.emplace(summary.result.shard.index, &summary);
@@ -565,7 +573,12 @@ MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
                        ": keep the summary of one run of each shard");
     }
   }
+  return by_shard;
+}
 
+// The shards' counts added up, their coverage joined; the shards missing,
+// failed or unfinished named.
+void add_shards(const std::map<std::uint32_t, const ReadSummary*>& by_shard, MergedResult& result) {
   for (std::uint32_t index = 1; index <= result.shards; ++index) {
     const auto found = by_shard.find(index);
     if (found == by_shard.end()) {
@@ -591,7 +604,10 @@ MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
   make_union(result.covered_transitions);
   result.states.covered = static_cast<std::int64_t>(result.covered_states.size());
   result.transitions.covered = static_cast<std::int64_t>(result.covered_transitions.size());
+}
 
+// The verdict, and the failures in the order they are shown.
+void judge(MergedResult& result) {
   // The shortest failing trace first: it is the quickest to understand. A
   // failure without a trace goes last.
   std::stable_sort(result.failures.begin(), result.failures.end(),
@@ -609,6 +625,17 @@ MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
   } else {
     result.verdict = "pass";
   }
+}
+
+}  // namespace
+
+MergedResult merge_summaries(const std::vector<SummaryFile>& files) {
+  MergedResult result;
+  const std::vector<ReadSummary> summaries = read_summaries(files, result);
+  take_test(summaries, result);
+  check_totals(summaries);
+  add_shards(one_per_shard(summaries, result), result);
+  judge(result);
   return result;
 }
 
@@ -717,9 +744,35 @@ void print_merged(std::ostream& out, const MergedResult& result) {
     out << "To repeat this shard: " << escaped(shell_command(shortest.command)) << "\n";
 }
 
+namespace {
+
+// The shards ran side by side, so there is no one order of their steps: the
+// union grows as each shard's steps are added to those before it, in shard
+// order, from nothing covered at step 0 to the whole union at the last step.
+report::Coverage union_over_steps(const MergedResult& result) {
+  report::Coverage coverage;
+  coverage.samples.push_back({0, 0, 0});
+  std::set<std::int64_t> states, transitions;
+  std::int64_t steps = 0;
+  for (const ShardResult& shard : result.merged) {
+    steps += shard.steps;
+    states.insert(shard.covered_states.begin(), shard.covered_states.end());
+    transitions.insert(shard.covered_transitions.begin(), shard.covered_transitions.end());
+    coverage.samples.push_back({steps, static_cast<std::int64_t>(states.size()),
+                                static_cast<std::int64_t>(transitions.size())});
+  }
+  coverage.note =
+      "The shards ran side by side: the union of their coverage as each shard's "
+      "steps are added, in shard order.";
+  return coverage;
+}
+
+}  // namespace
+
 report::TestReport merged_report(const MergedResult& result) {
   report::TestReport page;
   page.name = "tester merge of " + std::to_string(result.shards) + " shards";
+  page.run_noun = "shard";
   page.verdict = result.verdict == "pass"   ? report::Verdict::Pass
                  : result.verdict == "fail" ? report::Verdict::Fail
                                             : report::Verdict::Error;
@@ -781,9 +834,7 @@ report::TestReport merged_report(const MergedResult& result) {
     page.failure = std::move(failure);
     if (!shortest.command.empty()) page.repeat_command = shell_command(shortest.command);
   }
-  // Only the final union is known: the shards ran side by side.
-  page.coverage.samples.push_back(
-      {result.steps, result.states.covered, result.transitions.covered});
+  page.coverage = union_over_steps(result);
   page.coverage.total_states = result.states.total;
   page.coverage.total_transitions = result.transitions.total;
   page.total_steps = result.steps;
@@ -791,15 +842,23 @@ report::TestReport merged_report(const MergedResult& result) {
   return page;
 }
 
-int run_merge(std::string_view program, const std::vector<std::string>& args, std::ostream& out,
-              std::ostream& err) {
-  std::vector<std::string> names;
+namespace {
+
+// What `tester merge` is asked to do.
+struct MergeArgs {
+  std::vector<std::string> names;  // the summaries to merge
   std::optional<std::string> summary_path, report_path, junit_path;
+};
+
+// Reads the arguments of `tester merge`; an exit status when the command ends
+// there (its help, or an error said on `err`).
+std::optional<int> read_merge_args(std::string_view program, const std::vector<std::string>& args,
+                                   MergeArgs& merge, std::ostream& out, std::ostream& err) {
   bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      names.push_back(arg);
+      merge.names.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -817,9 +876,9 @@ int run_merge(std::string_view program, const std::vector<std::string>& args, st
       value = arg.substr(equals + 1);
       has_value = true;
     }
-    std::optional<std::string>* target = name == "--summary"  ? &summary_path
-                                         : name == "--report" ? &report_path
-                                         : name == "--junit"  ? &junit_path
+    std::optional<std::string>* target = name == "--summary"  ? &merge.summary_path
+                                         : name == "--report" ? &merge.report_path
+                                         : name == "--junit"  ? &merge.junit_path
                                                               : nullptr;
     if (!target) {
       err << "tester merge: unknown option '" << arg << "'\nTry '" << program
@@ -839,19 +898,57 @@ int run_merge(std::string_view program, const std::vector<std::string>& args, st
     }
     *target = value;
   }
+  return std::nullopt;
+}
 
+// Refuses outputs that would land on a summary to merge or on each other.
+bool outputs_apart(const MergeArgs& merge, std::ostream& err) {
   std::vector<files::FileRole> inputs, outputs;
-  for (const std::string& name : names) inputs.push_back({name, "a summary to merge"});
-  if (summary_path) outputs.push_back({*summary_path, "the merged summary (--summary)"});
-  if (report_path) outputs.push_back({*report_path, "the report (--report)"});
-  if (junit_path) outputs.push_back({*junit_path, "the JUnit file (--junit)"});
+  for (const std::string& name : merge.names) inputs.push_back({name, "a summary to merge"});
+  if (merge.summary_path)
+    outputs.push_back({*merge.summary_path, "the merged summary (--summary)"});
+  if (merge.report_path) outputs.push_back({*merge.report_path, "the report (--report)"});
+  if (merge.junit_path) outputs.push_back({*merge.junit_path, "the JUnit file (--junit)"});
   if (const std::optional<std::string> clash = files::overwritten_file(inputs, outputs)) {
     err << "tester merge: " << *clash << "\n";
-    return kExitIncomplete;
+    return false;
   }
+  return true;
+}
+
+// The merged summary, the report and the JUnit file asked for; false when one
+// could not be written (said on `err`).
+bool write_merged(const MergeArgs& merge, const MergedResult& result, std::ostream& err) {
+  bool written = true;
+  if (merge.summary_path)
+    written &= write_file(*merge.summary_path, merged_summary_json(result).dump() + "\n", err);
+  if (merge.report_path || merge.junit_path) {
+    const report::TestReport page = merged_report(result);
+    if (merge.report_path) {
+      std::ostringstream html;
+      report::write_html(html, page);
+      written &= write_file(*merge.report_path, html.str(), err);
+    }
+    if (merge.junit_path) {
+      std::ostringstream xml;
+      report::write_junit(xml, page);
+      written &= write_file(*merge.junit_path, xml.str(), err);
+    }
+  }
+  return written;
+}
+
+}  // namespace
+
+int run_merge(std::string_view program, const std::vector<std::string>& args, std::ostream& out,
+              std::ostream& err) {
+  MergeArgs merge;
+  if (const std::optional<int> status = read_merge_args(program, args, merge, out, err))
+    return *status;
+  if (!outputs_apart(merge, err)) return kExitIncomplete;
 
   std::vector<SummaryFile> files;
-  for (const std::string& name : names) {
+  for (const std::string& name : merge.names) {
     SummaryFile file{name, std::nullopt, ""};
     file.text = read_file(name, &file.read_error);
     files.push_back(std::move(file));
@@ -869,24 +966,7 @@ int run_merge(std::string_view program, const std::vector<std::string>& args, st
   }
   print_merged(out, result);
   out.flush();
-
-  bool written = true;
-  if (summary_path)
-    written &= write_file(*summary_path, merged_summary_json(result).dump() + "\n", err);
-  if (report_path || junit_path) {
-    const report::TestReport page = merged_report(result);
-    if (report_path) {
-      std::ostringstream html;
-      report::write_html(html, page);
-      written &= write_file(*report_path, html.str(), err);
-    }
-    if (junit_path) {
-      std::ostringstream xml;
-      report::write_junit(xml, page);
-      written &= write_file(*junit_path, xml.str(), err);
-    }
-  }
-  if (!written) return kExitIncomplete;
+  if (!write_merged(merge, result, err)) return kExitIncomplete;
   return merge_exit_status(result);
 }
 

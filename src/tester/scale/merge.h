@@ -51,6 +51,8 @@ struct ShardResult {
   std::string message;               // the verdict in words, when given
   std::vector<std::string> command;  // the command that repeats the shard, when given
   std::optional<double> seconds;     // how long it ran, when given
+  std::vector<std::int64_t> covered_states;       // the ids the shard covered
+  std::vector<std::int64_t> covered_transitions;  // likewise
 };
 
 /// Covered items and, when the model knows it, their total.
@@ -96,7 +98,9 @@ Json merged_summary_json(const MergedResult& result);
 /// as printed by `tester merge`.
 void print_merged(std::ostream& out, const MergedResult& result);
 
-/// The merged result as a report: one run a shard, the shortest failing trace.
+/// The merged result as a report: its runs are the shards, the shortest failing
+/// trace is shown, and coverage over steps is the union's as the shards' steps
+/// are added up in shard order.
 report::TestReport merged_report(const MergedResult& result);
 
 /// 0 pass, 1 fail, 2 incomplete.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tester {
@@ -432,8 +433,14 @@ TEST(Merge, MakesAReportWithARunForEveryShard) {
   EXPECT_EQ(page.failure->allowed[0].event, "LIQ");
   EXPECT_NE(page.repeat_command.find("--shard 2/4"), std::string::npos);
   EXPECT_EQ(page.seconds, 1.5);  // the longest shard: they ran at once
-  ASSERT_EQ(page.coverage.samples.size(), 1u);
-  EXPECT_EQ(page.coverage.samples[0].transitions, 6);  // an unfinished shard covered too
+  // The union grows as the shards' steps add up: shard 1 covers states 0 1 and
+  // transitions 0 1 2 in 25 steps, shard 2 adds state 2 and transitions 3 4
+  // in 13, and the unfinished shard 4 transition 8 in 9 (it covered too).
+  std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> samples;
+  for (const report::CoverageSample& sample : page.coverage.samples)
+    samples.emplace_back(sample.step, sample.states, sample.transitions);
+  EXPECT_EQ(samples, (decltype(samples){{0, 0, 0}, {25, 2, 3}, {38, 3, 5}, {47, 3, 6}}));
+  EXPECT_EQ(page.run_noun, "shard");
 
   std::ostringstream junit;
   report::write_junit(junit, page);
@@ -442,6 +449,12 @@ TEST(Merge, MakesAReportWithARunForEveryShard) {
   std::ostringstream html;
   report::write_html(html, page);
   EXPECT_NE(html.str().find("FAIL in shard 2/4"), std::string::npos);
+  // Shards are called shards, not runs.
+  for (const char* text : {"<div class=\"label\">Shards</div><div class=\"value\">4</div>",
+                           "12 per shard", "<h2>Shards</h2>", "<p>Shard 2 of 4, 3 steps."}) {
+    EXPECT_NE(html.str().find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(html.str().find("per run"), std::string::npos);
 }
 
 TEST(Merge, CommandWritesTheMergedFilesAndExitsWithTheVerdict) {
@@ -468,6 +481,29 @@ TEST(Merge, CommandWritesTheMergedFilesAndExitsWithTheVerdict) {
   EXPECT_TRUE(std::filesystem::file_size(out_dir + "/r.html") > 1000);
   EXPECT_TRUE(std::filesystem::file_size(out_dir + "/junit.xml") > 100);
 
+  // A user's own files beside the outputs are left alone; a link is followed.
+  std::ofstream(out_dir + "/merged.json.tmp") << "mine";
+  std::filesystem::remove(out_dir + "/link.json");
+  std::filesystem::create_symlink("merged.json", out_dir + "/link.json");
+  std::filesystem::remove(out_dir + "/merged.json");
+  std::ostringstream ignored;
+  EXPECT_EQ(run_merge("tester", {fixture_path("shard-1.json"), "--summary", out_dir + "/link.json"},
+                      ignored, ignored),
+            2);
+  EXPECT_TRUE(std::filesystem::is_symlink(out_dir + "/link.json"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(out_dir + "/merged.json"));
+  std::ifstream mine(out_dir + "/merged.json.tmp");
+  std::string word;
+  mine >> word;
+  EXPECT_EQ(word, "mine");
+  std::ostringstream help, none;
+  EXPECT_EQ(run_merge("tester", {"--help"}, help, none), 0);
+  EXPECT_NE(help.str().find("usage: tester merge SUMMARY..."), std::string::npos);
+}
+
+TEST(Merge, CommandRefusesWhatItCannotReadOrWriteAndNamesTheCause) {
+  const std::string out_dir = testing::TempDir() + "merge-command-errors";
+  std::filesystem::create_directories(out_dir);
   const struct {
     std::vector<std::string> args;
     int status;
@@ -485,7 +521,7 @@ TEST(Merge, CommandWritesTheMergedFilesAndExitsWithTheVerdict) {
        2,
        "cannot write /dev/full: No space left on device"},
       // Files that are no summary are refused before they are read.
-      {{out_dir}, 2, "merge-command: cannot read it: it is a directory"},
+      {{out_dir}, 2, "merge-command-errors: cannot read it: it is a directory"},
       {{"/dev/zero"}, 2, "/dev/zero: cannot read it: it is not a regular file"},
       {{out_dir + "/big.json"}, 2, "big.json: cannot read it: it is larger than 64 MiB"},
       // The merge never writes over what it reads, nor one output over another.
@@ -508,24 +544,6 @@ TEST(Merge, CommandWritesTheMergedFilesAndExitsWithTheVerdict) {
     EXPECT_EQ(run_merge("tester", c.args, case_out, case_err), c.status) << c.error;
     EXPECT_NE(case_err.str().find(c.error), std::string::npos) << case_err.str();
   }
-  // A user's own files beside the outputs are left alone; a link is followed.
-  std::ofstream(out_dir + "/merged.json.tmp") << "mine";
-  std::filesystem::remove(out_dir + "/link.json");
-  std::filesystem::create_symlink("merged.json", out_dir + "/link.json");
-  std::filesystem::remove(out_dir + "/merged.json");
-  std::ostringstream ignored;
-  EXPECT_EQ(run_merge("tester", {fixture_path("shard-1.json"), "--summary", out_dir + "/link.json"},
-                      ignored, ignored),
-            2);
-  EXPECT_TRUE(std::filesystem::is_symlink(out_dir + "/link.json"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(out_dir + "/merged.json"));
-  std::ifstream mine(out_dir + "/merged.json.tmp");
-  std::string word;
-  mine >> word;
-  EXPECT_EQ(word, "mine");
-  std::ostringstream help, none;
-  EXPECT_EQ(run_merge("tester", {"--help"}, help, none), 0);
-  EXPECT_NE(help.str().find("usage: tester merge SUMMARY..."), std::string::npos);
 }
 
 }  // namespace
