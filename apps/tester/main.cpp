@@ -186,7 +186,7 @@ RunSettings make_settings(const std::string& program, const TesterOptions& optio
     if (options.steps) settings.steps = *options.steps;
     settings.seed = options.seed ? *options.seed : seed_from_clock();
     settings.stop_at_eot = options.stop_at_eot;
-    settings.guidance = options.guidance.value_or(Guidance::Coverage);
+    settings.guidance = options.guidance.value_or(kDefaultGuidance);
     settings.run_length = options.run_length.value_or(0);
     settings.reset_line = options.reset_line;
     settings.time_s = options.time_s;
@@ -208,6 +208,7 @@ RunSettings make_settings(const std::string& program, const TesterOptions& optio
           "--io symbols translates with the model's labels: give the model with --model");
     }
   }
+  if (options.name) settings.name = *options.name;
   if (options.shard) {
     // Every shard derives its own seed and share from the test's, so the test
     // must have one seed that all shards are given.

@@ -45,6 +45,7 @@ Json settings_to_json(const RunSettings& settings, const PrimerIdentity& primer)
     record["output_separators"] = separators;
   }
   if (settings.symbols) record["io"] = "symbols";
+  if (!settings.name.empty()) record["name"] = text_to_json(settings.name);
   record["primer"] = text_to_json(settings.primer);
   record["primer_path"] = text_to_json(primer.path);
   record["primer_sha256"] = primer.sha256;
@@ -255,6 +256,7 @@ RunSettings read_settings(const RecordReader& in) {
   settings.model = in.optional_text("model");
   settings.hide = in.optional_text("hide");
   settings.quiet_outputs = in.optional_text("quiet_outputs");
+  settings.name = in.optional_text("name").value_or("");
   if (in.has("output_separators")) settings.output_separators = in.words("output_separators");
   if (in.has("io")) {
     const std::string io = in.text("io");
