@@ -28,15 +28,15 @@ std::optional<ReportArguments> parse(const std::vector<std::string>& args, std::
   CLI::App app;
   app.set_help_flag();
   app.add_flag("-h,--help", parsed.help);
-  for (auto [name, target] :
+  for (const auto& file :
        {std::pair{"--html", &parsed.files.html}, std::pair{"--junit", &parsed.files.junit}}) {
-    app.add_option_function<std::string>(name,
-                                         [name, target](const std::string& value) {
+    app.add_option_function<std::string>(file.first,
+                                         [file](const std::string& value) {
                                            if (value.empty())
                                              throw command_line::BadValue("the option " +
-                                                                          std::string(name) +
+                                                                          std::string(file.first) +
                                                                           " needs a file name");
-                                           *target = value;
+                                           *file.second = value;
                                          })
         ->type_name("FILE")
         ->trigger_on_parse();

@@ -688,15 +688,15 @@ std::optional<std::string> read_merge_arguments(std::string_view program,
                  {"--report", &parsed.report_path, "file name"},
                  {"--junit", &parsed.junit_path, "file name"},
                  {"--name", &parsed.name, "name"}};
-  for (const auto& [option, target, value_is] : options) {
+  for (const auto& given : options) {
     app.add_option_function<std::string>(
-           option,
-           [option, target, value_is](const std::string& value) {
+           given.option,
+           [given](const std::string& value) {
              if (value.empty())
-               throw command_line::BadValue(std::string(option) + " needs a " + value_is);
-             *target = value;
+               throw command_line::BadValue(std::string(given.option) + " needs a " + given.value);
+             *given.target = value;
            })
-        ->type_name(target == &parsed.name ? "NAME" : "FILE")
+        ->type_name(given.target == &parsed.name ? "NAME" : "FILE")
         ->trigger_on_parse();
   }
   const auto fault = command_line::parse(app, args, false, parsed.names);
