@@ -29,8 +29,14 @@ CONNECT_TIMEOUT = 5.0
 # CONNACK, PUBACK, SUBACK or UNSUBACK, or the end of the connection) before
 # the settle time begins all the same.
 ANSWER_TIMEOUT = 2.0
+# How often the reset tries to clear the retained message (see clear_retained).
+RESET_TRIES = 5
 # Linux only; elsewhere delayed ACKs stay on.
 QUICKACK = getattr(socket, "TCP_QUICKACK", None)
+
+
+class ClosedEarly(Exception):
+    """The broker closed the reset's connection before the answer awaited."""
 
 
 class Client:
@@ -138,6 +144,11 @@ class MqttAdapter(Adapter):
     def add_arguments(cls, parser):
         parser.add_argument("--host", default="127.0.0.1", help="the broker's host (default: %(default)s)")
         parser.add_argument("--port", type=int, default=1883, help="the broker's port (default: %(default)s)")
+        parser.add_argument(
+            "--unordered",
+            action="store_true",
+            help="each client's packets of one step in a fixed order (sorted), not as they came",
+        )
 
     def __init__(self, options):
         super().__init__(options)
@@ -243,6 +254,8 @@ class MqttAdapter(Adapter):
                 seen, self.window, self.awaited = self.window, None, None
         if not seen["c1"] and not seen["c2"]:
             return []
+        if self.options.unordered:
+            seen = {name: sorted(packets) for name, packets in seen.items()}
         return [self.symbol(seen)]
 
     def reset(self):
@@ -260,24 +273,37 @@ class MqttAdapter(Adapter):
                 self.window = None
 
     def clear_retained(self):
+        """Publishes an empty retained message through a connection of its own.
+
+        RabbitMQ (3.10) may close that connection before the PUBACK: when a
+        queue of a client that has just disconnected refuses the message, its
+        MQTT reader fails on the refusal. The clearing is then tried again
+        after a pause, up to RESET_TRIES times."""
         host, port = self.options.host, self.options.port
-        try:
-            with socket.create_connection((host, port), timeout=CONNECT_TIMEOUT) as sock:
-                sock.settimeout(CONNECT_TIMEOUT)
-                sock.sendall(wire.connect("primer-reset", clean=True))
-                self.expect(sock, wire.CONNACK)
-                sock.sendall(wire.publish(TOPIC, b"", qos=1, retain=True, packet_id=1))
-                self.expect(sock, wire.PUBACK)
-                sock.sendall(wire.disconnect())
-        except (OSError, wire.ProtocolError) as error:
-            raise AdapterError(f"cannot clear the retained message at {host}:{port}: {error}") from None
+        for attempt in range(1, RESET_TRIES + 1):
+            try:
+                with socket.create_connection((host, port), timeout=CONNECT_TIMEOUT) as sock:
+                    sock.settimeout(CONNECT_TIMEOUT)
+                    sock.sendall(wire.connect("primer-reset", clean=True))
+                    self.expect(sock, wire.CONNACK)
+                    sock.sendall(wire.publish(TOPIC, b"", qos=1, retain=True, packet_id=1))
+                    self.expect(sock, wire.PUBACK)
+                    sock.sendall(wire.disconnect())
+                    return
+            except (OSError, wire.ProtocolError) as error:
+                raise AdapterError(f"cannot clear the retained message at {host}:{port}: {error}") from None
+            except ClosedEarly as error:
+                if attempt == RESET_TRIES:
+                    raise AdapterError(f"cannot clear the retained message at {host}:{port}: {error}") from None
+                self.log.warning("clearing the retained message: %s; trying again", error)
+                time.sleep(max(self.options.settle, 0.05) * attempt)
 
     @staticmethod
     def expect(sock, kind):
         while True:
             packet = wire.read_packet(sock)
             if packet is None:
-                raise AdapterError(f"the broker closed the connection before its {wire.NAMES[kind]}")
+                raise ClosedEarly(f"the broker closed the connection before its {wire.NAMES[kind]}")
             if packet[0] == kind:
                 return
 

@@ -67,13 +67,23 @@ class Children:
         self.lock = threading.Lock()
         self.running = set()
 
-    def run(self, command):
-        """Runs the command to its end; (status, standard output, standard error)."""
+    def run(self, command, progress=None):
+        """Runs the command to its end; (status, standard output, standard error).
+        With `progress`, each line of standard error is shown as it comes, after
+        that prefix."""
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         with self.lock:
             self.running.add(process)
         try:
-            out, err = process.communicate()
+            if progress is None:
+                out, err = process.communicate()
+            else:
+                lines = []
+                for line in process.stderr:
+                    lines.append(line)
+                    print(f"{progress}{line}", end="", file=sys.stderr, flush=True)
+                out, err = process.stdout.read(), "".join(lines)
+                process.wait()
         finally:
             with self.lock:
                 self.running.discard(process)
@@ -98,14 +108,14 @@ CHILDREN = Children()
 
 def adapter_command(broker, settle):
     command = [sys.executable, ADAPTER, "--host", broker.host, "--port", str(broker.port)]
-    return command + ["--reset-line", RESET, "--settle", str(settle)]
+    return command + ["--reset-line", RESET, "--settle", str(settle), "--unordered"]
 
 
 def learn(options, broker, settle, output):
     """Learns the broker into `output`; a dict of the figures, or None and the reason."""
-    command = [os.path.join(options.bin, "learn"), "-i", ",".join(INPUTS), "--reset", RESET, "-q"]
+    command = [os.path.join(options.bin, "learn"), "-i", ",".join(INPUTS), "--reset", RESET]
     command += ["-s", str(options.seed), "--eq-budget", str(options.eq_budget), "-o", output, "--"]
-    status, _, err = CHILDREN.run(command + adapter_command(broker, settle))
+    status, _, err = CHILDREN.run(command + adapter_command(broker, settle), progress=f"{broker.name}: ")
     match = LEARNED.search(err)
     if status != 0 or match is None:
         return None, err.strip() or f"learn ended with status {status}"

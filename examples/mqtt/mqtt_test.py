@@ -205,6 +205,17 @@ class AgainstMosquitto(unittest.TestCase):
         for symbol, expected in steps:
             self.assertEqual(self.answer(process, lines, symbol), expected, symbol)
 
+    def test_unordered_answers_in_a_fixed_order(self):
+        # mosquitto sends the SUBACK before the retained will; --unordered
+        # gives each client's packets sorted, whichever came first.
+        inputs = ["ConnectC1WithWillRetain", "DisconnectTCPC1", "ConnectC2", "SubscribeC2"]
+        for options, last in (([], "Empty__c2_SubAck__Pub(c2,my_topic,bye)"), (["--unordered"], "Empty__Pub(c2,my_topic,bye)__c2_SubAck")):
+            with self.subTest(options):
+                process, lines = self.adapter(*options)
+                self.assertEqual(lines.next(), "Delta")
+                got = [self.answer(process, lines, symbol) for symbol in inputs]
+                self.assertEqual(got[-1], [last])
+
     def test_ends_on_sigterm_and_closes_its_connections(self):
         process, lines = self.adapter()
         self.assertEqual(lines.next(), "Delta")
