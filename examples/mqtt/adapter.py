@@ -270,7 +270,10 @@ class MqttAdapter(Adapter):
             time.sleep(self.options.settle)
         finally:
             with self.lock:
-                self.window = None
+                dropped, self.window = self.window, None
+        # Closing politely makes the broker send nothing: what came was late.
+        for text in dropped["c1"] + dropped["c2"]:
+            self.log.warning("%s came after the settle time (dropped by the reset): a larger --settle may be needed", text)
 
     def clear_retained(self):
         """Publishes an empty retained message through a connection of its own.

@@ -11,10 +11,11 @@ the word with the answers of each broker's model is replayed with
 Prints two tables: what learning took, and the differences.
 
     learn_brokers.py [--brokers mosquitto,aedes,rabbitmq] [--out DIR] [--settle S | NAME=S,...]
-                     [--eq-budget N] [--seed N] [--twice] [--bin build/bin]
+                     [--eq-budget N] [--seed N] [--twice | --check-only] [--bin build/bin]
 
 --twice learns each broker a second time and compares the two models: the same
-model twice is how a settle time is found stable. Exit status: 0 every broker
+model twice is how a settle time is found stable. --check-only learns nothing
+and cross-checks the models already in OUT. Exit status: 0 every broker
 learned (and every difference confirmed), 1 otherwise, 2 a usage error.
 """
 
@@ -51,9 +52,10 @@ INPUTS = [
     "DisconnectTCPC1",
     "DisconnectC1",
 ]
-# The adapter's settle time per broker, in seconds: the smallest that learned
-# the same model twice (see README.md, "Learning the brokers").
-SETTLE = {"mosquitto": 0.03, "aedes": 0.03, "rabbitmq": 0.03}
+# The adapter's settle time per broker, in seconds: 0.03 s let late wills
+# through on a loaded machine for each broker; 0.1 s did not (see README.md,
+# "Learning the brokers").
+SETTLE = {"mosquitto": 0.1, "aedes": 0.1, "rabbitmq": 0.1}
 EQ_BUDGET = 3000
 LEARNED = re.compile(r"learn: learned (\d+) states? in ([\d.]+) s: (\d+) queries, (\d+) symbols, (\d+) resets")
 DIFFER = re.compile(r"^(.*) and (.*) differ after \d+ inputs?: (.*)$")
@@ -141,7 +143,7 @@ def diff(options, a, b):
 def replay_log(path, model, word, answers, primer, implementation):
     """A tester log of one run: the word, each input answered as the model says."""
     start = {"record": "start", "seed": 1, "steps": 0, "inputs": "In", "outputs": "Out"}
-    start.update(suspension="Delta", strategy="ioco", quiescence="announce", timeout_ms=1000)
+    start.update(suspension="Delta", strategy="ioco", quiescence="announce-only", timeout_ms=1000)
     start.update(stop_at_eot=False, guidance="coverage", run_length=0, reset_line=None, model=model)
     start.update(io="symbols", primer=primer, implementation=implementation)
     steps = [("quiescence", "Delta")]
@@ -242,6 +244,9 @@ def parse_options():
     parser.add_argument("--eq-budget", type=int, default=EQ_BUDGET, help="learn's --eq-budget (default: %(default)s)")
     parser.add_argument("--seed", type=int, default=1, help="learn's seed (default: %(default)s)")
     parser.add_argument("--twice", action="store_true", help="learn each broker twice and compare the models")
+    parser.add_argument(
+        "--check-only", action="store_true", help="learn nothing: cross-check the models in --out on the brokers"
+    )
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"), help="where learn, tester, primer are")
     options = parser.parse_args()
     options.names = [name for name in options.brokers.split(",") if name]
@@ -287,7 +292,7 @@ def main():
                     continue
                 print(f"learn_brokers: starting {name}", file=sys.stderr, flush=True)
                 running[name] = stack.enter_context(brokers.start(name, work))
-            learned = learn_all(options, running, work)
+            learned = [] if options.check_only else learn_all(options, running, work)
             differences = cross_check(options, running, work)
     except brokers.Stopped:
         print("learn_brokers: stopped", file=sys.stderr)
@@ -299,9 +304,10 @@ def main():
         CHILDREN.stop_all()
         brokers.stop_all()
         shutil.rmtree(work, ignore_errors=True)
-    header = ["broker", "version", "settle", "states", "queries", "symbols", "resets", "time", "learned again"]
-    print(table(header, learned))
-    print()
+    if learned:
+        header = ["broker", "version", "settle", "states", "queries", "symbols", "resets", "time", "learned again"]
+        print(table(header, learned))
+        print()
     print(table(["broker A", "broker B", "shortest word", "A answers", "B answers", "confirmed on"], differences))
     for line in skipped:
         print(line)
