@@ -15,7 +15,10 @@ Prints two tables: what learning took, and the differences.
 
 --twice learns each broker a second time and compares the two models: the same
 model twice is how a settle time is found stable. --check-only learns nothing
-and cross-checks the models already in OUT. Exit status: 0 every broker
+and cross-checks the models already in OUT. Besides learn diff's shortest word,
+each pair's other kinds of difference (an input answered one way by one model
+and another way by the other) are shown with their shortest words, up to
+--differences in all. Exit status: 0 every broker
 learned (and every difference confirmed), 1 otherwise, 2 a usage error.
 """
 
@@ -140,6 +143,41 @@ def diff(options, a, b):
     return match.group(3).split(" "), answers[0], answers[1]
 
 
+STEP = re.compile(r'^\s*(s\d+) -> (s\d+) \[label="(.*) / (.*)"\];$')
+
+
+def read_model(path):
+    """{(state, input): (next state, output)} of a learned DOT file (learn writes s0 first)."""
+    steps = {}
+    with open(path, encoding="utf-8") as file:
+        for line in file:
+            match = STEP.match(line)
+            if match:
+                source, target, symbol, output = match.groups()
+                steps[(source, symbol)] = (target, output)
+    return steps
+
+
+def further_differences(a, b):
+    """Every kind of difference of two learned models (an input answered one
+    way by one and another by the other), each with its shortest word: a
+    breadth-first search of their product. [(word, answers of a, answers of b)]."""
+    model_a, model_b = read_model(a), read_model(b)
+    seen, queue, found = {("s0", "s0"): ([], [], [])}, [("s0", "s0")], {}
+    for pair in queue:
+        word, answers_a, answers_b = seen[pair]
+        for symbol in INPUTS:
+            next_a, out_a = model_a[(pair[0], symbol)]
+            next_b, out_b = model_b[(pair[1], symbol)]
+            step = (word + [symbol], answers_a + [out_a], answers_b + [out_b])
+            if out_a != out_b:
+                found.setdefault((symbol, out_a, out_b), step)
+            elif (next_a, next_b) not in seen:
+                seen[(next_a, next_b)] = step
+                queue.append((next_a, next_b))
+    return sorted(found.values(), key=lambda step: (len(step[0]), step[0]))
+
+
 def replay_log(path, model, word, answers, primer, implementation):
     """A tester log of one run: the word, each input answered as the model says."""
     start = {"record": "start", "seed": 1, "steps": 0, "inputs": "In", "outputs": "Out"}
@@ -216,17 +254,18 @@ def cross_check(options, running, work):
     learned = [name for name in running if os.path.exists(os.path.join(options.out, f"{name}.dot"))]
     for a, b in itertools.combinations(learned, 2):
         model_a, model_b = (os.path.join(options.out, f"{name}.dot") for name in (a, b))
-        found = diff(options, model_a, model_b)
-        if found is None:
+        shortest = diff(options, model_a, model_b)
+        if shortest is None:
             rows.append([a, b, "equivalent", "", "", ""])
             continue
-        word, answers_a, answers_b = found
-        confirmed = [
-            confirm(options, running[name], model, word, answers, work)
-            for name, model, answers in ((a, model_a, answers_a), (b, model_b, answers_b))
-        ]
-        verdict = "both" if all(confirmed) else ", ".join(n for n, ok in zip((a, b), confirmed) if not ok) + " not"
-        rows.append([a, b, " ".join(word), ", ".join(answers_a), ", ".join(answers_b), verdict])
+        words = [shortest] + [found for found in further_differences(model_a, model_b) if found[0] != shortest[0]]
+        for word, answers_a, answers_b in words[: options.differences]:
+            confirmed = [
+                confirm(options, running[name], model, word, answers, work)
+                for name, model, answers in ((a, model_a, answers_a), (b, model_b, answers_b))
+            ]
+            verdict = "both" if all(confirmed) else ", ".join(n for n, ok in zip((a, b), confirmed) if not ok) + " not"
+            rows.append([a, b, " ".join(word), ", ".join(answers_a), ", ".join(answers_b), verdict])
     return rows
 
 
@@ -244,6 +283,12 @@ def parse_options():
     parser.add_argument("--eq-budget", type=int, default=EQ_BUDGET, help="learn's --eq-budget (default: %(default)s)")
     parser.add_argument("--seed", type=int, default=1, help="learn's seed (default: %(default)s)")
     parser.add_argument("--twice", action="store_true", help="learn each broker twice and compare the models")
+    parser.add_argument(
+        "--differences",
+        type=int,
+        default=10,
+        help="kinds of difference per pair shown and confirmed, the shortest (learn diff's) first (default: %(default)s)",
+    )
     parser.add_argument(
         "--check-only", action="store_true", help="learn nothing: cross-check the models in --out on the brokers"
     )
