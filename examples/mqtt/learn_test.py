@@ -114,7 +114,7 @@ class LearnMosquitto(unittest.TestCase):
         verdicts = [line.split("\t")[0] for line in primer.stdout.splitlines() if line.startswith(("A_INPUT", "A_OUTPUT"))]
         self.assertEqual(verdicts, ["A_INPUT_OK", "A_OUTPUT_OK"], primer.stderr)
         command = [os.path.join(self.bin, "tester"), "-m", self.model, "-i", "In", "-o", "Out", "--io", "symbols"]
-        command += ["--reset", learn_brokers.RESET, "-n", "40", "-s", "1", "--no-progress", "--"]
+        command += ["--reset", learn_brokers.RESET, "-q", "announce-only", "-n", "40", "-s", "1", "--no-progress", "--"]
         command += learn_brokers.adapter_command(self.broker, SETTLE)
         tester = subprocess.run(command, capture_output=True, text=True, timeout=PATIENCE)
         self.assertEqual(tester.returncode, 0, tester.stdout + tester.stderr)
