@@ -3,10 +3,12 @@
 
 Inputs: ConnectC1WithWill, ConnectC1WithWillRetain, ConnectC2, DeleteRetainedC1,
 DeleteRetainedC2, SubscribeC2, UnSubScribeC2, DisconnectTCPC1, DisconnectC1.
-After each input the adapter collects what each client received within the
-settle time and writes one output symbol: c1's part, then c2's, joined by
-'__' (c1_ConnAck__Empty, c1_ConnectionClosed__Pub(c2,my_topic,bye)); when
-neither client saw anything, no output, only the quiescence line.
+After each input the adapter waits for the broker's answer to the packet it
+sent (if any), collects what each client received until the settle time
+after it, and writes one output symbol: c1's part, then c2's, joined by '__'
+(c1_ConnAck__Empty, c1_ConnectionClosed__Pub(c2,my_topic,bye)); when neither
+client saw anything, no output, only the quiescence line. With --unordered
+each client's part is sorted rather than in the order the packets came.
 """
 
 import os

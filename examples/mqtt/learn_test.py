@@ -35,7 +35,11 @@ PATIENCE = 300  # seconds; reaching it means something hangs
 CASES = [
     ("not connected: the adapter answers", ["SubscribeC2"], ["Empty__c2_ConnectionClosed"]),
     ("a CONNECT is acknowledged", ["ConnectC2"], ["Empty__c2_ConnAck"]),
-    ("a second CONNECT closes the connection", ["ConnectC2", "ConnectC2"], ["Empty__c2_ConnAck", "Empty__c2_ConnectionClosed"]),
+    (
+        "a second CONNECT closes the connection",
+        ["ConnectC2", "ConnectC2"],
+        ["Empty__c2_ConnAck", "Empty__c2_ConnectionClosed"],
+    ),
     (
         "UNSUBSCRIBE without a subscription is acknowledged",
         ["ConnectC2", "UnSubScribeC2"],

@@ -209,7 +209,11 @@ class AgainstMosquitto(unittest.TestCase):
         # mosquitto sends the SUBACK before the retained will; --unordered
         # gives each client's packets sorted, whichever came first.
         inputs = ["ConnectC1WithWillRetain", "DisconnectTCPC1", "ConnectC2", "SubscribeC2"]
-        for options, last in (([], "Empty__c2_SubAck__Pub(c2,my_topic,bye)"), (["--unordered"], "Empty__Pub(c2,my_topic,bye)__c2_SubAck")):
+        cases = [
+            ([], "Empty__c2_SubAck__Pub(c2,my_topic,bye)"),
+            (["--unordered"], "Empty__Pub(c2,my_topic,bye)__c2_SubAck"),
+        ]
+        for options, last in cases:
             with self.subTest(options):
                 process, lines = self.adapter(*options)
                 self.assertEqual(lines.next(), "Delta")
