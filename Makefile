@@ -92,6 +92,17 @@ mqtt-campaign: deps
 	cmake --build --preset default --target tester primer
 	examples/mqtt/campaign.py $(CAMPAIGN_ARGS)
 
+# Learns a model of each MQTT broker through the adapter into
+# examples/mqtt/learned/, compares them pairwise and confirms every difference
+# on the brokers; prints two tables (about ten minutes; not part of the
+# tests). LEARN_BROKERS_ARGS go to the script, e.g.
+# LEARN_BROKERS_ARGS="--brokers mosquitto --twice".
+.PHONY: mqtt-learn
+mqtt-learn: deps
+	cmake --preset default
+	cmake --build --preset default --target learn tester primer
+	examples/mqtt/learn_brokers.py $(LEARN_BROKERS_ARGS)
+
 # Learns back every model of examples/learned through model-play, against two
 # baselines (L* with a W-method check, L# with random walks), and writes
 # bench/results/learn.md (several minutes; not part of the tests). LEARN_ARGS

@@ -223,6 +223,227 @@ std::string counts_text(const learn::Counts& c) {
          std::to_string(c.resets) + " resets";
 }
 
+// What the command line asks of a learning run.
+struct LearnOptions {
+  learn::LearnSettings settings;
+  learn::Budget budget;
+  learn::ProcessSettings process;
+  uint64_t repeats = 3;
+};
+
+// The numbers of the command line; the usage error of the first one that is wrong.
+std::optional<std::string> read_numbers(const ToolCommandLine& command_line, LearnOptions& into) {
+  const auto number = [&](const char* name, uint64_t fallback, uint64_t& value) {
+    std::optional<uint64_t> given = command_line.number(name, fallback);
+    if (!given) return false;
+    value = *given;
+    return true;
+  };
+  uint64_t timeout = 10000, max_queries = 0, depth = 0;
+  if (!number("eq-budget", 0, into.settings.eq_budget)) return "--eq-budget takes a number";
+  if (!number("seed", 1, into.settings.seed)) return "--seed takes a number";
+  if (!number("timeout", 10000, timeout) || timeout == 0 || timeout > 3'600'000) {
+    return "--timeout takes a number of milliseconds from 1 to 3600000";
+  }
+  if (!number("repeats", 3, into.repeats) || into.repeats > 100) {
+    return "--repeats takes a number up to 100";
+  }
+  if (!number("max-queries", 0, max_queries)) return "--max-queries takes a number";
+  if (!number("wmethod-depth", 0, depth) || depth > 3) {
+    return "--wmethod-depth takes a number up to 3";
+  }
+  into.settings.wmethod_depth = static_cast<uint32_t>(depth);
+  into.budget.max_queries = max_queries;
+  into.process.timeout_ms = static_cast<int>(timeout);
+  if (auto time = command_line.value("time")) {
+    char* end = nullptr;
+    into.budget.seconds = std::strtod(time->c_str(), &end);
+    if (time->empty() || *end != '\0' || !(into.budget.seconds > 0) || into.budget.seconds > 1e9) {
+      return "--time takes a positive number of seconds";
+    }
+  }
+  return std::nullopt;
+}
+
+// The choices among names, and the lines the implementation speaks; the usage
+// error of the first one that is wrong.
+std::optional<std::string> read_choices(const ToolCommandLine& command_line, LearnOptions& into) {
+  if (auto oracle = command_line.value("oracle")) {
+    if (*oracle == "guided")
+      into.settings.oracle = learn::OracleKind::guided;
+    else if (*oracle == "random")
+      into.settings.oracle = learn::OracleKind::random;
+    else if (*oracle == "wmethod")
+      into.settings.oracle = learn::OracleKind::wmethod;
+    else
+      return "--oracle is guided, random or wmethod";
+  }
+  if (auto algorithm = command_line.value("algorithm")) {
+    if (*algorithm == "lsharp")
+      into.settings.algorithm = learn::Algorithm::lsharp;
+    else if (*algorithm == "lstar")
+      into.settings.algorithm = learn::Algorithm::lstar;
+    else
+      return "--algorithm is lsharp or lstar";
+  }
+  if (auto io = command_line.value("io")) {
+    if (*io == "symbols")
+      into.process.coding = learn::LineCoding::symbols;
+    else if (*io == "events")
+      into.process.coding = learn::LineCoding::events;
+    else
+      return "--io is symbols or events";
+  }
+  if (auto q = command_line.value("quiescence")) {
+    if (q->empty()) return "the quiescence line must not be empty";
+    into.process.quiescence = *q;
+  }
+  into.process.reset_line = command_line.value("reset");
+  into.process.command = command_line.words();
+  return std::nullopt;
+}
+
+// The system to learn: the model played in this process (--simulate) or the
+// implementation's process (a model file gives its own inputs when none are
+// given). Nothing when it cannot be had; `status` is then the exit status, the
+// cause written.
+std::unique_ptr<learn::SystemUnderLearning> make_system(const ToolCommandLine& command_line,
+                                                        const learn::ProcessSettings& process,
+                                                        std::vector<std::string>& inputs,
+                                                        learn::OutputTable& outputs, int& status) {
+  const auto model = command_line.value("simulate");
+  if (!model) {
+    if (process.command.empty()) {
+      status = usage_error("name the implementation's command after --");
+      return nullptr;
+    }
+    return std::make_unique<learn::ProcessSystem>(process, inputs, outputs);
+  }
+  if (!process.command.empty()) {
+    status = usage_error("--simulate learns a model file, not a program");
+    return nullptr;
+  }
+  std::string error;
+  const std::string text = read_file(*model, error);
+  status = 2;
+  if (!error.empty()) {
+    std::cerr << "learn: " << error << "\n";
+    return nullptr;
+  }
+  learn::Hypothesis machine;
+  if (auto fault = learn::read_dot_machine(*model, text, command_line.model_file_options().mealy,
+                                           inputs, outputs, machine)) {
+    std::cerr << *fault << "\n";
+    return nullptr;
+  }
+  return std::make_unique<learn::SimulatedSystem>(std::move(machine));
+}
+
+// The usage error of a reset line that is also the line of an input.
+std::optional<std::string> reset_line_fault(const learn::ProcessSettings& process,
+                                            const std::vector<std::string>& inputs) {
+  if (!process.reset_line) return std::nullopt;
+  for (const std::string& symbol : inputs) {
+    if (learn::input_line(process.coding, symbol) == *process.reset_line) {
+      return "the reset line '" + *process.reset_line + "' is also the line of an input";
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the file given with -o (if any) can be written: found out before
+// learning, not after.
+bool output_writable(const ToolCommandLine& command_line) {
+  const auto path = command_line.value("output");
+  if (!path) return true;
+  const std::filesystem::path file(*path);
+  const std::filesystem::path folder =
+      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(file, ec);
+  return !(exists ? (std::filesystem::is_directory(file, ec) || access(path->c_str(), W_OK) != 0)
+                  : access(folder.c_str(), W_OK) != 0);
+}
+
+// Writes the learned model (or the hypothesis so far) where -o says and the
+// last line on standard error; the exit status.
+int write_result(const ToolCommandLine& command_line, const learn::LearnResult& result,
+                 const learn::Counts& counts, double seconds,
+                 const std::vector<std::string>& inputs, const learn::OutputTable& outputs) {
+  std::vector<std::string> comments;
+  if (result.status == learn::LearnStatus::stopped) {
+    if (!result.hypothesis) {
+      std::cerr << "learn: stopped before the first hypothesis: " << result.reason
+                << "; no model written\n";
+      return 1;
+    }
+    comments.push_back("learn stopped early (" + result.reason +
+                       "): the hypothesis so far, not confirmed by testing");
+  }
+  const learn::Hypothesis h = result.hypothesis->canonical();
+  std::string dot;
+  try {
+    dot = learn::write_dot(h, inputs, outputs, comments);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "learn: " << e.what() << "; no model written\n";
+    return 2;
+  }
+  if (auto path = command_line.value("output")) {
+    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    out << dot;
+    out.close();
+    if (!out) {
+      std::cerr << "learn: cannot write '" << *path << "'\n";
+      return 2;
+    }
+  } else {
+    std::cout << dot << std::flush;
+  }
+  if (result.status == learn::LearnStatus::stopped) {
+    std::cerr << "learn: stopped: " << result.reason << "; wrote the hypothesis so far ("
+              << states_text(h.states()) << ", not confirmed by testing) after "
+              << seconds_text(seconds) << ": " << counts_text(counts) << "\n";
+    return 1;
+  }
+  std::cerr << "learn: learned " << states_text(h.states()) << " in " << seconds_text(seconds)
+            << ": " << counts_text(counts) << " (" << result.rounds << " equivalence checks)\n";
+  return 0;
+}
+
+// Learns the system, with a progress line per hypothesis unless quiet, and
+// writes the result; the exit status.
+int learn_and_write(const ToolCommandLine& command_line, LearnOptions& options,
+                    const std::vector<std::string>& inputs, learn::OutputTable& outputs,
+                    learn::SystemUnderLearning& system) {
+  const bool quiet = command_line.given("quiet");
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  learn::ObservationTree tree(static_cast<uint32_t>(inputs.size()), system, outputs, inputs,
+                              static_cast<uint32_t>(options.repeats));
+  tree.set_budget(options.budget);
+  uint32_t round = 0;
+  options.settings.on_hypothesis = [&](const learn::Hypothesis& h) {
+    ++round;
+    if (quiet) return;
+    std::cerr << "learn: hypothesis " << round << ": " << states_text(h.states()) << "; "
+              << counts_text(tree.counts()) << ", " << seconds_text(elapsed()) << "\n";
+  };
+  learn::LearnResult result;
+  try {
+    result = learn::learn_mealy(tree, options.settings);
+  } catch (const learn::NondeterminismError& e) {
+    std::cerr << "learn: " << e.what() << "\nlearn: no model written\n";
+    return 2;
+  } catch (const learn::SystemError& e) {
+    std::cerr << "learn: " << e.what() << "\nlearn: no model written\n";
+    return 2;
+  }
+  const learn::Counts counts = tree.counts();
+  return write_result(command_line, result, counts, elapsed(), inputs, outputs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,189 +478,23 @@ int main(int argc, char** argv) {
       !command_line.given("simulate") && !command_line.given("inputs")) {
     return run_diff(command_line);
   }
-
-  learn::LearnSettings settings;
-  const auto number = [&](const char* name, uint64_t fallback, uint64_t& into) {
-    std::optional<uint64_t> value = command_line.number(name, fallback);
-    if (!value) return false;
-    into = *value;
-    return true;
-  };
-  uint64_t timeout = 10000, repeats = 3, max_queries = 0, depth = 0;
-  if (!number("eq-budget", 0, settings.eq_budget)) return usage_error("--eq-budget takes a number");
-  if (!number("seed", 1, settings.seed)) return usage_error("--seed takes a number");
-  if (!number("timeout", 10000, timeout) || timeout == 0 || timeout > 3'600'000) {
-    return usage_error("--timeout takes a number of milliseconds from 1 to 3600000");
-  }
-  if (!number("repeats", 3, repeats) || repeats > 100) {
-    return usage_error("--repeats takes a number up to 100");
-  }
-  if (!number("max-queries", 0, max_queries)) return usage_error("--max-queries takes a number");
-  if (!number("wmethod-depth", 0, depth) || depth > 3) {
-    return usage_error("--wmethod-depth takes a number up to 3");
-  }
-  settings.wmethod_depth = static_cast<uint32_t>(depth);
-  learn::Budget budget;
-  budget.max_queries = max_queries;
-  if (auto time = command_line.value("time")) {
-    char* end = nullptr;
-    budget.seconds = std::strtod(time->c_str(), &end);
-    if (time->empty() || *end != '\0' || !(budget.seconds > 0) || budget.seconds > 1e9) {
-      return usage_error("--time takes a positive number of seconds");
-    }
-  }
-  if (auto oracle = command_line.value("oracle")) {
-    if (*oracle == "guided")
-      settings.oracle = learn::OracleKind::guided;
-    else if (*oracle == "random")
-      settings.oracle = learn::OracleKind::random;
-    else if (*oracle == "wmethod")
-      settings.oracle = learn::OracleKind::wmethod;
-    else
-      return usage_error("--oracle is guided, random or wmethod");
-  }
-  if (auto algorithm = command_line.value("algorithm")) {
-    if (*algorithm == "lsharp")
-      settings.algorithm = learn::Algorithm::lsharp;
-    else if (*algorithm == "lstar")
-      settings.algorithm = learn::Algorithm::lstar;
-    else
-      return usage_error("--algorithm is lsharp or lstar");
-  }
-  learn::ProcessSettings process_settings;
-  if (auto io = command_line.value("io")) {
-    if (*io == "symbols")
-      process_settings.coding = learn::LineCoding::symbols;
-    else if (*io == "events")
-      process_settings.coding = learn::LineCoding::events;
-    else
-      return usage_error("--io is symbols or events");
-  }
-  if (auto q = command_line.value("quiescence")) {
-    if (q->empty()) return usage_error("the quiescence line must not be empty");
-    process_settings.quiescence = *q;
-  }
-  process_settings.reset_line = command_line.value("reset");
-  process_settings.timeout_ms = static_cast<int>(timeout);
-  process_settings.command = command_line.words();
-
+  LearnOptions options;
+  if (auto error = read_numbers(command_line, options)) return usage_error(*error);
+  if (auto error = read_choices(command_line, options)) return usage_error(*error);
   std::string error;
   std::optional<std::vector<std::string>> inputs = input_alphabet(command_line, error);
   if (!inputs) return usage_error(error);
 
   learn::OutputTable outputs;
-  std::unique_ptr<learn::SystemUnderLearning> system;
-  if (auto model = command_line.value("simulate")) {
-    if (!process_settings.command.empty()) {
-      return usage_error("--simulate learns a model file, not a program");
-    }
-    const std::string text = read_file(*model, error);
-    if (!error.empty()) {
-      std::cerr << "learn: " << error << "\n";
-      return 2;
-    }
-    learn::Hypothesis machine;
-    if (auto fault = learn::read_dot_machine(*model, text, command_line.model_file_options().mealy,
-                                             *inputs, outputs, machine)) {
-      std::cerr << *fault << "\n";
-      return 2;
-    }
-    system = std::make_unique<learn::SimulatedSystem>(std::move(machine));
-  } else {
-    if (process_settings.command.empty()) {
-      return usage_error("name the implementation's command after --");
-    }
-    system = std::make_unique<learn::ProcessSystem>(process_settings, *inputs, outputs);
-  }
+  int status = 0;
+  const std::unique_ptr<learn::SystemUnderLearning> system =
+      make_system(command_line, options.process, *inputs, outputs, status);
+  if (!system) return status;
   if (inputs->empty()) return usage_error("give the input symbols: -i or --alphabet");
-  if (process_settings.reset_line) {
-    for (const std::string& symbol : *inputs) {
-      if (learn::input_line(process_settings.coding, symbol) == *process_settings.reset_line) {
-        return usage_error("the reset line '" + *process_settings.reset_line +
-                           "' is also the line of an input");
-      }
-    }
-  }
-  // The place for the model must take it: found out now, not after learning.
-  if (auto path = command_line.value("output")) {
-    const std::filesystem::path file(*path);
-    const std::filesystem::path folder =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(file, ec);
-    if (exists ? (std::filesystem::is_directory(file, ec) || access(path->c_str(), W_OK) != 0)
-               : access(folder.c_str(), W_OK) != 0) {
-      std::cerr << "learn: cannot write '" << *path << "'\n";
-      return 2;
-    }
-  }
-
-  const bool quiet = command_line.given("quiet");
-  const auto start = std::chrono::steady_clock::now();
-  const auto elapsed = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  learn::ObservationTree tree(static_cast<uint32_t>(inputs->size()), *system, outputs, *inputs,
-                              static_cast<uint32_t>(repeats));
-  tree.set_budget(budget);
-  uint32_t round = 0;
-  settings.on_hypothesis = [&](const learn::Hypothesis& h) {
-    ++round;
-    if (quiet) return;
-    std::cerr << "learn: hypothesis " << round << ": " << states_text(h.states()) << "; "
-              << counts_text(tree.counts()) << ", " << seconds_text(elapsed()) << "\n";
-  };
-
-  learn::LearnResult result;
-  try {
-    result = learn::learn_mealy(tree, settings);
-  } catch (const learn::NondeterminismError& e) {
-    std::cerr << "learn: " << e.what() << "\nlearn: no model written\n";
-    return 2;
-  } catch (const learn::SystemError& e) {
-    std::cerr << "learn: " << e.what() << "\nlearn: no model written\n";
+  if (auto fault = reset_line_fault(options.process, *inputs)) return usage_error(*fault);
+  if (!output_writable(command_line)) {
+    std::cerr << "learn: cannot write '" << *command_line.value("output") << "'\n";
     return 2;
   }
-  const learn::Counts counts = tree.counts();
-  const double seconds = elapsed();
-  std::vector<std::string> comments;
-  if (result.status == learn::LearnStatus::stopped) {
-    if (!result.hypothesis) {
-      std::cerr << "learn: stopped before the first hypothesis: " << result.reason
-                << "; no model written\n";
-      return 1;
-    }
-    comments.push_back("learn stopped early (" + result.reason +
-                       "): the hypothesis so far, not confirmed by testing");
-  }
-  const learn::Hypothesis h = result.hypothesis->canonical();
-  std::string dot;
-  try {
-    dot = learn::write_dot(h, *inputs, outputs, comments);
-  } catch (const std::invalid_argument& e) {
-    std::cerr << "learn: " << e.what() << "; no model written\n";
-    return 2;
-  }
-  if (auto path = command_line.value("output")) {
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out << dot;
-    out.close();
-    if (!out) {
-      std::cerr << "learn: cannot write '" << *path << "'\n";
-      return 2;
-    }
-  } else {
-    std::cout << dot << std::flush;
-  }
-  if (result.status == learn::LearnStatus::stopped) {
-    std::cerr << "learn: stopped: " << result.reason << "; wrote the hypothesis so far ("
-              << states_text(h.states()) << ", not confirmed by testing) after "
-              << seconds_text(seconds) << ": " << counts_text(counts) << "\n";
-    return 1;
-  }
-  {
-    std::cerr << "learn: learned " << states_text(h.states()) << " in " << seconds_text(seconds)
-              << ": " << counts_text(counts) << " (" << result.rounds << " equivalence checks)\n";
-  }
-  return 0;
+  return learn_and_write(command_line, options, *inputs, outputs, *system);
 }

@@ -137,9 +137,9 @@ class AgainstMosquitto(unittest.TestCase):
         cls.broker.__exit__(None, None, None)
         cls.work.cleanup()
 
-    def adapter(self):
+    def adapter(self, *options):
         process = subprocess.Popen(
-            [sys.executable, ADAPTER, "--port", str(self.broker.port), "--reset-line", RESET],
+            [sys.executable, ADAPTER, "--port", str(self.broker.port), "--reset-line", RESET, *options],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
@@ -188,6 +188,37 @@ class AgainstMosquitto(unittest.TestCase):
             primer.reset()
         process.stdin.close()
         self.assertEqual(process.wait(timeout=PATIENCE), 0, process.stderr.read().decode())
+
+    def test_an_answer_to_the_clients_own_packet_is_awaited(self):
+        # No settle time: each step still waits for the broker's answer to the
+        # packet it sent (or the end of the connection), and gives it.
+        process, lines = self.adapter("--settle", "0")
+        self.assertEqual(lines.next(), "Delta")
+        steps = [
+            ("ConnectC2", ["Empty__c2_ConnAck"]),
+            ("SubscribeC2", ["Empty__c2_SubAck"]),
+            ("UnSubScribeC2", ["Empty__c2_UnSubAck"]),
+            ("DeleteRetainedC2", ["Empty__c2_PubAck"]),
+            ("ConnectC2", ["Empty__c2_ConnectionClosed"]),
+            ("SubscribeC2", ["Empty__c2_ConnectionClosed"]),
+        ]
+        for symbol, expected in steps:
+            self.assertEqual(self.answer(process, lines, symbol), expected, symbol)
+
+    def test_unordered_answers_in_a_fixed_order(self):
+        # mosquitto sends the SUBACK before the retained will; --unordered
+        # gives each client's packets sorted, whichever came first.
+        inputs = ["ConnectC1WithWillRetain", "DisconnectTCPC1", "ConnectC2", "SubscribeC2"]
+        cases = [
+            ([], "Empty__c2_SubAck__Pub(c2,my_topic,bye)"),
+            (["--unordered"], "Empty__Pub(c2,my_topic,bye)__c2_SubAck"),
+        ]
+        for options, last in cases:
+            with self.subTest(options):
+                process, lines = self.adapter(*options)
+                self.assertEqual(lines.next(), "Delta")
+                got = [self.answer(process, lines, symbol) for symbol in inputs]
+                self.assertEqual(got[-1], [last])
 
     def test_ends_on_sigterm_and_closes_its_connections(self):
         process, lines = self.adapter()

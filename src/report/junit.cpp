@@ -117,7 +117,8 @@ void write_junit(std::ostream& out, const TestReport& report) {
   out << xml;
 
   for (const Run& run : report.runs) {
-    std::string testcase = "<testcase" + attribute("name", "run " + std::to_string(run.index)) +
+    const std::string name = run.name.empty() ? "run " + std::to_string(run.index) : run.name;
+    std::string testcase = "<testcase" + attribute("name", name) +
                            attribute("classname", report.name) +
                            attribute("time", decimal_seconds(run.seconds));
     if (run.verdict == Verdict::Pass) {

@@ -62,6 +62,7 @@ struct AllowedOutput {
 /// One run of the test: from a fresh (or reset) implementation to its end.
 struct Run {
   std::int64_t index = 0;  // 1 for the first run
+  std::string name;        // its JUnit test case's name; empty: "run INDEX"
   std::int64_t steps = 0;
   Verdict verdict = Verdict::Pass;
   std::string message;      // on a failure or error, what went wrong; else why the run ended, or ""

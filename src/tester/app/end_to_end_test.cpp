@@ -119,6 +119,44 @@ TEST_F(TesterProgram, AReplayOfALogRepeatsTheRun) {
   EXPECT_NE(fixed.out.find("The run differs from the log:"), std::string::npos) << fixed.out;
 }
 
+TEST_F(TesterProgram, AReplayRunsWithTheGuidanceItsLogRecords) {
+  // A test without -g checks; a replay follows its log whatever the default,
+  // and a log made before the log recorded a guidance ran plain random choice.
+  const struct {
+    std::vector<std::string> options;
+    bool drop_guidance;  // as written before logs recorded it
+    Guidance logged;
+    Guidance replayed;
+  } cases[] = {
+      {{}, false, Guidance::Check, Guidance::Check},
+      {{"-g", "coverage"}, false, Guidance::Coverage, Guidance::Coverage},
+      {{"-g", "random"}, true, Guidance::Random, Guidance::Random},
+  };
+  for (const auto& c : cases) {
+    const std::string first = file("guided.log");
+    const std::string second = file("replayed.log");
+    std::vector<std::string> args = test_args(5, 30, first, {kMachines + "drinks-machine"});
+    args.insert(args.begin(), c.options.begin(), c.options.end());
+    ASSERT_EQ(run(args).status, 0);
+    EXPECT_EQ(read_log(first).settings.guidance, c.logged);
+    if (c.drop_guidance) {
+      std::ifstream in(first);
+      std::string start, rest, line;
+      std::getline(in, start);
+      while (std::getline(in, line)) rest += line + "\n";
+      Json record = Json::parse(start);
+      record.erase("guidance");
+      std::ofstream(first) << record.dump() << "\n" << rest;
+    }
+    const Result replayed = run(
+        {"--primer", kPrimer, "--replay", first, "-l", second, "--", kMachines + "drinks-machine"});
+    EXPECT_EQ(replayed.status, 0) << replayed.out << replayed.err;
+    EXPECT_NE(replayed.out.find("The run followed the log step by step."), std::string::npos)
+        << replayed.out;
+    EXPECT_EQ(read_log(second).settings.guidance, c.replayed);
+  }
+}
+
 TEST_F(TesterProgram, AReplayNeedsTheImplementationNamed) {
   const std::string log = file("run.log");
   ASSERT_EQ(run(test_args(5, 5, log, {kMachines + "drinks-machine"})).status, 0);

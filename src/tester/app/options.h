@@ -12,6 +12,10 @@
 
 namespace tester {
 
+/// The guidance of a test that names none: checking the state each transition
+/// reaches finds the most faults for a few more inputs (bench/results/selection.md).
+inline constexpr Guidance kDefaultGuidance = Guidance::Check;
+
 /// The options as given; what is not given stays empty, so that a replay can
 /// tell the log's settings from the user's.
 struct TesterOptions {
@@ -48,6 +52,7 @@ struct TesterOptions {
   std::optional<std::string> replay;
   std::optional<std::string> report;  // the HTML page to write at the end
   std::optional<std::string> junit;   // the JUnit XML file to write at the end
+  std::optional<std::string> name;    // the test's name in the report and JUnit file
   bool no_progress = false;
   bool verbose = false;
   bool help = false;
@@ -56,9 +61,10 @@ struct TesterOptions {
   std::vector<std::string> implementation;
 };
 
-/// Reads the arguments after the program name. Options take their value as the
-/// next argument or, for long options, after "=". Returns nothing and stores a
-/// message in `error` on an unknown option, a missing or bad value.
+/// Reads the arguments after the program name (with CLI11, see
+/// base/command_line.h). Options take their value as the next argument or, for
+/// long options, after "=". Returns nothing and stores a message in `error` on
+/// an unknown option, a missing or bad value.
 std::optional<TesterOptions> parse_options(const std::vector<std::string>& args,
                                            std::string* error);
 

@@ -94,7 +94,7 @@ RunSettings given_settings(const TesterOptions& options) {
   if (options.steps) settings.steps = *options.steps;
   settings.seed = options.seed ? *options.seed : seed_from_clock();
   settings.stop_at_eot = options.stop_at_eot;
-  settings.guidance = options.guidance.value_or(Guidance::Coverage);
+  settings.guidance = options.guidance.value_or(kDefaultGuidance);
   settings.run_length = options.run_length.value_or(0);
   settings.reset_line = options.reset_line;
   settings.time_s = options.time_s;
@@ -115,6 +115,7 @@ RunSettings given_settings(const TesterOptions& options) {
     throw SetupError(
         "--io symbols translates with the model's labels: give the model with --model");
   }
+  if (options.name) settings.name = *options.name;
   return settings;
 }
 

@@ -120,6 +120,7 @@ RunSettings read_settings(const RecordReader& in) {
   settings.model = in.optional_text("model");
   settings.hide = in.optional_text("hide");
   settings.quiet_outputs = in.optional_text("quiet_outputs");
+  settings.name = in.optional_text("name").value_or("");
   if (in.has("output_separators")) settings.output_separators = in.words("output_separators");
   if (in.has("io")) {
     const std::string io = in.text("io");

@@ -206,6 +206,42 @@ TEST(RunLog, ReadsALogWithoutTheLaterFields) {
   // Made before tests had runs: one run of plain random selection.
   EXPECT_EQ(log.settings.guidance, Guidance::Random);
   EXPECT_TRUE(log.runs.empty());
+  // Made before tests had names: named after what it tested.
+  EXPECT_EQ(test_name(log.settings), "m");
+}
+
+TEST(RunLog, NamesTheTestAsGivenElseByTheModelAndTheImplementation) {
+  const struct {
+    std::optional<std::string> model;
+    std::vector<std::string> implementation;
+    std::string given;
+    std::string name;
+  } cases[] = {
+      {"examples/drinks.aut",
+       {"build/bin/model-play", "/tmp/m/mutant-3.aut"},
+       "",
+       "drinks.aut vs model-play mutant-3.aut"},
+      {"drinks.aut", {"./drinks-machine"}, "", "drinks.aut vs drinks-machine"},
+      // Options and words that name no file in a folder are shown as they are.
+      {std::nullopt,
+       {"python3", "-m", "pkg/mod", "--out=a/b", "dir/"},
+       "",
+       "python3 -m mod --out=a/b dir/"},
+      {std::nullopt, {}, "", "tester"},
+      {"drinks.aut", {"./drinks-machine"}, "nightly drinks", "nightly drinks"},
+  };
+  for (const auto& c : cases) {
+    RunSettings settings = sample_settings();
+    settings.model = c.model;
+    settings.implementation = c.implementation;
+    settings.name = c.given;
+    EXPECT_EQ(test_name(settings), c.name);
+    // The log keeps a given name, and only that.
+    std::istringstream in(log_text(settings, {}, std::nullopt));
+    const RunLog log = read_run_log(in, "named.log");
+    EXPECT_EQ(log.settings.name, c.given);
+    EXPECT_EQ(test_name(log.settings), c.name);
+  }
 }
 
 TEST(RunLog, ReadsRunsBackAndChecksTheirOrder) {

@@ -44,6 +44,7 @@ Json settings_to_json(const RunSettings& settings, const PrimerIdentity& primer)
     record["output_separators"] = separators;
   }
   if (settings.symbols) record["io"] = "symbols";
+  if (!settings.name.empty()) record["name"] = text_to_json(settings.name);
   record["primer"] = text_to_json(settings.primer);
   record["primer_path"] = text_to_json(primer.path);
   record["primer_sha256"] = primer.sha256;

@@ -62,4 +62,21 @@ std::vector<std::string> RunSettings::primer_command() const {
   return command;
 }
 
+std::string test_name(const RunSettings& settings) {
+  if (!settings.name.empty()) return settings.name;
+  // A word naming a file in a folder is shown by the file's name: where the
+  // files are differs between machines, which file it is does not.
+  const auto shown = [](const std::string& word) {
+    const std::size_t slash = word.find_last_of('/');
+    if (word.empty() || word[0] == '-' || slash == std::string::npos || slash + 1 == word.size())
+      return word;
+    return word.substr(slash + 1);
+  };
+  std::string name;
+  for (const std::string& word : settings.implementation)
+    name += (name.empty() ? "" : " ") + shown(word);
+  if (name.empty()) name = "tester";
+  return settings.model ? shown(*settings.model) + " vs " + name : name;
+}
+
 }  // namespace tester

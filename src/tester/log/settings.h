@@ -79,9 +79,18 @@ struct RunSettings {
   bool symbols = false;
   std::string primer;                       // the primer program
   std::vector<std::string> implementation;  // the implementation's command, one word per argument
+  // The test's name in its reports (--name); empty: made by test_name().
+  std::string name;
 
   /// primer's command line for these settings.
   std::vector<std::string> primer_command() const;
 };
+
+/// The test's name in its reports, such as a JUnit test suite on a CI server:
+/// the name given, else the model's file name and the implementation's command
+/// with the folders left out ("drinks.aut vs model-play mutant-3.aut"), so that
+/// tests of one model against several implementations, or of several models,
+/// have names of their own.
+std::string test_name(const RunSettings& settings);
 
 }  // namespace tester

@@ -142,6 +142,7 @@ Json summary_to_json(const std::string& verdict, const RunSettings& settings,
                      const CampaignOutcome& outcome) {
   Json summary = Json::object();
   summary["verdict"] = verdict;
+  summary["name"] = text_to_json(test_name(settings));
   summary["seed"] = settings.seed;
   summary["runs"] = outcome.runs;
   summary["steps"] = outcome.steps;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "base/command_line.h"
 #include "base/files.h"
 #include "base/printable.h"
 #include "tester/link/line_link.h"
@@ -17,58 +18,51 @@ namespace {
 struct ReportArguments {
   std::string log;
   ReportFiles files;
+  std::optional<std::string> name;  // the test's name, over the log's
   bool help = false;
 };
 
 // Returns none and sets `error` on a bad command line.
 std::optional<ReportArguments> parse(const std::vector<std::string>& args, std::string& error) {
   ReportArguments parsed;
-  bool have_log = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-h" || arg == "--help") {
-      parsed.help = true;
-      continue;
-    }
-    std::string* target = nullptr;
-    std::string name = arg, value;
-    const std::size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-    }
-    if (name == "--html") target = &parsed.files.html;
-    if (name == "--junit") target = &parsed.files.junit;
-    if (target) {
-      if (equals == std::string::npos) {
-        if (i + 1 == args.size()) {
-          error = "the option " + name + " needs a value (FILE)";
-          return std::nullopt;
-        }
-        value = args[++i];
-      }
-      if (value.empty()) {
-        error = "the option " + name + " needs a file name";
-        return std::nullopt;
-      }
-      *target = value;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option '" + arg + "'";
-      return std::nullopt;
-    } else if (have_log) {
-      error = "give one log, not '" + parsed.log + "' and '" + arg + "'";
-      return std::nullopt;
-    } else {
-      parsed.log = arg;
-      have_log = true;
-    }
+  CLI::App app;
+  app.set_help_flag();
+  app.add_flag("-h,--help", parsed.help);
+  for (const auto& file :
+       {std::pair{"--html", &parsed.files.html}, std::pair{"--junit", &parsed.files.junit}}) {
+    app.add_option_function<std::string>(file.first,
+                                         [file](const std::string& value) {
+                                           if (value.empty())
+                                             throw command_line::BadValue("the option " +
+                                                                          std::string(file.first) +
+                                                                          " needs a file name");
+                                           *file.second = value;
+                                         })
+        ->type_name("FILE")
+        ->trigger_on_parse();
+  }
+  app.add_option_function<std::string>(
+         "--name",
+         [&parsed](const std::string& value) {
+           if (value.empty()) throw command_line::BadValue("the test's name may not be empty");
+           parsed.name = value;
+         })
+      ->type_name("NAME")
+      ->trigger_on_parse();
+  std::vector<std::string> logs;
+  if (const auto fault = command_line::parse(app, args, false, logs)) {
+    error = fault->message;
+    return std::nullopt;
   }
   if (parsed.help) return parsed;
-  if (!have_log) {
+  if (logs.size() > 1) {
+    error = "give one log, not '" + logs[0] + "' and '" + logs[1] + "'";
+  } else if (logs.empty()) {
     error = "give the log to make the report of";
   } else if (parsed.files.html.empty() && parsed.files.junit.empty()) {
     error = "give --html FILE, --junit FILE or both";
   }
+  if (!logs.empty()) parsed.log = logs[0];
   return error.empty() ? std::optional<ReportArguments>(parsed) : std::nullopt;
 }
 
@@ -76,13 +70,14 @@ std::optional<ReportArguments> parse(const std::vector<std::string>& args, std::
 
 std::string report_usage(const std::string& program) {
   return "usage: " + program +
-         " report LOG [--html FILE] [--junit FILE]\n"
+         " report LOG [--html FILE] [--junit FILE] [--name NAME]\n"
          "\n"
          "Makes the HTML page and the JUnit XML file of a test from its log (tester -l),\n"
          "as --report and --junit do at the end of the test.\n"
          "\n"
          "  --html FILE   write the HTML page to FILE\n"
-         "  --junit FILE  write the JUnit XML file to FILE\n";
+         "  --junit FILE  write the JUnit XML file to FILE\n"
+         "  --name NAME   the test's name in both (default: the one its log gives)\n";
 }
 
 int report_command(const std::string& program, const std::vector<std::string>& args) {
@@ -104,7 +99,8 @@ int report_command(const std::string& program, const std::vector<std::string>& a
       throw SetupError(*clash);
     std::ifstream in(parsed->log, std::ios::binary);
     if (!in) throw SetupError("cannot read the log " + parsed->log + ": " + std::strerror(errno));
-    const report::TestReport made = report_from_log(in, parsed->log, {program, parsed->log});
+    report::TestReport made = report_from_log(in, parsed->log, {program, parsed->log});
+    if (parsed->name) made.name = *parsed->name;
     write_report_files(made, parsed->files);
     // The message holds the log's cause and message: no control byte of an
     // untrusted file reaches the terminal.

@@ -119,9 +119,10 @@ TEST_F(TesterReports, FailingAndPassingTestsWriteThePageAndTheJunitFileOfTheirLo
 
     const report::JunitReader junit(read_file(path("t.xml")));
     expect_valid_junit(junit);
-    EXPECT_EQ(junit.string("/testsuites/testsuite/@name"), test.machine);
+    // Named after the implementation's command, without its folder.
+    EXPECT_EQ(junit.string("/testsuites/testsuite/@name"), test.machine + " --seed 2");
     EXPECT_EQ(junit.count("//testcase"), 1);
-    EXPECT_EQ(junit.string("//testcase/@name"), "run 1");
+    EXPECT_EQ(junit.string("//testcase/@name"), "run 1 (seed " + std::to_string(test.seed) + ")");
     EXPECT_EQ(junit.count("//testcase/failure"), test.failures);
     EXPECT_EQ(junit.string("//property[@name='seed']/@value"), std::to_string(test.seed));
     // The built-in model has 8 transitions.
@@ -215,6 +216,47 @@ TEST_F(TesterReports, DotModelsAreShownAsTheMachinesWrittenInThem) {
   }
 }
 
+TEST_F(TesterReports, TheNameOfTheTestIsKeptByItsLogAndMayBeGivenAgain) {
+  const struct {
+    std::vector<std::string> test_name;    // --name for the test
+    std::vector<std::string> report_name;  // --name for tester report
+    std::string suite;                     // in the JUnit file tester report writes
+  } cases[] = {
+      {{}, {}, "example.aut vs drinks-machine"},
+      {{"--name", "nightly drinks"}, {}, "nightly drinks"},
+      {{"--name", "nightly drinks"}, {"--name", "drinks <again>"}, "drinks <again>"},
+      {{}, {"--name=later"}, "later"},
+  };
+  // The built-in model as a file.
+  const std::string model = kTestData + "../../../../examples/models/example.aut";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suite);
+    std::vector<std::string> args = {
+        "--primer", kPrimer, "-s", "3",        "-n", "10",          "-m",      model,
+        "-i",       "SHIL",  "-o", "LIQ,CHOC", "-l", path("t.log"), "--junit", path("t.xml")};
+    args.insert(args.end(), c.test_name.begin(), c.test_name.end());
+    args.insert(args.end(), {"--", kMachines + "drinks-machine"});
+    const Result result = run_tester(args);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const report::JunitReader written(read_file(path("t.xml")));
+    EXPECT_EQ(written.string("/testsuites/testsuite/@name"),
+              c.test_name.empty() ? "example.aut vs drinks-machine" : c.test_name[1]);
+
+    std::vector<std::string> report = {"report", path("t.log"), "--junit", path("again.xml")};
+    report.insert(report.end(), c.report_name.begin(), c.report_name.end());
+    ASSERT_EQ(run_tester(report).status, 0);
+    const report::JunitReader again(read_file(path("again.xml")));
+    expect_valid_junit(again);
+    EXPECT_EQ(again.string("/testsuites/testsuite/@name"), c.suite);
+    EXPECT_EQ(again.string("//testcase/@classname"), c.suite);
+    EXPECT_EQ(again.string("//testcase/@name"), "run 1 (seed 3)");
+  }
+  const Result empty = run_tester({"report", path("t.log"), "--junit", path("m.xml"), "--name="});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("tester report: the test's name may not be empty"), std::string::npos)
+      << empty.err;
+}
+
 TEST_F(TesterReports, HandMadeLogOfSeveralRunsGivesOneTestCasePerRun) {
   const Result result =
       run_tester({"report", kTestData + "multi_run.log", "--junit", path("m.xml")});
@@ -223,7 +265,7 @@ TEST_F(TesterReports, HandMadeLogOfSeveralRunsGivesOneTestCasePerRun) {
   const report::JunitReader junit(read_file(path("m.xml")));
   expect_valid_junit(junit);
   EXPECT_EQ(junit.count("//testcase"), 3);
-  EXPECT_EQ(junit.string("//testcase[3]/@name"), "run 3");
+  EXPECT_EQ(junit.string("//testcase[3]/@name"), "run 3 (seed 42)");
   EXPECT_EQ(junit.count("//testcase[1]/failure"), 0);
   EXPECT_EQ(junit.count("//testcase[3]/failure"), 1);
   EXPECT_EQ(junit.string("//property[@name='coverage.transitions']/@value"), "4/8");

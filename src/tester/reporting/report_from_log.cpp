@@ -91,11 +91,6 @@ report::QuiescenceSource report_source(QuiescenceSource source) {
   return report::QuiescenceSource::None;
 }
 
-std::string base_name(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string plural(std::int64_t count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
@@ -453,7 +448,7 @@ std::string ReportBuilder::message(const report::Run* last_run) const {
 
 report::TestReport ReportBuilder::report() const {
   report::TestReport out;
-  out.name = settings_.implementation.empty() ? "tester" : base_name(settings_.implementation[0]);
+  out.name = test_name(settings_);
   out.seed = settings_.seed;
   out.settings = settings_shown_;
   out.repeat_command = shell_command(repeat_command(context_.program, settings_));
@@ -491,6 +486,12 @@ report::TestReport ReportBuilder::report() const {
     run.index = 1;
     out.runs.push_back(run);
   }
+  // A CI server keeps a test case's history by its name: the same run of the
+  // same seed is the same test case from one build to the next, and the seed
+  // repeats it.
+  for (report::Run& run : out.runs)
+    run.name =
+        "run " + std::to_string(run.index) + " (seed " + std::to_string(settings_.seed) + ")";
   report::Run* last = out.runs.empty() ? nullptr : &out.runs.back();
   out.message = message(last);
   if (last) {

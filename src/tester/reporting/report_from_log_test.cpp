@@ -41,7 +41,7 @@ TEST(ReportFromLog, MultiRunLogGivesOneRunPerRunRecordAndTheFailingRunsTrace) {
   EXPECT_EQ(made.message,
             "FAIL at step 2 of run 3 (output not allowed): the implementation wrote the output "
             "CHOC, which the specification does not allow here");
-  EXPECT_EQ(made.name, "drinks-machine-early-choc");
+  EXPECT_EQ(made.name, "drinks-machine-early-choc --seed 2");  // the command without its folder
   EXPECT_EQ(made.seed, 42);
   EXPECT_EQ(made.total_steps, 8);
   EXPECT_DOUBLE_EQ(made.seconds, 0.04);

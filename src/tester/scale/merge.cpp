@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/command_line.h"
 #include "base/files.h"
 #include "base/format.h"
 #include "base/printable.h"
@@ -157,6 +158,7 @@ ReadSummary read_summary(const std::string& name, const std::string& text) {
         "it has no \"test\" and \"shard\": it is not the summary of a shard (tester --shard)");
   }
   summary.test = text_member(member(json, "test"), "\"test\"");
+  if (json.contains("name")) summary.result.name = text_member(member(json, "name"), "\"name\"");
   summary.test_seed = seed_member(json, "test_seed");
   const Json& shard = member(json, "shard");
   if (!shard.is_array() || shard.size() != 2)
@@ -486,11 +488,14 @@ bool write_file(const std::string& path, const std::string& content, std::ostrea
 std::string merge_usage(std::string_view program) {
   return "usage: " + std::string(program) +
          " merge SUMMARY... [--summary FILE] [--report FILE.html] [--junit FILE]\n"
+         "       [--name NAME]\n"
          "Joins the summaries of the shards of one test (tester --shard K/N --summary FILE)\n"
          "into one verdict and one coverage.\n"
          "  --summary FILE   write the merged summary (one JSON object)\n"
          "  --report FILE    write an HTML report\n"
          "  --junit FILE     write a JUnit XML file, one test case a shard\n"
+         "  --name NAME      the test's name in the report and the JUnit file (default: the\n"
+         "                   one the summaries give)\n"
          "  -h, --help       print this help\n"
          "Exit status: 0 pass, 1 fail, 2 incomplete (a shard missing or unfinished) or an "
          "error.\n";
@@ -662,6 +667,7 @@ Json merged_summary_json(const MergedResult& result) {
     if (!shortest.allowed.empty()) json["allowed"] = trace_json(shortest.allowed);
   }
   json["test"] = result.test;
+  if (!result.name.empty()) json["name"] = text_to_json(result.name);
   json["shards"] = result.shards;
   Json merged = Json::array();
   for (const ShardResult& shard : result.merged) {
@@ -771,7 +777,8 @@ report::Coverage union_over_steps(const MergedResult& result) {
 
 report::TestReport merged_report(const MergedResult& result) {
   report::TestReport page;
-  page.name = "tester merge of " + std::to_string(result.shards) + " shards";
+  page.name = result.name.empty() ? "tester merge of " + std::to_string(result.shards) + " shards"
+                                  : result.name;
   page.run_noun = "shard";
   page.verdict = result.verdict == "pass"   ? report::Verdict::Pass
                  : result.verdict == "fail" ? report::Verdict::Fail
@@ -797,6 +804,9 @@ report::TestReport merged_report(const MergedResult& result) {
   for (std::uint32_t index = 1; index <= result.shards; ++index) {
     report::Run run;
     run.index = index;
+    // The same test case from one build to the next; --shard and --seed repeat it.
+    run.name = "shard " + shard_name({index, result.shards}) + " (seed " +
+               std::to_string(result.seed) + ")";
     if (next < result.merged.size() && result.merged[next].shard.index == index) {
       const ShardResult& shard = result.merged[next++];
       run.steps = shard.steps;
@@ -844,59 +854,63 @@ report::TestReport merged_report(const MergedResult& result) {
 
 namespace {
 
-// What `tester merge` is asked to do.
+// The command line of 'tester merge'.
 struct MergeArgs {
-  std::vector<std::string> names;  // the summaries to merge
+  std::vector<std::string> names;  // the summaries
   std::optional<std::string> summary_path, report_path, junit_path;
+  std::optional<std::string> name;  // the test's name, over the summaries'
+  bool help = false;
 };
+
+// Reads the command line; the fault, as shown after "tester merge: ", when it is wrong.
+std::optional<std::string> read_merge_arguments(std::string_view program,
+                                                const std::vector<std::string>& args,
+                                                MergeArgs& parsed) {
+  CLI::App app;
+  app.set_help_flag();
+  app.add_flag("-h,--help", parsed.help);
+  const struct {
+    const char* option;
+    std::optional<std::string>* target;
+    const char* value;  // what the value is
+  } options[] = {{"--summary", &parsed.summary_path, "file name"},
+                 {"--report", &parsed.report_path, "file name"},
+                 {"--junit", &parsed.junit_path, "file name"},
+                 {"--name", &parsed.name, "name"}};
+  for (const auto& given : options) {
+    app.add_option_function<std::string>(
+           given.option,
+           [given](const std::string& value) {
+             if (value.empty())
+               throw command_line::BadValue(std::string(given.option) + " needs a " + given.value);
+             *given.target = value;
+           })
+        ->type_name(given.target == &parsed.name ? "NAME" : "FILE")
+        ->trigger_on_parse();
+  }
+  const auto fault = command_line::parse(app, args, false, parsed.names);
+  if (!fault) return std::nullopt;
+  switch (fault->kind) {
+    case command_line::Fault::Kind::unknown_option:
+      return fault->message + "\nTry '" + std::string(program) + " merge --help'.";
+    case command_line::Fault::Kind::missing_value:
+      return fault->option + (fault->option == "--name" ? " needs a name" : " needs a file name");
+    default:
+      return fault->message;
+  }
+}
 
 // Reads the arguments of `tester merge`; an exit status when the command ends
 // there (its help, or an error said on `err`).
 std::optional<int> read_merge_args(std::string_view program, const std::vector<std::string>& args,
                                    MergeArgs& merge, std::ostream& out, std::ostream& err) {
-  bool only_files = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      merge.names.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      only_files = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      out << merge_usage(program);
-      return kExitPass;
-    }
-    std::string name = arg, value;
-    bool has_value = false;
-    if (const std::size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != arg.npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-      has_value = true;
-    }
-    std::optional<std::string>* target = name == "--summary"  ? &merge.summary_path
-                                         : name == "--report" ? &merge.report_path
-                                         : name == "--junit"  ? &merge.junit_path
-                                                              : nullptr;
-    if (!target) {
-      err << "tester merge: unknown option '" << arg << "'\nTry '" << program
-          << " merge --help'.\n";
-      return kExitIncomplete;
-    }
-    if (!has_value) {
-      if (i + 1 == args.size()) {
-        err << "tester merge: " << name << " needs a file name\n";
-        return kExitIncomplete;
-      }
-      value = args[++i];
-    }
-    if (value.empty()) {
-      err << "tester merge: " << name << " needs a file name\n";
-      return kExitIncomplete;
-    }
-    *target = value;
+  if (const std::optional<std::string> fault = read_merge_arguments(program, args, merge)) {
+    err << "tester merge: " << *fault << "\n";
+    return kExitIncomplete;
+  }
+  if (merge.help) {
+    out << merge_usage(program);
+    return kExitPass;
   }
   return std::nullopt;
 }
@@ -964,6 +978,11 @@ int run_merge(std::string_view program, const std::vector<std::string>& args, st
       err << (first ? "tester merge: " : "") << escaped(line) << "\n";
     return kExitIncomplete;
   }
+  // The name given, else the one the shards' summaries give.
+  for (const ShardResult& shard : result.merged) {
+    if (result.name.empty()) result.name = shard.name;
+  }
+  if (merge.name) result.name = *merge.name;
   print_merged(out, result);
   out.flush();
   if (!write_merged(merge, result, err)) return kExitIncomplete;

@@ -39,6 +39,7 @@ struct SummaryStep {
 /// What one shard's summary says.
 struct ShardResult {
   std::string file;
+  std::string name;  // the test's name, when the summary gives it
   Shard shard;
   std::int32_t seed = 0;  // the shard's own seed
   std::string verdict;    // "pass", "fail", "error" or "interrupted"
@@ -64,6 +65,7 @@ struct ItemCount {
 struct MergedResult {
   std::string verdict;    // "pass", "fail" or "incomplete"
   std::string test;       // the test's identity
+  std::string name;       // the test's name in reports; empty: named by the merge
   std::int32_t seed = 0;  // the test's seed
   std::uint32_t shards = 0;
   std::vector<ShardResult> merged;        // one a shard, by K

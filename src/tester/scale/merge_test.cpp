@@ -457,6 +457,48 @@ TEST(Merge, MakesAReportWithARunForEveryShard) {
   EXPECT_EQ(html.str().find("per run"), std::string::npos);
 }
 
+TEST(Merge, NamesTheTestAndEveryShardForACiServer) {
+  // Summaries name their test since --name; older ones do not.
+  std::vector<SummaryFile> named = fixtures({"shard-1.json", "shard-2.json"});
+  named[1].text->insert(1, "\"name\":\"drinks.aut vs drinks-machine\",");
+  const struct {
+    std::vector<SummaryFile> files;
+    std::vector<std::string> name_option;
+    std::string suite;
+    std::string summary_name;  // "": none
+  } cases[] = {
+      {fixtures({"shard-1.json", "shard-2.json"}), {}, "tester merge of 4 shards", ""},
+      {named, {}, "drinks.aut vs drinks-machine", "drinks.aut vs drinks-machine"},
+      {named, {"--name", "nightly"}, "nightly", "nightly"},
+  };
+  const std::string out_dir = testing::TempDir() + "merge-names";
+  std::filesystem::create_directories(out_dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suite);
+    std::vector<std::string> args = {"--junit", out_dir + "/junit.xml", "--summary",
+                                     out_dir + "/merged.json"};
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      args.push_back(out_dir + "/" + std::to_string(i) + ".json");
+      std::ofstream(args.back()) << *c.files[i].text;
+    }
+    args.insert(args.end(), c.name_option.begin(), c.name_option.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(run_merge("tester", args, out, err), 1) << err.str();  // shard 2 failed
+    std::ifstream in(out_dir + "/junit.xml");
+    const std::string junit((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(junit.find("<testsuite name=\"" + c.suite + "\""), std::string::npos) << junit;
+    // Each shard is the same test case in every build; a missing one too.
+    EXPECT_NE(junit.find("<testcase name=\"shard 2/4 (seed 42)\""), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<testcase name=\"shard 4/4 (seed 42)\""), std::string::npos) << junit;
+    // The merged summary keeps the name.
+    std::ifstream summary(out_dir + "/merged.json");
+    EXPECT_EQ(Json::parse(summary).value("name", ""), c.summary_name);
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(run_merge("tester", {fixture_path("shard-1.json"), "--name="}, out, err), 2);
+  EXPECT_EQ(err.str(), "tester merge: --name needs a name\n");
+}
+
 TEST(Merge, CommandWritesTheMergedFilesAndExitsWithTheVerdict) {
   const std::string out_dir = testing::TempDir() + "merge-command";
   std::filesystem::create_directories(out_dir);

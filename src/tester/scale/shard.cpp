@@ -11,14 +11,22 @@
 namespace tester {
 namespace {
 
-// A whole decimal number without sign or blanks, at most `high`.
-std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t high) {
+// A whole decimal number without sign or blanks; one too large for 64 bits
+// reads as the largest.
+std::optional<std::uint64_t> whole_number(std::string_view text) {
   if (text.empty() ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value > high) return std::nullopt;
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+  return value;
+}
+
+// A whole decimal number without sign or blanks, at most `high`.
+std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t high) {
+  const std::optional<std::uint64_t> value = whole_number(text);
+  if (!value || *value > high) return std::nullopt;
   return value;
 }
 
@@ -189,9 +197,9 @@ std::optional<Shard> parse_shard(std::string_view text, const Environment& envir
     return std::nullopt;
   };
   if (slash == std::string_view::npos) return bad("not K/N nor auto");
-  const std::uint64_t high = std::numeric_limits<std::uint32_t>::max();
-  const auto index = parse_count(text.substr(0, slash), high);
-  const auto count = parse_count(text.substr(slash + 1), high);
+  // A number too large for a count still says which bound it passes.
+  const auto index = whole_number(text.substr(0, slash));
+  const auto count = whole_number(text.substr(slash + 1));
   if (!index || !count) return bad("not K/N with whole numbers K and N");
   if (*count == 0) return bad("but there is no test of 0 shards");
   if (*count > kMaxShards) return bad("more than " + std::to_string(kMaxShards) + " shards");

@@ -33,7 +33,12 @@ TEST(Shard, ReadsKOfN) {
       {"0/4", std::nullopt, "K counts from 1 to N"},
       {"5/4", std::nullopt, "K counts from 1 to N"},
       {"1/0", std::nullopt, "no test of 0 shards"},
-      {"1/4294967296", std::nullopt, "whole numbers"},
+      // Numbers too large name the bound they pass.
+      {"1/4294967296", std::nullopt, "more than 1000000 shards"},
+      {"1/99999999999", std::nullopt, "more than 1000000 shards"},
+      {"1/99999999999999999999999", std::nullopt, "more than 1000000 shards"},
+      {"99999999999/4", std::nullopt, "K counts from 1 to N"},
+      {"99999999999999999999999/99999999999999999999999", std::nullopt, "more than 1000000 shards"},
       {"-1/4", std::nullopt, "whole numbers"},
       {"+1/4", std::nullopt, "whole numbers"},
       {" 1/4", std::nullopt, "whole numbers"},
