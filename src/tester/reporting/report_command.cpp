@@ -18,7 +18,8 @@ namespace {
 struct ReportArguments {
   std::string log;
   ReportFiles files;
-  std::optional<std::string> name;  // the test's name, over the log's
+  std::optional<std::string> name;   // the test's name, over the log's
+  std::optional<std::string> model;  // the model file, read for a DOT model's machine
   bool help = false;
 };
 
@@ -28,8 +29,10 @@ std::optional<ReportArguments> parse(const std::vector<std::string>& args, std::
   CLI::App app;
   app.set_help_flag();
   app.add_flag("-h,--help", parsed.help);
+  std::string model;
   for (const auto& file :
-       {std::pair{"--html", &parsed.files.html}, std::pair{"--junit", &parsed.files.junit}}) {
+       {std::pair{"--html", &parsed.files.html}, std::pair{"--junit", &parsed.files.junit},
+        std::pair{"--model", &model}}) {
     app.add_option_function<std::string>(file.first,
                                          [file](const std::string& value) {
                                            if (value.empty())
@@ -63,6 +66,7 @@ std::optional<ReportArguments> parse(const std::vector<std::string>& args, std::
     error = "give --html FILE, --junit FILE or both";
   }
   if (!logs.empty()) parsed.log = logs[0];
+  if (!model.empty()) parsed.model = model;
   return error.empty() ? std::optional<ReportArguments>(parsed) : std::nullopt;
 }
 
@@ -70,14 +74,16 @@ std::optional<ReportArguments> parse(const std::vector<std::string>& args, std::
 
 std::string report_usage(const std::string& program) {
   return "usage: " + program +
-         " report LOG [--html FILE] [--junit FILE] [--name NAME]\n"
+         " report LOG [--html FILE] [--junit FILE] [--name NAME] [--model FILE]\n"
          "\n"
          "Makes the HTML page and the JUnit XML file of a test from its log (tester -l),\n"
          "as --report and --junit do at the end of the test.\n"
          "\n"
          "  --html FILE   write the HTML page to FILE\n"
          "  --junit FILE  write the JUnit XML file to FILE\n"
-         "  --name NAME   the test's name in both (default: the one its log gives)\n";
+         "  --name NAME   the test's name in both (default: the one its log gives)\n"
+         "  --model FILE  the test's model again, to show a DOT model's Mealy machine\n"
+         "                (the model the log names is never opened)\n";
 }
 
 int report_command(const std::string& program, const std::vector<std::string>& args) {
@@ -92,14 +98,16 @@ int report_command(const std::string& program, const std::vector<std::string>& a
     return 0;
   }
   try {
+    std::vector<files::FileRole> inputs = {{parsed->log, "the log to report"}};
+    if (parsed->model) inputs.push_back({*parsed->model, "the model (--model)"});
     if (const std::optional<std::string> clash =
-            files::overwritten_file({{parsed->log, "the log to report"}},
-                                    {{parsed->files.html, "the page (--html)"},
-                                     {parsed->files.junit, "the JUnit file (--junit)"}}))
+            files::overwritten_file(inputs, {{parsed->files.html, "the page (--html)"},
+                                             {parsed->files.junit, "the JUnit file (--junit)"}}))
       throw SetupError(*clash);
     std::ifstream in(parsed->log, std::ios::binary);
     if (!in) throw SetupError("cannot read the log " + parsed->log + ": " + std::strerror(errno));
-    report::TestReport made = report_from_log(in, parsed->log, {program, parsed->log});
+    report::TestReport made =
+        report_from_log(in, parsed->log, {program, parsed->log, true, parsed->model});
     if (parsed->name) made.name = *parsed->name;
     write_report_files(made, parsed->files);
     // The message holds the log's cause and message: no control byte of an

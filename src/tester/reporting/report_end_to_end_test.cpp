@@ -209,10 +209,22 @@ TEST_F(TesterReports, DotModelsAreShownAsTheMachinesWrittenInThem) {
     if (page.find("Graphviz is not installed") == std::string::npos) {
       for (const std::string& text : c.drawn) EXPECT_NE(page.find(text), std::string::npos) << text;
     }
-    // The same page later from the log, the model file read again.
-    const Result again = run_tester({"report", path("t.log"), "--html", path("again.html")});
+    // The same page later from the log, the model given again.
+    const Result again =
+        run_tester({"report", path("t.log"), "--html", path("again.html"), "--model", c.model});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(path("again.html")), page);
+    // Without it the model the log names is not opened: a DOT model's page
+    // shows what primer explored and says how to see the machine.
+    const Result alone = run_tester({"report", path("t.log"), "--html", path("alone.html")});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string shown = read_file(path("alone.html"));
+    if (c.machine == "null") {
+      EXPECT_EQ(shown, page);
+    } else {
+      EXPECT_EQ(shown.find("Mealy machine of"), std::string::npos);
+      EXPECT_NE(shown.find("tester report LOG --model FILE"), std::string::npos);
+    }
   }
 }
 

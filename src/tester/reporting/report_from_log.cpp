@@ -15,6 +15,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "models/model_file.h"
 #include "tester/link/line_link.h"
 #include "tester/log/run_log.h"
 #include "tester/reporting/report.h"
@@ -195,11 +196,31 @@ void ReportBuilder::shrink(const Json& record, const std::string& where) {
   shrink_ = std::move(note);
 }
 
+// The Mealy machine of a DOT model, to show the test in its terms. A log read
+// back names its model, but is no reason to open a file: that takes the
+// user's --model.
+void ReportBuilder::open_machine() {
+  if (!context_.from_log_file) {
+    mealy_ = MealyView::open(settings_, mealy_note_);
+    return;
+  }
+  if (context_.model) {
+    RunSettings given = settings_;
+    given.model = *context_.model;
+    mealy_ = MealyView::open(given, mealy_note_);
+  } else if (settings_.model && !settings_.hide &&
+             model_format(*settings_.model, "") == ModelFormat::dot) {
+    mealy_note_ =
+        "To show a DOT model's Mealy machine as written, give the model again: "
+        "tester report LOG --model FILE.";
+  }
+}
+
 void ReportBuilder::start(const Json& record, const std::string& where) {
   settings_ = settings_from_json(record, where);
   const std::optional<PrimerIdentity> primer = primer_identity_from_json(record, where);
   started_ = true;
-  mealy_ = MealyView::open(settings_, mealy_note_);
+  open_machine();
   const RunSettings defaults;
   auto show = [this](std::string name, std::string value) {
     settings_shown_.push_back({std::move(name), std::move(value)});

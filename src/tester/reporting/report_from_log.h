@@ -27,6 +27,10 @@ namespace tester {
 struct ReportContext {
   std::string program = "tester";  // the tester, for the commands that repeat and replay
   std::optional<std::string> log;  // the log's path, for the command that replays it
+  // Records read back from a log file, not written by this run: a model file
+  // the log names is opened only when the user names it too (`model`).
+  bool from_log_file = false;
+  std::optional<std::string> model;  // the model file the user gives (tester report --model)
 };
 
 class ReportBuilder {
@@ -60,6 +64,7 @@ class ReportBuilder {
   };
 
   void start(const Json& record, const std::string& where);
+  void open_machine();
   void begin_run(const std::string& where);
   void close_run();
   void step(const Json& record, const std::string& where);

@@ -31,12 +31,13 @@ report::TestReport from_lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   std::istringstream in(text);
-  return report_from_log(in, "t.log", {"tester", "t.log"});
+  return report_from_log(in, "t.log", {"tester", "t.log", true, std::nullopt});
 }
 
 TEST(ReportFromLog, MultiRunLogGivesOneRunPerRunRecordAndTheFailingRunsTrace) {
   std::ifstream in(std::string(TESTDATA_DIR) + "/multi_run.log");
-  const report::TestReport made = report_from_log(in, "multi_run.log", {"tester", "m.log"});
+  const report::TestReport made =
+      report_from_log(in, "multi_run.log", {"tester", "m.log", true, std::nullopt});
   EXPECT_EQ(made.verdict, report::Verdict::Fail);
   EXPECT_EQ(made.message,
             "FAIL at step 2 of run 3 (output not allowed): the implementation wrote the output "

@@ -16,7 +16,8 @@ TestRecords::TestRecords(const std::string& program, const RecordOutputs& output
     unfinished.verdict = report::Verdict::Error;
     unfinished.message = "the test did not end: it was stopped before its verdict";
     write_report_files(unfinished, files_);
-    builder_ = std::make_unique<ReportBuilder>(ReportContext{program, outputs.log});
+    builder_ =
+        std::make_unique<ReportBuilder>(ReportContext{program, outputs.log, false, std::nullopt});
   }
   if (outputs.progress) {
     report::ProgressLine line = report::ProgressLine::on_stderr({step_budget, 0});
