@@ -14,7 +14,6 @@ Exit status 77 (skipped) when mosquitto is missing.
 
 import argparse
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -28,7 +27,6 @@ import learn_brokers  # noqa: E402
 
 ALPHABET = ["ConnectC2", "SubscribeC2", "UnSubScribeC2", "DeleteRetainedC2"]
 SETTLE = 0.03
-STEP = re.compile(r'^\s*(s\d+) -> (s\d+) \[label="(.*) / (.*)"\];$')
 PATIENCE = 300  # seconds; reaching it means something hangs
 
 # Each case: inputs from the initial state, and the learned model's answers.
@@ -56,18 +54,6 @@ CASES = [
         ["Empty__c2_ConnAck", "Empty__c2_SubAck", "Empty__c2_UnSubAck", "Empty__c2_PubAck"],
     ),
 ]
-
-
-def read_steps(path):
-    """{(state, input): (next state, output)} of a learned DOT file."""
-    steps = {}
-    with open(path, encoding="utf-8") as file:
-        for line in file:
-            match = STEP.match(line)
-            if match:
-                source, target, symbol, output = match.groups()
-                steps[(source, symbol)] = (target, output)
-    return steps
 
 
 def answers(steps, inputs):
@@ -101,7 +87,7 @@ class LearnMosquitto(unittest.TestCase):
     def test_learned_model_holds_the_answers_the_standard_fixes(self):
         self.assertEqual(self.learned.returncode, 0, self.learned.stderr)
         self.assertIn("learned 3 states", self.learned.stderr)
-        steps = read_steps(self.model)
+        steps = learn_brokers.read_model(self.model)
         self.assertEqual(len(steps), 3 * len(ALPHABET))
         for name, inputs, expected in CASES:
             with self.subTest(name):

@@ -89,8 +89,8 @@ TEST(Utf8, DecodesTheFirstCharacter) {
 
 TEST(Utf8, EncodesEveryLengthAtItsBounds) {
   // The first and last code point of each length read back as themselves.
-  for (char32_t code : {U'\x01', U'\x7F', U'\x80', U'\u07FF', U'\u0800', U'\uFFFF',
-                        U'\U00010000', U'\U0010FFFF'}) {
+  for (char32_t code :
+       {U'\x01', U'\x7F', U'\x80', U'\u07FF', U'\u0800', U'\uFFFF', U'\U00010000', U'\U0010FFFF'}) {
     const std::string text = utf8_encode(code);
     char32_t read = 0;
     EXPECT_EQ(utf8_length(text, &read), text.size()) << static_cast<uint32_t>(code);

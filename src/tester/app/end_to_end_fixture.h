@@ -243,7 +243,7 @@ class Campaigns : public TesterProgram {
     // guidance gives its own -g, which comes later and wins.
     std::vector<std::string> args = {
         "--primer", kPrimer, "-m", model, "-s", std::to_string(seed), "-n", std::to_string(steps),
-        "-i",       "a,b",   "-o", "x",   "-q", "announce-only",     "-g", "coverage"};
+        "-i",       "a,b",   "-o", "x",   "-q", "announce-only",      "-g", "coverage"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"--", MODEL_PLAY_BIN, "-i", "a,b", "-o", "x"});
     args.insert(args.end(), player_options.begin(), player_options.end());
